@@ -1,0 +1,54 @@
+#pragma once
+/// Why a request was refused or a connection ended.
+///
+/// One enum for both, in ranges (the way sockets libraries report end reasons):
+///   1000-1999  a request was refused; the connection stays open
+///   2000-2999  the peer misbehaved; the server answers with a refusal and disconnects it
+///   3000-3999  the connection ended for a reason outside the protocol
+/// The numbers travel on the wire and are stable.
+
+#include <cstdint>
+#include <string_view>
+
+namespace scramble::net {
+
+enum class Reason : std::uint16_t {
+  None = 0,
+
+  NotInRoom = 1001,
+  AlreadyInRoom = 1002,
+  NotMaster = 1003,
+  NotOwner = 1004,
+  NotOwnPlayer = 1005,
+  NoSuchView = 1006,
+  NoSuchPlayer = 1007,
+  RoomNameTaken = 1008,
+  NoMatchingRoom = 1009,
+  InvalidArgument = 1010,
+  RateLimited = 1011,
+
+  Malformed = 2001,
+  Oversized = 2002,
+  ProtocolMismatch = 2003,
+  NotAuthenticated = 2004,
+  RateLimitExceeded = 2005,
+
+  ClientRequested = 3001,
+  Timeout = 3002,
+  ConnectFailed = 3003,
+  ServerShutdown = 3004,
+  UnknownRegion = 3005,
+};
+
+/// Short stable name for logs ("not master", "malformed", ...).
+std::string_view ReasonName(Reason reason);
+
+/// True for reasons after which the server drops the connection (the 2000 range).
+constexpr bool IsMisbehaviour(Reason r) {
+  return static_cast<int>(r) >= 2000 && static_cast<int>(r) < 3000;
+}
+
+/// The reason for a number read from the wire; unknown numbers give nullopt-like None.
+Reason ReasonFromCode(std::uint32_t code);
+
+}  // namespace scramble::net

@@ -1,0 +1,44 @@
+#pragma once
+/// Encoding of `scramble::Value` and of value lists (RPC arguments, stream entries).
+///
+/// A value is its kind byte (the `ValueKind` number) followed by its payload. Decoding checks
+/// every limit below; a table's keys must be strictly ascending (the order `Table` keeps), so a
+/// decoded table is exactly the table that was encoded.
+
+#include "net/Wire.h"
+#include "platform/value.h"
+
+namespace scramble::net {
+
+inline constexpr std::uint32_t kMaxStringBytes = 4096;
+inline constexpr std::uint32_t kMaxKeyBytes = 256;
+inline constexpr std::uint32_t kMaxByteArray = 16384;
+inline constexpr std::uint32_t kMaxIntArray = 4096;
+inline constexpr std::uint32_t kMaxTableEntries = 256;
+inline constexpr std::uint32_t kMaxListValues = 64;
+/// A top-level value has depth 1; a table inside it depth 2, and so on.
+inline constexpr int kMaxValueDepth = 8;
+
+void WriteValue(WireWriter& w, const Value& v);
+Value ReadValue(WireReader& r, int depth = 1);
+
+void WriteTable(WireWriter& w, const Table& t);
+Table ReadTable(WireReader& r, int depth = 1);
+
+void WriteValueList(WireWriter& w, const ValueList& values);
+ValueList ReadValueList(WireReader& r);
+
+/// A value list kept in its encoded form, so the server can relay it without rebuilding it.
+/// A `PackedValues` that came out of a decoder has been checked in full: `Unpack` cannot fail.
+struct PackedValues {
+  Bytes bytes;
+  friend bool operator==(const PackedValues&, const PackedValues&) = default;
+};
+
+PackedValues Pack(const ValueList& values);
+ValueList Unpack(const PackedValues& packed);
+
+/// Checks that `bytes` is exactly one valid value list, without building it.
+bool ValidateValueList(ByteSpan bytes, WireReader& errors);
+
+}  // namespace scramble::net

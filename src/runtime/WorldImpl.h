@@ -1,0 +1,177 @@
+#pragma once
+// The inside of a World: scene records, the live-component list, the start queue, destruction
+// queues, the routine scheduler and scheduled calls. Only the runtime sees this.
+
+#include "platform/engine.h"
+#include "platform/prefs.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <queue>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace scramble {
+
+struct SceneRecord {
+  Scene scene;
+  std::vector<std::unique_ptr<Object>> roots;
+};
+
+struct WaitEntry {
+  detail::RoutinePtr routine;
+  std::uint32_t ticket;
+  std::int64_t since;  // frame (or physics step) in which the wait began
+};
+
+struct TimedWaitEntry {
+  double due;
+  std::uint64_t seq;
+  detail::RoutinePtr routine;
+  std::uint32_t ticket;
+  std::int64_t since;
+};
+
+struct UntilEntry {
+  detail::RoutinePtr routine;
+  std::uint32_t ticket;
+  std::int64_t since;
+  std::function<bool()> pred;
+};
+
+struct InvokeRecord {
+  Ref<Component> target;
+  std::string name;
+  const MethodTable::Entry* entry;
+  float rate;  // <= 0: once
+  bool cancelled = false;
+};
+
+struct InvokeEntry {
+  double due;
+  std::uint64_t seq;
+  std::shared_ptr<InvokeRecord> record;
+};
+
+struct DelayedDestroy {
+  double due;
+  std::uint64_t seq;
+  Ref<Object> object;
+  Ref<Component> component;
+};
+
+template <class E>
+struct LaterFirst {
+  bool operator()(const E& a, const E& b) const {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+  }
+};
+
+template <class E>
+using MinHeap = std::priority_queue<E, std::vector<E>, LaterFirst<E>>;
+
+struct WorldImpl {
+  WorldImpl(World& world, WorldSettings settings);
+
+  World& world;
+  std::string name;
+  std::shared_ptr<const Content> content;
+  std::unique_ptr<PrefsStore> prefs;
+  DevLog log;
+  RandomSource random;
+  float maximumDeltaTime;
+
+  // Clocks.
+  double time = 0, unscaledTime = 0, realTime = 0, fixedTime = 0;
+  float deltaTime = 0, unscaledDeltaTime = 0, fixedDeltaTime = 0.02f, timeScale = 1;
+  int frame = 0;
+  std::int64_t physicsStep = 0;
+  bool inFixed = false;
+
+  // Scenes.
+  SceneRecord active;
+  SceneRecord kept;
+  int nextSceneHandle = 1;
+  const Content::SceneEntry* pendingLoad = nullptr;
+  std::vector<std::pair<Ref<Component>, SceneManager::ActiveSceneChanged>> sceneListeners;
+  std::unordered_map<const void*, std::unique_ptr<Object>> prototypes;
+  std::vector<std::unique_ptr<Object>> prototypeStrays;  // parentless objects made by prototypes
+  int buildingPrototype = 0;
+
+  // Components.
+  std::vector<Component*> live;  // slots go null on disable; compacted between phases
+  bool liveHoles = false;
+  std::vector<Ref<Component>> pendingStart;
+  int buildDepth = 0;
+  std::vector<Ref<Component>> pendingAwake;
+
+  // Destruction.
+  std::vector<Ref<Object>> destroyObjects;
+  std::vector<Ref<Component>> destroyComponents;
+  MinHeap<DelayedDestroy> delayedDestroys;
+
+  // Routines.
+  std::vector<WaitEntry> nextFrameWaits;
+  std::vector<WaitEntry> physicsWaits;
+  std::vector<UntilEntry> untilWaits;
+  MinHeap<TimedWaitEntry> timedWaits;
+  MinHeap<TimedWaitEntry> realTimedWaits;
+
+  // Scheduled calls.
+  std::vector<std::shared_ptr<InvokeRecord>> invokes;  // pending ones, for IsInvoking
+  MinHeap<InvokeEntry> invokeQueue;
+  bool invokesEnded = false;  // some record was cancelled or done: prune `invokes`
+
+  std::uint64_t seq = 0;
+  std::vector<std::string> openedUrls;
+  bool quit = false;
+
+  // --- lifecycle (World.cpp / Lifecycle.cpp) ---
+  void Activate(Component& c);
+  void Deactivate(Component& c, bool endRoutines);
+  void OnHierarchyActiveChanged(Object& top, bool nowActive);
+  void AddLive(Component& c);
+  void RemoveLive(Component& c);
+  void CompactLive();
+  void FlushStarts();
+  void BeginBuild() { ++buildDepth; }
+  void EndBuild();
+  void MarkDestroy(Object& o);
+  void MarkDestroy(Component& c);
+  void FlushDestroys();
+  void DestroyObjectNow(Object& o);
+  void DestroyComponentNow(Component& c);
+  std::unique_ptr<Object> Detach(Object& o);
+  void RunDelayedDestroys();
+
+  // --- scenes (Scenes.cpp) ---
+  void LoadPendingScene();
+  SceneRecord* RecordOf(int handle);
+  void AddRoot(std::unique_ptr<Object> o, int sceneHandle);
+
+  // --- routines and scheduled calls (Scheduler.cpp) ---
+  void ResumeFrameWaits();
+  void ResumePhysicsWaits();
+  void RunDueInvokes();
+  void CancelInvokes(Component& c, std::string_view name, bool all);
+
+  void Error(std::string text);
+  void Info(std::string text);
+};
+
+/// Demangled class name of a component, for error messages.
+std::string TypeName(const Component& c);
+
+/// RAII build batch: components attached inside are awakened when the outermost batch ends.
+class BuildBatch {
+ public:
+  explicit BuildBatch(WorldImpl& w) : w_(w) { w_.BeginBuild(); }
+  ~BuildBatch() { w_.EndBuild(); }
+
+ private:
+  WorldImpl& w_;
+};
+
+}  // namespace scramble
