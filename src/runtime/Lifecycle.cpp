@@ -212,7 +212,7 @@ std::unique_ptr<Object> WorldImpl::Detach(Object& o) {
 }
 
 void WorldImpl::RunDelayedDestroys() {
-  while (!delayedDestroys.empty() && delayedDestroys.top().due <= time) {
+  while (!delayedDestroys.empty() && delayedDestroys.top().due <= time + kDueSlack) {
     DelayedDestroy d = delayedDestroys.top();
     delayedDestroys.pop();
     if (d.object) MarkDestroy(*d.object);

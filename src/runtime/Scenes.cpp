@@ -129,14 +129,10 @@ Template Resources::Load(std::string_view path) {
 
 // --- templates ------------------------------------------------------------------------------
 
-Object* Instantiate(const Template& templ, const Vector3& position, const Quaternion& rotation,
-                    Object* parent) {
-  Object* o = Instantiate(templ, parent);
-  if (o) o->SetPositionAndRotation(position, rotation);
-  return o;
-}
-
-Object* Instantiate(const Template& templ, Object* parent) {
+namespace {
+// The pose is set before the batch ends so that Awake and OnEnable see it.
+Object* InstantiateAt(const Template& templ, Object* parent, const Vector3* position,
+                      const Quaternion* rotation) {
   World& world = parent ? parent->world() : World::Current();
   WorldImpl& w = world.impl();
   if (!templ) {
@@ -146,7 +142,24 @@ Object* Instantiate(const Template& templ, Object* parent) {
   BuildBatch batch(w);
   Object& root = Object::Create(templ.name(), parent);
   templ.builder()(root);
+  if (position) root.SetPositionAndRotation(*position, *rotation);
   return &root;
+}
+}  // namespace
+
+Object* Instantiate(const Template& templ, const Vector3& position, const Quaternion& rotation,
+                    Object* parent) {
+  return InstantiateAt(templ, parent, &position, &rotation);
+}
+
+Object* Instantiate(const Template& templ, Object* parent) {
+  return InstantiateAt(templ, parent, nullptr, nullptr);
+}
+
+std::unique_ptr<Object> WorldImpl::MakeInertRoot(std::string name) {
+  std::unique_ptr<Object> root(new Object(world, std::move(name)));
+  root->inert_ = true;
+  return root;
 }
 
 Object* detail::Prototype(const Template& templ) {
@@ -154,8 +167,7 @@ Object* detail::Prototype(const Template& templ) {
   WorldImpl& w = World::Current().impl();
   auto it = w.prototypes.find(templ.id());
   if (it != w.prototypes.end()) return it->second.get();
-  std::unique_ptr<Object> root(new Object(w.world, templ.name()));
-  root->inert_ = true;
+  std::unique_ptr<Object> root = w.MakeInertRoot(templ.name());
   Object& r = *root;
   w.prototypes.emplace(templ.id(), std::move(root));
   ++w.buildingPrototype;

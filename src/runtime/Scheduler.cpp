@@ -102,7 +102,7 @@ bool StillWaiting(const detail::RoutinePtr& r, std::uint32_t ticket) {
 
 void DrainTimed(MinHeap<TimedWaitEntry>& heap, double now, int frame, std::uint64_t seqLimit) {
   std::vector<TimedWaitEntry> tooNew;  // waits begun in this very frame wait for the next one
-  while (!heap.empty() && heap.top().due <= now && heap.top().seq < seqLimit) {
+  while (!heap.empty() && heap.top().due <= now + kDueSlack && heap.top().seq < seqLimit) {
     TimedWaitEntry e = heap.top();
     heap.pop();
     if (!StillWaiting(e.routine, e.ticket)) continue;
@@ -159,7 +159,7 @@ void WorldImpl::ResumePhysicsWaits() {
 
 void WorldImpl::RunDueInvokes() {
   std::uint64_t limit = seq;  // calls scheduled by these calls wait for a later frame
-  while (!invokeQueue.empty() && invokeQueue.top().due <= time && invokeQueue.top().seq < limit) {
+  while (!invokeQueue.empty() && invokeQueue.top().due <= time + kDueSlack && invokeQueue.top().seq < limit) {
     InvokeEntry e = invokeQueue.top();
     invokeQueue.pop();
     InvokeRecord& r = *e.record;

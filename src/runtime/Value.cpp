@@ -72,6 +72,15 @@ std::string Num(double v) {
 }
 }  // namespace
 
+namespace {
+template <class L>
+std::string ListText(const L& v) {
+  std::string out = " [";
+  for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + std::to_string(v[i]);
+  return out + "]";
+}
+}  // namespace
+
 std::string Value::ToString() const {
   std::string out(KindName(kind()));
   struct Visitor {
@@ -83,8 +92,8 @@ std::string Value::ToString() const {
     void operator()(float v) { out += " " + Num(v); }
     void operator()(double v) { out += " " + Num(v); }
     void operator()(const std::string& v) { out += " \"" + v + "\""; }
-    void operator()(const ByteArray& v) { List(v); }
-    void operator()(const IntArray& v) { List(v); }
+    void operator()(const ByteArray& v) { out += ListText(v); }
+    void operator()(const IntArray& v) { out += ListText(v); }
     void operator()(const Vector3& v) {
       out += " (" + Num(v.x) + ", " + Num(v.y) + ", " + Num(v.z) + ")";
     }
@@ -101,12 +110,6 @@ std::string Value::ToString() const {
         out += "\"" + k + "\": " + e.ToString();
       }
       out += "}";
-    }
-    template <class L>
-    void List(const L& v) {
-      out += " [";
-      for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + std::to_string(v[i]);
-      out += "]";
     }
   };
   std::visit(Visitor{out}, v_);

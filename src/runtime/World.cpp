@@ -28,6 +28,8 @@ WorldImpl::WorldImpl(World& w, WorldSettings s)
   if (!prefs) prefs = std::make_unique<MemoryPrefsStore>();
   log.SetEcho(s.echoLog, "[" + name + "] ");
   kept.scene = Scene{-1, "KeptAcrossLoads", -1};
+  // Objects made before any scene load live in an untitled scene, as in an empty editor scene.
+  active.scene = Scene{nextSceneHandle++, "Untitled", -1};
 }
 
 void WorldImpl::Error(std::string text) { log.Write(LogLevel::Error, std::move(text), frame); }

@@ -62,6 +62,10 @@ struct DelayedDestroy {
   Ref<Component> component;
 };
 
+/// Slack when comparing due times with the clock: the clock sums float frame times, so a wait
+/// of 0.1 s after five frames of 0.02 s must count as elapsed.
+inline constexpr double kDueSlack = 1e-5;
+
 template <class E>
 struct LaterFirst {
   bool operator()(const E& a, const E& b) const {
@@ -150,6 +154,8 @@ struct WorldImpl {
   void LoadPendingScene();
   SceneRecord* RecordOf(int handle);
   void AddRoot(std::unique_ptr<Object> o, int sceneHandle);
+  /// A root for a template's prototype: in no scene, never awakened, never found.
+  std::unique_ptr<Object> MakeInertRoot(std::string name);
 
   // --- routines and scheduled calls (Scheduler.cpp) ---
   void ResumeFrameWaits();

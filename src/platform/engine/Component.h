@@ -88,6 +88,7 @@ class Component : public LifeTracked {
 
  private:
   friend class Object;
+  friend class World;
   friend struct WorldImpl;
   friend void detail::ResumeRoutine(detail::RoutineState*);
 

@@ -21,6 +21,7 @@
 /// component's first FixedUpdate or Update, also for objects created during a frame.
 
 #include "platform/engine/Object.h"
+#include "platform/prefs.h"
 
 #include <cstdint>
 #include <functional>
