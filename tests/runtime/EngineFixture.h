@@ -20,6 +20,8 @@ class EngineTest : public ::testing::Test {
  protected:
   Journal journal;  // declared first: outlives the world, whose objects write to it
   explicit EngineTest(WorldSettings settings = {}) : world(std::move(settings)), scope(world) {}
+  /// For settings whose content writes to the journal.
+  explicit EngineTest(WorldSettings (*make)(Journal&)) : world(make(journal)), scope(world) {}
   /// Steps `frames` frames of `dt` seconds.
   void Run(int frames, float dt = 0.02f) {
     for (int i = 0; i < frames; ++i) world.Step(dt);

@@ -1,0 +1,148 @@
+// Objects: hierarchy, transforms, finds and references.
+
+#include "EngineFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace scramble::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+class Marker : public Component {};
+class Other : public Component {};
+
+using Objects = EngineTest;
+
+void ExpectNear(const Vector3& a, const Vector3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST_F(Objects, WorldPoseComposesTheParentsTranslationRotationAndScale) {
+  Object& parent = Object::Create("parent");
+  parent.SetPosition({10, 0, 0});
+  parent.SetEulerAngles({0, 90, 0});
+  parent.SetLocalScale({2, 2, 2});
+  Object& child = Object::Create("child", &parent);
+  child.SetLocalPosition({0, 0, 1});
+  ExpectNear(child.position(), {12, 0, 0});  // forward of a parent turned right is +X
+  ExpectNear(child.forward(), {1, 0, 0});
+  ExpectNear(child.lossyScale(), {2, 2, 2});
+  ExpectNear(parent.InverseTransformPoint(child.position()), {0, 0, 1});
+
+  child.SetPosition({10, 0, -4});
+  ExpectNear(child.localPosition(), {2, 0, 0});
+}
+
+TEST_F(Objects, ReparentingKeepsTheWorldPoseUnlessAskedNotTo) {
+  Object& a = Object::Create("a");
+  a.SetPosition({0, 5, 0});
+  Object& b = Object::Create("b");
+  b.SetPosition({1, 1, 1});
+  b.SetParent(&a);
+  ExpectNear(b.position(), {1, 1, 1});
+  ExpectNear(b.localPosition(), {1, -4, 1});
+  Object& c = Object::Create("c");
+  c.SetLocalPosition({1, 0, 0});
+  c.SetParent(&a, false);
+  ExpectNear(c.position(), {1, 5, 0});
+}
+
+TEST_F(Objects, ReparentingUnderItsOwnDescendantIsRefused) {
+  Object& a = Object::Create("a");
+  Object& b = Object::Create("b", &a);
+  a.SetParent(&b);
+  EXPECT_EQ(a.parent(), nullptr);
+  EXPECT_EQ(b.parent(), &a);
+  EXPECT_TRUE(world.log().Contains(LogLevel::Error, "SetParent"));
+}
+
+TEST_F(Objects, FindSeesActiveObjectsByNameAndPathFindChildSeesInactiveOnes) {
+  Object& qualified = Object::Create("qualified");
+  Object& eliminated = Object::Create("eliminated", &qualified);
+  Object& hidden = Object::Create("hidden", &qualified);
+  hidden.SetActive(false);
+  Object& other = Object::Create("eliminated");  // a root with the same name
+
+  EXPECT_EQ(Object::Find("qualified/eliminated"), &eliminated);
+  EXPECT_EQ(Object::Find("/eliminated"), &other);
+  EXPECT_EQ(Object::Find("hidden"), nullptr);
+  EXPECT_EQ(Object::Find("qualified/hidden"), nullptr);
+  EXPECT_EQ(qualified.FindChild("hidden"), &hidden);
+  EXPECT_EQ(Object::Find("nothing"), nullptr);
+  qualified.SetActive(false);
+  EXPECT_EQ(Object::Find("qualified/eliminated"), nullptr);
+  EXPECT_EQ(qualified.FindChild("eliminated"), &eliminated);
+}
+
+TEST_F(Objects, FindsByTypeAndTagSkipInactiveObjects) {
+  Object& a = Object::Create("a");
+  auto& ma = a.AddComponent<Marker>();
+  a.SetTag("Player");
+  Object& b = Object::Create("b");
+  auto& mb = b.AddComponent<Marker>();
+  b.SetTag("Player");
+  Object& c = Object::Create("c", &b);
+  auto& mc = c.AddComponent<Marker>();
+  EXPECT_THAT(FindObjectsOfType<Marker>(), ElementsAre(&ma, &mb, &mc));
+  EXPECT_THAT(Object::FindObjectsWithTag("Player"), UnorderedElementsAre(&a, &b));
+  b.SetActive(false);
+  EXPECT_THAT(FindObjectsOfType<Marker>(), ElementsAre(&ma));
+  EXPECT_EQ(Object::FindWithTag("Player"), &a);
+  EXPECT_EQ(FindObjectOfType<Other>(), nullptr);
+}
+
+TEST_F(Objects, GetComponentInChildrenSkipsInactiveChildrenUnlessAsked) {
+  Object& root = Object::Create("root");
+  Object& off = Object::Create("off", &root);
+  off.SetActive(false);
+  auto& m = off.AddComponent<Marker>();
+  EXPECT_EQ(root.GetComponentInChildren<Marker>(), nullptr);
+  EXPECT_EQ(root.GetComponentInChildren<Marker>(true), &m);
+  EXPECT_THAT(root.GetComponentsInChildren<Marker>(true), ElementsAre(&m));
+  EXPECT_EQ(off.GetComponentInParent<Marker>(), &m);
+}
+
+TEST_F(Objects, ARefReadsEmptyOnceItsTargetIsDestroyed) {
+  Object& o = Object::Create("o");
+  auto& m = o.AddComponent<Marker>();
+  Ref<Object> ro(o);
+  Ref<Marker> rm(m);
+  Ref<Component> asBase = rm;
+  Ref<Marker> copy = rm;
+  EXPECT_EQ(rm.get(), &m);
+  EXPECT_TRUE(asBase == &m);
+  Destroy(&o);
+  EXPECT_TRUE(ro);  // until the end of the phase
+  world.Step(0.02f);
+  EXPECT_FALSE(ro);
+  EXPECT_FALSE(rm);
+  EXPECT_FALSE(copy);
+  EXPECT_FALSE(asBase);
+  EXPECT_TRUE(rm == Ref<Marker>());
+}
+
+TEST_F(Objects, DestroyingTwiceOrAChildAndItsParentTogetherIsHarmless) {
+  Object& p = Object::Create("p");
+  Object& c = Object::Create("c", &p);
+  Destroy(&c);
+  Destroy(&p);
+  Destroy(&p);
+  world.Step(0.02f);
+  EXPECT_EQ(Object::Find("p"), nullptr);
+}
+
+TEST_F(Objects, AnUnparentedChildStaysInItsScene) {
+  Object& p = Object::Create("p");
+  Object& c = Object::Create("c", &p);
+  Scene s = p.scene();
+  c.SetParent(nullptr);
+  EXPECT_EQ(c.scene(), s);
+  EXPECT_EQ(Object::Find("/c"), &c);
+}
+
+}  // namespace
+}  // namespace scramble::testing
