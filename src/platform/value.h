@@ -50,10 +50,12 @@ std::string_view KindName(ValueKind kind);
 class Value;
 
 /// A table of string keys to values, kept sorted by key. Setting a key to a Null value removes it
-/// (that is how a property is deleted).
+/// (that is how a property is deleted). A table of changes keeps its Null entries (`Put`, or the
+/// list constructor) so that merging it deletes those keys.
 class Table {
  public:
   Table() = default;
+  /// Keeps Null entries: a change set.
   Table(std::initializer_list<std::pair<std::string, Value>> entries);
 
   /// The value of a key, or nullptr.
@@ -61,6 +63,8 @@ class Table {
   bool Has(std::string_view key) const { return Find(key) != nullptr; }
   /// Sets (or with a Null value removes) a key.
   void Set(std::string key, Value value);
+  /// Sets a key, keeping a Null value as an entry (for change sets).
+  void Put(std::string key, Value value);
   bool Erase(std::string_view key);
   /// Applies every entry of `changes` (Null entries remove keys).
   void Merge(const Table& changes);

@@ -25,7 +25,17 @@ std::string_view KindName(ValueKind kind) {
 }
 
 Table::Table(std::initializer_list<std::pair<std::string, Value>> entries) {
-  for (auto& [k, v] : entries) Set(k, v);
+  for (auto& [k, v] : entries) Put(k, v);
+}
+
+void Table::Put(std::string key, Value value) {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const auto& e, const std::string& k) { return e.first < k; });
+  if (it != entries_.end() && it->first == key) {
+    it->second = std::move(value);
+  } else {
+    entries_.emplace(it, std::move(key), std::move(value));
+  }
 }
 
 const Value* Table::Find(std::string_view key) const {
