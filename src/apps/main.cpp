@@ -1,0 +1,20 @@
+// `scramble`: the command line of the game. Each sub-command lives in its own file and adds
+// itself here.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+  CLI::App app{"Scramble: an online elimination party game for up to 30 players"};
+  app.set_version_flag("--version", std::string("scramble ") + SCRAMBLE_VERSION);
+  app.require_subcommand(0, 1);
+
+  // Sub-commands register here.
+
+  CLI11_PARSE(app, argc, argv);
+  if (app.get_subcommands().empty()) {
+    std::printf("%s", app.help().c_str());
+  }
+  return 0;
+}
