@@ -117,9 +117,9 @@ void DrainTimed(MinHeap<TimedWaitEntry>& heap, double now, int frame, std::uint6
 }  // namespace
 
 void WorldImpl::ResumeFrameWaits() {
-  // Next frame.
-  std::vector<WaitEntry> waits = std::move(nextFrameWaits);
-  nextFrameWaits.clear();
+  // Next frame. The scratch list keeps its capacity from frame to frame.
+  std::vector<WaitEntry>& waits = frameWaitScratch;
+  waits.swap(nextFrameWaits);
   for (auto& e : waits) {
     if (!StillWaiting(e.routine, e.ticket)) continue;
     if (e.since >= frame) {
@@ -128,6 +128,7 @@ void WorldImpl::ResumeFrameWaits() {
     }
     detail::ResumeRoutine(e.routine.get());
   }
+  waits.clear();
   std::uint64_t limit = seq;
   DrainTimed(timedWaits, time, frame, limit);
   DrainTimed(realTimedWaits, realTime, frame, limit);

@@ -118,6 +118,7 @@ struct WorldImpl {
 
   // Routines.
   std::vector<WaitEntry> nextFrameWaits;
+  std::vector<WaitEntry> frameWaitScratch;
   std::vector<WaitEntry> physicsWaits;
   std::vector<UntilEntry> untilWaits;
   MinHeap<TimedWaitEntry> timedWaits;
