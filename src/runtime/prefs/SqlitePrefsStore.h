@@ -41,7 +41,8 @@ class SqlitePrefsStore final : public PrefsStore {
 
   std::optional<PrefValue> Get(std::string_view key) const override;
   /// When the write fails (disk full, file removed), logs it and keeps the value for the
-  /// session.
+  /// session; from then on the store writes nothing more to its file, which keeps every value
+  /// written before the failure.
   void Set(std::string_view key, PrefValue value) override;
   bool Has(std::string_view key) const override;
   void Delete(std::string_view key) override;
@@ -57,7 +58,8 @@ class SqlitePrefsStore final : public PrefsStore {
   SqlitePrefsStore(sqlite3* db, std::string path, ErrorLog logError,
                    std::unique_ptr<Statements> statements,
                    std::map<std::string, PrefValue, std::less<>> values);
-  void Run(sqlite3_stmt* statement, const char* what, std::string_view key);
+  /// Steps a bound write; on failure logs `action` and turns into a memory-only store.
+  void Run(sqlite3_stmt* statement, const std::string& action);
 
   sqlite3* db_;
   std::string path_;
