@@ -1,0 +1,61 @@
+// Parsing and checking the settings of a simulated match.
+
+#include "sim/SimOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace scramble::sim {
+namespace {
+
+TEST(SimOptions, FaultsAreParsedFromPeerAtSeconds) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int peer;
+    double seconds;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"3@42.5", true, 3, 42.5, ""},
+      {"0@0", true, 0, 0, ""},
+      {"29@10", true, 29, 10, ""},
+      {"30@10", false, 0, 0, "does not exist"},
+      {"-1@10", false, 0, 0, "does not exist"},
+      {"3", false, 0, 0, "PEER@SECONDS"},
+      {"@5", false, 0, 0, "PEER@SECONDS"},
+      {"3@", false, 0, 0, "PEER@SECONDS"},
+      {"x@5", false, 0, 0, "not a number"},
+      {"3@soon", false, 0, 0, "not a time"},
+      {"3@-2", false, 0, 0, "not a time"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto f = ParseFault(c.text, Fault::Kind::Leave, 30, error);
+    EXPECT_EQ(f.has_value(), c.ok) << c.text;
+    if (c.ok && f) {
+      EXPECT_EQ(f->peer, c.peer) << c.text;
+      EXPECT_DOUBLE_EQ(f->seconds, c.seconds) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
+    }
+  }
+}
+
+TEST(SimOptions, OutOfRangeSettingsAreNamed) {
+  SimOptions ok;
+  EXPECT_EQ(Validate(ok), "");
+  auto with = [](auto change) {
+    SimOptions o;
+    change(o);
+    return Validate(o);
+  };
+  EXPECT_NE(with([](SimOptions& o) { o.players = 0; }).find("--players"), std::string::npos);
+  EXPECT_NE(with([](SimOptions& o) { o.players = 31; }).find("--players"), std::string::npos);
+  EXPECT_NE(with([](SimOptions& o) { o.loss = 1; }).find("--loss"), std::string::npos);
+  EXPECT_NE(with([](SimOptions& o) { o.jitterMs = -1; }).find("--jitter"), std::string::npos);
+  EXPECT_NE(with([](SimOptions& o) { o.server = "localhost"; }).find("--server"), std::string::npos);
+  EXPECT_EQ(with([](SimOptions& o) { o.server = "127.0.0.1:7777"; }), "");
+}
+
+}  // namespace
+}  // namespace scramble::sim
