@@ -168,3 +168,46 @@ TEST(Values, ConversionsAreStrictAndTablesDeleteKeysSetToNull) {
 
 }  // namespace
 }  // namespace scramble::testing
+
+namespace scramble::testing {
+namespace {
+
+/// A component with a class-wide field, as a scene's single instance publishes itself.
+class Singleton : public Component {
+ public:
+  static inline PerWorld<Ref<Singleton>> instance;
+  static inline PerWorld<int> created;
+  void Awake() override {
+    instance.set(Ref<Singleton>(this));
+    ++*created;
+  }
+};
+
+TEST(PerWorld, ClassWideFieldsHoldOneValuePerWorld) {
+  World a, b;
+  Singleton* inA;
+  {
+    World::Scope s(a);
+    inA = &Object::Create("one").AddComponent<Singleton>();
+    Object::Create("two").AddComponent<Singleton>();
+    EXPECT_EQ(*Singleton::created, 2);
+  }
+  {
+    World::Scope s(b);
+    EXPECT_FALSE(Singleton::instance.get());  // nothing published in this world
+    EXPECT_EQ(*Singleton::created, 0);
+    Object::Create("three").AddComponent<Singleton>();
+    EXPECT_EQ(*Singleton::created, 1);
+  }
+  {
+    World::Scope s(a);
+    EXPECT_NE(Singleton::instance.get().get(), inA);  // the newest one won
+    EXPECT_EQ(*Singleton::created, 2);
+    Destroy(&Singleton::instance.get()->object());
+    a.Step(0.02f);
+    EXPECT_FALSE(Singleton::instance.get());  // a destroyed instance reads as absent
+  }
+}
+
+}  // namespace
+}  // namespace scramble::testing
