@@ -20,10 +20,19 @@ inline constexpr std::uint32_t kProtocolVersion = 1;
 
 /// The number of a view: the RPC and stream channel of one object.
 using ViewId = std::int32_t;
-/// Views 1 .. kFirstNetworkedView-1 are scene views (fixed in a scene, owned by the master
-/// client); the server allocates networked-object views from kFirstNetworkedView upwards.
-inline constexpr ViewId kFirstNetworkedView = 1000;
-constexpr bool IsSceneView(ViewId v) { return v >= 1 && v < kFirstNetworkedView; }
+/// Views are numbered in blocks of kViewsPerActor. Block 0 (1 .. kViewsPerActor-1) holds the
+/// scene views: fixed in a scene, owned by the master client. Block n holds the views of the
+/// networked objects that the player with join number n creates; the creator picks the number
+/// itself, so a new object can carry RPCs before the server has seen it, and the server checks
+/// that the number lies in the sender's own block.
+inline constexpr ViewId kViewsPerActor = 100000;
+inline constexpr std::int32_t kMaxActorNumber = 21000;  ///< keeps every view number in an int32
+constexpr bool IsSceneView(ViewId v) { return v >= 1 && v < kViewsPerActor; }
+constexpr bool IsNetworkedView(ViewId v) {
+  return v > kViewsPerActor && v / kViewsPerActor <= kMaxActorNumber && v % kViewsPerActor != 0;
+}
+/// The join number of the player that owns a networked view's block (0 for scene views).
+constexpr std::int32_t ViewBlockOwner(ViewId v) { return v / kViewsPerActor; }
 
 enum class RpcKind : std::uint8_t {
   All = 0,           ///< the sender runs it at once; the server relays to the others
@@ -32,7 +41,10 @@ enum class RpcKind : std::uint8_t {
 };
 inline constexpr std::uint8_t kRpcKindCount = 3;
 
-inline constexpr std::uint32_t kMaxMessageBytes = 64 * 1024;
+/// Largest message a client may send; a larger one is a protocol violation.
+inline constexpr std::uint32_t kMaxClientMessageBytes = 16 * 1024;
+/// Largest message a server sends (a room snapshot with every player's properties).
+inline constexpr std::uint32_t kMaxServerMessageBytes = 1024 * 1024;
 inline constexpr std::uint32_t kMaxNicknameBytes = 64;
 inline constexpr std::uint32_t kMaxUserIdBytes = 128;
 inline constexpr std::uint32_t kMaxRoomNameBytes = 128;
@@ -43,6 +55,10 @@ inline constexpr std::uint32_t kMaxTextBytes = 1024;
 inline constexpr std::uint32_t kMaxRemovedKeys = 256;
 inline constexpr std::uint32_t kMaxStreamEntries = 512;
 inline constexpr std::uint32_t kMaxRoomPlayers = 255;
+inline constexpr std::uint32_t kMaxVersionBytes = 32;
+/// Encoded size limits of value lists: RPC arguments and one view's state-stream entry.
+inline constexpr std::uint32_t kMaxRpcArgsBytes = 8 * 1024;
+inline constexpr std::uint32_t kMaxStreamEntryBytes = 1024;
 
 enum class Op : std::uint8_t {
   // client -> server
@@ -89,13 +105,16 @@ enum class Op : std::uint8_t {
 
 // ---- client -> server -------------------------------------------------------------------
 
+/// The first message of a connection. Players only meet players of the same `appVersion`.
 struct Hello {
   static constexpr Op kOp = Op::Hello;
   std::uint32_t version = kProtocolVersion;
+  std::string appVersion;
   std::string userId;
   std::string nickname;
   template <class A, class M> static void Fields(A& a, M& m) {
     a.U32(m.version);
+    a.Str(m.appVersion, kMaxVersionBytes);
     a.Str(m.userId, kMaxUserIdBytes);
     a.Str(m.nickname, kMaxNicknameBytes);
   }
@@ -191,18 +210,18 @@ struct RpcRequest {
     a.I32(m.view);
     a.Str(m.method, kMaxMethodBytes);
     a.Kind(m.kind);
-    a.Packed(m.args);
+    a.Packed(m.args, kMaxRpcArgsBytes);
   }
 };
 
 struct InstantiateRequest {
   static constexpr Op kOp = Op::InstantiateRequest;
-  std::uint32_t requestId = 0;  ///< chosen by the client, echoed in the relay
+  ViewId view = 0;  ///< chosen by the creator, in its own block
   std::string path;
   Vector3 position{0, 0, 0};
   Quaternion rotation{1, 0, 0, 0};
   template <class A, class M> static void Fields(A& a, M& m) {
-    a.U32(m.requestId);
+    a.I32(m.view);
     a.Str(m.path, kMaxPathBytes);
     a.Vec(m.position);
     a.Quat(m.rotation);
@@ -220,7 +239,7 @@ struct StreamEntry {
   PackedValues values;
   template <class A, class M> static void Fields(A& a, M& m) {
     a.I32(m.view);
-    a.Packed(m.values);
+    a.Packed(m.values, kMaxStreamEntryBytes);
   }
 };
 
@@ -384,7 +403,7 @@ struct RpcRelay {
     a.Str(m.method, kMaxMethodBytes);
     a.I32(m.sender);
     a.F64(m.serverTime);
-    a.Packed(m.args);
+    a.Packed(m.args, kMaxRpcArgsBytes);
   }
 };
 
@@ -395,7 +414,6 @@ struct InstantiateRelay {
   Vector3 position{0, 0, 0};
   Quaternion rotation{1, 0, 0, 0};
   std::int32_t owner = 0;
-  std::uint32_t requestId = 0;  ///< the owner's request id
   double serverTime = 0;
   template <class A, class M> static void Fields(A& a, M& m) {
     a.I32(m.view);
@@ -403,7 +421,6 @@ struct InstantiateRelay {
     a.Vec(m.position);
     a.Quat(m.rotation);
     a.I32(m.owner);
-    a.U32(m.requestId);
     a.F64(m.serverTime);
   }
 };
@@ -421,7 +438,7 @@ struct StreamRelayEntry {
   template <class A, class M> static void Fields(A& a, M& m) {
     a.I32(m.view);
     a.I32(m.sender);
-    a.Packed(m.values);
+    a.Packed(m.values, kMaxStreamEntryBytes);
   }
 };
 

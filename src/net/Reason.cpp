@@ -16,6 +16,9 @@ std::string_view ReasonName(Reason reason) {
     case Reason::NoMatchingRoom: return "no matching room";
     case Reason::InvalidArgument: return "invalid argument";
     case Reason::RateLimited: return "rate limited";
+    case Reason::CacheFull: return "room cache full";
+    case Reason::ServerFull: return "server full";
+    case Reason::RoomClosed: return "room closed";
     case Reason::Malformed: return "malformed message";
     case Reason::Oversized: return "oversized message";
     case Reason::ProtocolMismatch: return "protocol version mismatch";

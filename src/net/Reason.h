@@ -26,6 +26,9 @@ enum class Reason : std::uint16_t {
   NoMatchingRoom = 1009,
   InvalidArgument = 1010,
   RateLimited = 1011,
+  CacheFull = 1012,
+  ServerFull = 1013,
+  RoomClosed = 1014,
 
   Malformed = 2001,
   Oversized = 2002,

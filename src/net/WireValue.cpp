@@ -1,8 +1,18 @@
 #include "net/WireValue.h"
 
+#include <cmath>
+
 namespace scramble::net {
 
 namespace {
+
+// Non-finite numbers are refused: a NaN in a position or a clock would spread through every
+// transform or timer of the receiving peer that it touches.
+float ReadFinite(WireReader& r) {
+  float v = r.F32();
+  if (!std::isfinite(v)) r.Fail(WireError::BadField, "non-finite float");
+  return v;
+}
 
 void WriteVector(WireWriter& w, const Vector3& v) {
   w.F32(v.x);
@@ -54,8 +64,12 @@ Value ReadValue(WireReader& r, int depth) {
     case ValueKind::Bool: return Value(r.Bool());
     case ValueKind::Byte: return Value(r.U8());
     case ValueKind::Int: return Value(r.VarI32());
-    case ValueKind::Float: return Value(r.F32());
-    case ValueKind::Double: return Value(r.F64());
+    case ValueKind::Float: return Value(ReadFinite(r));
+    case ValueKind::Double: {
+      double d = r.F64();
+      if (!std::isfinite(d)) r.Fail(WireError::BadField, "non-finite double");
+      return Value(d);
+    }
     case ValueKind::String: return Value(r.Str(kMaxStringBytes));
     case ValueKind::ByteArray: {
       ByteSpan b = r.Blob(kMaxByteArray);
@@ -70,17 +84,17 @@ Value ReadValue(WireReader& r, int depth) {
     }
     case ValueKind::Vector3: {
       Vector3 v;
-      v.x = r.F32();
-      v.y = r.F32();
-      v.z = r.F32();
+      v.x = ReadFinite(r);
+      v.y = ReadFinite(r);
+      v.z = ReadFinite(r);
       return Value(v);
     }
     case ValueKind::Quaternion: {
       Quaternion q;
-      q.x = r.F32();
-      q.y = r.F32();
-      q.z = r.F32();
-      q.w = r.F32();
+      q.x = ReadFinite(r);
+      q.y = ReadFinite(r);
+      q.z = ReadFinite(r);
+      q.w = ReadFinite(r);
       return Value(q);
     }
     case ValueKind::Player: return Value(PlayerHandle{r.VarI32()});

@@ -1,0 +1,122 @@
+#pragma once
+/// `RoomServer`: one region's room server, independent of any transport.
+///
+/// The hosting transport reports connections, messages and disconnects, and calls `Tick`
+/// regularly (every few milliseconds); the server answers through the `ServerLink`. Time is
+/// passed in with every call (seconds on the host's monotonic clock) and is the server time
+/// that clients see. Single-threaded: the host calls it from one thread.
+///
+/// What it enforces, whatever a client sends:
+///   - every message is decoded with bounds; a malformed or oversized one gets the sender a
+///     refusal and a disconnect, and nothing of it reaches the room;
+///   - per-client rate limits (messages and bytes); a dropped message is refused, and a client
+///     that keeps flooding is disconnected;
+///   - a player sets only its own properties; only the master client sets room properties,
+///     opens/closes and shows/hides the room, hands the master role over and destroys all;
+///   - a state stream, an RPC or a networked destroy on a networked object's view is accepted
+///     only from the view's owner; a stream on a scene view only from the master client.
+/// Every refusal is logged with its reason and answered to the sender (answers are rate
+/// limited too).
+
+#include "net/MessageCodec.h"
+#include "net/RateLimiter.h"
+#include "net/ServerRoom.h"
+#include "net/ServerSettings.h"
+#include "net/Transport.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace scramble::net {
+
+struct ServerStats {
+  std::uint64_t messagesIn = 0;
+  std::uint64_t bytesIn = 0;
+  std::uint64_t messagesOut = 0;  ///< messages handed to the link, one per recipient
+  std::uint64_t bytesOut = 0;
+  std::uint64_t streamEntriesIn = 0;
+  std::uint64_t streamBatchesOut = 0;  ///< state-stream datagrams, one per recipient per batch
+  std::uint64_t refusals = 0;
+  std::uint64_t expelled = 0;      ///< disconnected for misbehaviour
+  std::uint64_t rateLimited = 0;   ///< messages dropped by the rate limits
+};
+
+class RoomServer {
+ public:
+  RoomServer(ServerSettings settings, ServerLink& link);
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  void OnConnected(ConnectionId id, double now);
+  void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now);
+  /// The connection is gone (closed by the client or lost): the player leaves its room.
+  void OnDisconnected(ConnectionId id, double now);
+  /// Inactivity, handshake timeouts and state-stream deadlines.
+  void Tick(double now);
+
+  const ServerSettings& settings() const { return settings_; }
+  const ServerStats& stats() const { return stats_; }
+  std::size_t connectionCount() const { return clients_.size(); }
+  std::size_t roomCount() const { return rooms_.size(); }
+  const ServerRoom* FindRoom(std::string_view name) const;
+  /// The room and join number of a connection (nullptr / 0 when not in a room).
+  const ServerRoom* RoomOf(ConnectionId id, std::int32_t* actor = nullptr) const;
+
+ private:
+  struct Client;
+
+  // dispatch
+  void Handle(Client& c, Hello& m);
+  void Handle(Client& c, JoinLobby& m);
+  void Handle(Client& c, JoinRandom& m);
+  void Handle(Client& c, CreateRoom& m);
+  void Handle(Client& c, LeaveRoom& m);
+  void Handle(Client& c, SetPlayerProperties& m);
+  void Handle(Client& c, SetRoomProperties& m);
+  void Handle(Client& c, SetRoomFlags& m);
+  void Handle(Client& c, SetNickname& m);
+  void Handle(Client& c, SetMaster& m);
+  void Handle(Client& c, RpcRequest& m);
+  void Handle(Client& c, InstantiateRequest& m);
+  void Handle(Client& c, DestroyRequest& m);
+  void Handle(Client& c, DestroyAllRequest& m);
+  void Handle(Client& c, StreamUpdate& m);
+  void Handle(Client& c, TimeRequest& m);
+
+  // rooms
+  void EnterRoom(Client& c, ServerRoom& room, bool created);
+  void LeaveCurrentRoom(Client& c, bool tellClient);
+  void SetInactive(ServerRoom& room, RoomPlayer& p, bool inactive);
+  void AnnounceMaster(ServerRoom& room);
+  ServerRoom* RoomFor(Client& c, Op op);
+  RoomPlayer* PlayerFor(Client& c);
+  void FlushStream(ServerRoom& room);
+  void MaybeFlushStream(ServerRoom& room);
+
+  // output
+  template <class M>
+  void SendTo(Client& c, const M& m, Channel channel = Channel::Reliable);
+  void SendBytes(ConnectionId to, Channel channel, ByteSpan bytes);
+  void SendMany(const std::vector<ConnectionId>& to, Channel channel, ByteSpan bytes);
+  void Refuse(Client& c, Op op, Reason reason, std::string text);
+  void Expel(Client& c, Op op, Reason reason, std::string text);
+  void DropClient(ConnectionId id, Reason reason);
+  void Log(std::string text);
+  std::string Describe(const Client& c) const;
+
+  ServerSettings settings_;
+  ServerLink& link_;
+  ServerStats stats_;
+  double now_ = 0;
+  double nextSweep_ = 0;
+  std::uint64_t roomAge_ = 0;
+  std::uint64_t roomNames_ = 0;
+  std::unordered_map<ConnectionId, std::unique_ptr<Client>> clients_;
+  std::map<std::string, std::unique_ptr<ServerRoom>, std::less<>> rooms_;
+  std::map<std::uint64_t, ServerRoom*> roomsByAge_;
+};
+
+}  // namespace scramble::net

@@ -1,0 +1,46 @@
+#pragma once
+/// Limits and timings of one region's room server. Times in seconds of the clock that the
+/// hosting transport passes in.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace scramble::net {
+
+struct ServerSettings {
+  std::string region = "us";
+
+  // Rooms.
+  std::uint32_t maxPlayersPerRoom = 64;  ///< also the size of a room created with 0
+  std::uint32_t maxRooms = 20000;
+  std::uint32_t maxRoomPropertyBytes = 16 * 1024;   ///< encoded size of a room's properties
+  std::uint32_t maxPlayerPropertyBytes = 2 * 1024;  ///< encoded size of one player's properties
+  std::uint32_t maxCachedEvents = 4096;             ///< creations and buffered RPCs per room
+  std::uint32_t maxCachedBytes = 2 * 1024 * 1024;
+
+  // State stream: a room's batch goes out once every streaming player has sent its update for
+  // the tick, or this long after the first update of the tick arrived.
+  double streamInterval = 0.1;
+
+  // Liveness. Clients send at least a time request every second.
+  double helloTimeout = 10;   ///< a connection that has not said Hello by then is closed
+  double inactiveAfter = 3;   ///< silence after which a player is marked inactive
+  double dropAfter = 12;      ///< silence after which a player leaves and is disconnected
+
+  // Rate limits per client (token buckets). A message over the limit is dropped and refused;
+  // a client that keeps going after `strikeBurst` dropped messages is disconnected.
+  double messagesPerSecond = 200;
+  double messageBurst = 400;
+  double bytesPerSecond = 256 * 1024;
+  double byteBurst = 512 * 1024;
+  double strikesPerSecond = 5;
+  double strikeBurst = 200;
+  double refusalsPerSecond = 10;  ///< refusal answers per client; the rest are only counted
+
+  /// Where log lines go (refusals, joins, leaves). Null: standard error.
+  std::function<void(std::string_view)> log;
+};
+
+}  // namespace scramble::net

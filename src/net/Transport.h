@@ -1,0 +1,79 @@
+#pragma once
+/// What the room service needs of a network, on both ends.
+///
+/// Two channels per connection: `Reliable` (every message arrives once, in the order sent) and
+/// `Unreliable` (a message may be lost; a message older than one already delivered is dropped,
+/// so what arrives is in order). Transports move opaque byte messages; they know nothing of the
+/// protocol. `LocalNetwork` (simulated, in-process) and the ENet transport implement this.
+
+#include "net/Reason.h"
+#include "net/Wire.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scramble::net {
+
+enum class Channel : std::uint8_t {
+  Reliable = 0,    ///< reliable, ordered
+  Unreliable = 1,  ///< unreliable, sequenced
+};
+
+/// One connection as the server sees it. Ids are never reused by a transport instance.
+using ConnectionId = std::uint32_t;
+inline constexpr ConnectionId kNoConnection = 0;
+
+/// The server core's way out: implemented by the transport that hosts it.
+class ServerLink {
+ public:
+  virtual ~ServerLink() = default;
+  /// Queues a message for one connection. Unknown or closed connections are ignored.
+  virtual void Send(ConnectionId to, Channel channel, ByteSpan bytes) = 0;
+  /// Queues the same message for many connections (transports may share one buffer).
+  virtual void SendToMany(std::span<const ConnectionId> to, Channel channel, ByteSpan bytes) {
+    for (ConnectionId c : to) Send(c, channel, bytes);
+  }
+  /// Closes a connection after what was queued for it has been sent. The core has already
+  /// forgotten the connection: the transport does not report this disconnect back.
+  virtual void Disconnect(ConnectionId who, Reason reason) = 0;
+};
+
+/// What a client connection reports when polled.
+struct TransportEvent {
+  enum class Type : std::uint8_t { Connected, Received, Disconnected };
+  Type type = Type::Received;
+  Channel channel = Channel::Reliable;
+  Bytes data;                   ///< Received: the message
+  Reason reason = Reason::None; ///< Disconnected: why
+  double receivedAt = 0;        ///< on the clock passed to Poll: when it arrived
+};
+
+/// A client's connection to one region's server.
+class ClientConnection {
+ public:
+  virtual ~ClientConnection() = default;
+  /// Queues a message. Ignored before Connected and after Disconnected.
+  virtual void Send(Channel channel, ByteSpan bytes) = 0;
+  /// Appends what happened since the last poll. `now` is the caller's clock (seconds); the
+  /// transport stamps events on it.
+  virtual void Poll(double now, std::vector<TransportEvent>& out) = 0;
+  /// Hands queued messages to the network (real-time transports send in batches).
+  virtual void Flush() {}
+  /// Closes the connection; no event follows.
+  virtual void Close() = 0;
+};
+
+/// Opens client connections by region code.
+class ClientConnector {
+ public:
+  virtual ~ClientConnector() = default;
+  /// A new connection, in progress (Connected or Disconnected follows on a later poll), or
+  /// nullptr with `error` set when the region is unknown.
+  virtual std::unique_ptr<ClientConnection> Connect(std::string_view region, std::string& error) = 0;
+};
+
+}  // namespace scramble::net
