@@ -62,7 +62,8 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   struct Region : ServerLink {
     Impl* net = nullptr;
     std::string name;
-    std::unique_ptr<RoomServer> server;
+    std::unique_ptr<ServerHandler> server;
+    RoomServer* rooms = nullptr;  // the server when it is a room server
     void Send(ConnectionId to, Channel channel, ByteSpan bytes) override {
       net->SendDatagram(to, false, channel, bytes);
     }
@@ -348,19 +349,30 @@ LocalNetwork::LocalNetwork(LocalNetworkSettings settings) : impl_(std::make_shar
 LocalNetwork::~LocalNetwork() = default;
 
 RoomServer& LocalNetwork::AddRegion(std::string region, ServerSettings settings) {
+  settings.region = region;
+  RoomServer* rooms = nullptr;
+  AddHost(std::move(region), [&](ServerLink& link) {
+    auto server = std::make_unique<RoomServer>(std::move(settings), link);
+    rooms = server.get();
+    return server;
+  });
+  impl_->regions.back()->rooms = rooms;
+  return *rooms;
+}
+
+ServerHandler& LocalNetwork::AddHost(std::string region, const HandlerFactory& make) {
   auto r = std::make_unique<Impl::Region>();
   r->net = impl_.get();
-  r->name = region;
-  settings.region = region;
-  r->server = std::make_unique<RoomServer>(std::move(settings), *r);
-  RoomServer& server = *r->server;
+  r->name = std::move(region);
+  r->server = make(*r);
+  ServerHandler& handler = *r->server;
   impl_->regions.push_back(std::move(r));
-  return server;
+  return handler;
 }
 
 RoomServer* LocalNetwork::Server(std::string_view region) {
   for (auto& r : impl_->regions) {
-    if (r->name == region) return r->server.get();
+    if (r->name == region) return r->rooms;
   }
   return nullptr;
 }

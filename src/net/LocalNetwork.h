@@ -19,6 +19,7 @@
 #include "net/Transport.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,9 +57,13 @@ class LocalNetwork : public ClientConnector {
   LocalNetwork(const LocalNetwork&) = delete;
   LocalNetwork& operator=(const LocalNetwork&) = delete;
 
-  /// Starts a region's server. Its clock is this network's.
+  /// Starts a region's room server. Its clock is this network's.
   RoomServer& AddRegion(std::string region, ServerSettings settings = {});
+  /// The room server of a region (nullptr if none, or if the region hosts another handler).
   RoomServer* Server(std::string_view region);
+  /// Hosts any server-side handler under a region code (for transport tests and tools).
+  using HandlerFactory = std::function<std::unique_ptr<ServerHandler>(ServerLink&)>;
+  ServerHandler& AddHost(std::string region, const HandlerFactory& make);
 
   std::unique_ptr<ClientConnection> Connect(std::string_view region, std::string& error) override;
 

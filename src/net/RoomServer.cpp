@@ -131,7 +131,7 @@ void RoomServer::Tick(double now) {
   // Stream windows whose deadline passed go out even if a streaming player stayed silent.
   for (auto it = rooms_.begin(); it != rooms_.end(); ++it) {
     ServerRoom& room = *it->second;
-    if (room.stream.open && now - room.stream.openedAt >= settings_.streamInterval) FlushStream(room);
+    if (room.stream.open && now - room.stream.openedAt >= settings_.streamHold) FlushStream(room);
   }
   if (now < nextSweep_) return;
   nextSweep_ = now + kSweepInterval;

@@ -43,19 +43,19 @@ struct ServerStats {
   std::uint64_t rateLimited = 0;   ///< messages dropped by the rate limits
 };
 
-class RoomServer {
+class RoomServer : public ServerHandler {
  public:
   RoomServer(ServerSettings settings, ServerLink& link);
-  ~RoomServer();
+  ~RoomServer() override;
   RoomServer(const RoomServer&) = delete;
   RoomServer& operator=(const RoomServer&) = delete;
 
-  void OnConnected(ConnectionId id, double now);
-  void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now);
+  void OnConnected(ConnectionId id, double now) override;
+  void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now) override;
   /// The connection is gone (closed by the client or lost): the player leaves its room.
-  void OnDisconnected(ConnectionId id, double now);
+  void OnDisconnected(ConnectionId id, double now) override;
   /// Inactivity, handshake timeouts and state-stream deadlines.
-  void Tick(double now);
+  void Tick(double now) override;
 
   const ServerSettings& settings() const { return settings_; }
   const ServerStats& stats() const { return stats_; }

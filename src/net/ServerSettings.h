@@ -20,9 +20,12 @@ struct ServerSettings {
   std::uint32_t maxCachedEvents = 4096;             ///< creations and buffered RPCs per room
   std::uint32_t maxCachedBytes = 2 * 1024 * 1024;
 
-  // State stream: a room's batch goes out once every streaming player has sent its update for
-  // the tick, or this long after the first update of the tick arrived.
-  double streamInterval = 0.1;
+  // State stream: a room's batch goes out as soon as every player who streamed in the previous
+  // batch has sent its update, or `streamHold` after the first update of the batch arrived.
+  // Clients send on the server clock's serialization ticks, so a room's updates arrive together
+  // and each recipient gets one datagram per tick; the hold is kept under half a tick so that a
+  // batch never waits into the next tick.
+  double streamHold = 0.05;
 
   // Liveness. Clients send at least a time request every second.
   double helloTimeout = 10;   ///< a connection that has not said Hello by then is closed

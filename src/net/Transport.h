@@ -42,6 +42,19 @@ class ServerLink {
   virtual void Disconnect(ConnectionId who, Reason reason) = 0;
 };
 
+/// The server side of a protocol, as a transport hosts it. Calls come from one thread, with the
+/// host's clock (seconds) passed in; the handler answers through the `ServerLink` it was given.
+class ServerHandler {
+ public:
+  virtual ~ServerHandler() = default;
+  virtual void OnConnected(ConnectionId id, double now) = 0;
+  virtual void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now) = 0;
+  /// The connection closed or was lost (not called for the handler's own `Disconnect`).
+  virtual void OnDisconnected(ConnectionId id, double now) = 0;
+  /// Called regularly, every few milliseconds.
+  virtual void Tick(double now) = 0;
+};
+
 /// What a client connection reports when polled.
 struct TransportEvent {
   enum class Type : std::uint8_t { Connected, Received, Disconnected };

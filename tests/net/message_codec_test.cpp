@@ -1,0 +1,266 @@
+// Whole messages: every kind survives a round trip byte for byte, and the decoder turns every
+// truncated, padded, oversized or ill-typed input into a clear error.
+
+#include "net/MessageCodec.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace scramble::net {
+namespace {
+
+Table SampleTable() {
+  Table nested{{"deep", Value(std::int32_t{-7})}};
+  return Table{{"elim", Value(true)},
+               {"modes", Value(ByteArray{4, 0, 2, 1, 3})},
+               {"nested", Value(nested)},
+               {"pos", Value(Vector3{1.5f, -2, 3})},
+               {"s", Value(std::int32_t{12})},
+               {"who", Value(PlayerHandle{3})}};
+}
+
+PackedValues SampleArgs() {
+  return Pack({Value(2.5), Value(std::uint8_t{7}), Value(IntArray{1, -2, 300000}),
+               Value(Quaternion{1, 0, 0, 0}), Value("text"), Value(0.25f)});
+}
+
+std::vector<ClientMessage> ClientSamples() {
+  return {
+      Hello{kProtocolVersion, "1.0", "12345678", "Nick"},
+      JoinLobby{},
+      JoinRandom{},
+      CreateRoom{"1234567", true, false, 30, SampleTable()},
+      LeaveRoom{},
+      SetPlayerProperties{3, PropertyChanges{SampleTable(), {"gone", "old"}}},
+      SetRoomProperties{PropertyChanges{Table{{"modes", Value(ByteArray{1})}}, {}}},
+      SetRoomFlags{SetRoomFlags::kOpen | SetRoomFlags::kVisible, false, false},
+      SetNickname{"Zed"},
+      SetMaster{2},
+      RpcRequest{200001, "RPCPos", RpcKind::AllBuffered, SampleArgs()},
+      InstantiateRequest{100003, "ThirdPersonWalker_A_Animated", Vector3{1, 2, 3}, Quaternion{0, 0, 1, 0}},
+      DestroyRequest{100003},
+      DestroyAllRequest{},
+      StreamUpdate{{StreamEntry{100001, SampleArgs()}, StreamEntry{4, Pack({Value(true)})}}},
+      TimeRequest{123.25},
+  };
+}
+
+std::vector<ServerMessage> ServerSamples() {
+  return {
+      Welcome{kProtocolVersion, "eu", 99.5},
+      JoinedLobby{},
+      JoinRandomFailed{Reason::NoMatchingRoom, "no open room"},
+      RoomCreated{"room"},
+      CreateRoomFailed{Reason::RoomNameTaken, "taken"},
+      JoinedRoom{"room", true, true, 30, SampleTable(), 2, 1,
+                 {PlayerInfo{1, "a", false, SampleTable()}, PlayerInfo{2, "b", true, {}}}, 5.0},
+      LeftRoom{},
+      PlayerEntered{PlayerInfo{4, "d", false, Table{{"s", Value(std::int32_t{1})}}}},
+      PlayerLeft{4},
+      PlayerInactive{4, true},
+      MasterSwitched{2},
+      RoomPropertiesChanged{1, PropertyChanges{SampleTable(), {"x"}}},
+      RoomFlagsChanged{false, true},
+      PlayerPropertiesChanged{2, PropertyChanges{{}, {"s"}}},
+      NicknameChanged{2, "B"},
+      RpcRelay{3, "LoadMap", 1, 17.5, Pack({Value(18.5)})},
+      InstantiateRelay{200001, "Avatar", Vector3{0, 1, 0}, Quaternion{1, 0, 0, 0}, 2, 3.0},
+      DestroyRelay{200001},
+      DestroyAllRelay{1},
+      StreamBatch{4.5, {StreamRelayEntry{100001, 1, SampleArgs()}, StreamRelayEntry{200001, 2, Pack({})}}},
+      Refusal{Reason::NotMaster, static_cast<std::uint8_t>(Op::SetRoomFlags), "only the master"},
+      TimeReply{1.0, 2.0},
+  };
+}
+
+TEST(MessageCodec, EveryMessageSurvivesARoundTripByteForByte) {
+  for (const auto& m : ClientSamples()) {
+    Bytes bytes = Encode(m);
+    auto d = DecodeClientMessage(bytes);
+    ASSERT_TRUE(d.ok()) << OpName(bytes[0]) << ": " << d.text;
+    EXPECT_EQ(d.message->index(), m.index());
+    EXPECT_EQ(Encode(*d.message), bytes) << OpName(bytes[0]);
+  }
+  for (const auto& m : ServerSamples()) {
+    Bytes bytes = Encode(m);
+    auto d = DecodeServerMessage(bytes);
+    ASSERT_TRUE(d.ok()) << OpName(bytes[0]) << ": " << d.text;
+    EXPECT_EQ(d.message->index(), m.index());
+    EXPECT_EQ(Encode(*d.message), bytes) << OpName(bytes[0]);
+  }
+}
+
+TEST(MessageCodec, DecodedValuesAreTheValuesThatWereSent) {
+  auto d = DecodeClientMessage(Encode(RpcRequest{200001, "RPCPos", RpcKind::AllBuffered, SampleArgs()}));
+  ASSERT_TRUE(d.ok());
+  const auto& rpc = std::get<RpcRequest>(*d.message);
+  EXPECT_EQ(rpc.view, 200001);
+  EXPECT_EQ(rpc.kind, RpcKind::AllBuffered);
+  ValueList args = Unpack(rpc.args);
+  ASSERT_EQ(args.size(), 6u);
+  EXPECT_EQ(args[2], Value(IntArray{1, -2, 300000}));
+  EXPECT_EQ(args[4], Value("text"));
+
+  auto j = DecodeServerMessage(Encode(ServerSamples()[5]));
+  ASSERT_TRUE(j.ok());
+  const auto& joined = std::get<JoinedRoom>(*j.message);
+  EXPECT_EQ(joined.properties, SampleTable());
+  EXPECT_TRUE(joined.players[1].inactive);
+}
+
+TEST(MessageCodec, EveryTruncationAndEveryExtraByteIsRefused) {
+  for (const auto& m : ClientSamples()) {
+    Bytes bytes = Encode(m);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      auto d = DecodeClientMessage(ByteSpan(bytes.data(), n));
+      EXPECT_FALSE(d.ok()) << OpName(bytes[0]) << " cut to " << n << " bytes";
+      EXPECT_FALSE(d.text.empty());
+    }
+    bytes.push_back(0);
+    auto d = DecodeClientMessage(bytes);
+    EXPECT_EQ(d.error, WireError::TrailingBytes) << OpName(bytes[0]);
+  }
+}
+
+// Builds a message by hand so that one field can be made bad.
+Bytes Raw(std::initializer_list<std::uint8_t> head, const WireWriter& tail = {}) {
+  Bytes b(head);
+  b.insert(b.end(), tail.bytes().begin(), tail.bytes().end());
+  return b;
+}
+
+TEST(MessageCodec, IllFormedFieldsAreRefusedWithTheirKindOfError) {
+  auto op = [](Op o) { return static_cast<std::uint8_t>(o); };
+  auto rpcWithArgs = [&](Bytes args) {
+    WireWriter w;
+    w.U8(op(Op::RpcRequest));
+    w.VarI32(5);
+    w.Str("M");
+    w.U8(0);
+    w.Blob(args);
+    return w.Take();
+  };
+  auto valueList = [](auto&& writeValues, std::uint32_t count) {
+    WireWriter w;
+    w.VarU32(count);
+    writeValues(w);
+    return w.Take();
+  };
+  WireWriter deep;
+  deep.VarU32(1);
+  for (int i = 0; i < 12; ++i) {
+    deep.U8(static_cast<std::uint8_t>(ValueKind::Table));
+    deep.VarU32(1);
+    deep.Str("k");
+  }
+  deep.U8(static_cast<std::uint8_t>(ValueKind::Bool));
+  deep.U8(1);
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    WireError error;
+  };
+  const Case cases[] = {
+      {"unknown code", Raw({0x3F}), WireError::UnknownMessage},
+      {"bool byte 2", Raw({op(Op::SetRoomFlags), 3, 2, 1}), WireError::BadBool},
+      {"flag mask above its range", Raw({op(Op::SetRoomFlags), 4, 1, 1}), WireError::BadField},
+      {"rpc kind 3", Raw({op(Op::RpcRequest), 2, 1, 'M', 3, 1, 0}), WireError::BadField},
+      {"varint of six bytes", Raw({op(Op::SetMaster), 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}),
+       WireError::BadVarint},
+      {"varint overflowing 32 bits", Raw({op(Op::SetMaster), 0xFF, 0xFF, 0xFF, 0xFF, 0x1F}),
+       WireError::BadVarint},
+      {"nickname over its limit",
+       [&] {
+         WireWriter w;
+         w.U8(op(Op::SetNickname));
+         w.Str(std::string(kMaxNicknameBytes + 1, 'n'));
+         return w.Take();
+       }(),
+       WireError::TooLong},
+      {"string length beyond the message", Raw({op(Op::SetNickname), 40, 'a'}), WireError::Truncated},
+      {"a count that cannot fit", Raw({op(Op::StreamUpdate), 0xFF, 0x03}), WireError::Truncated},
+      {"unknown value kind", rpcWithArgs(valueList([](WireWriter& w) { w.U8(0x7F); }, 1)),
+       WireError::BadKind},
+      {"NaN float", rpcWithArgs(valueList([](WireWriter& w) {
+         w.U8(static_cast<std::uint8_t>(ValueKind::Float));
+         w.F32(std::numeric_limits<float>::quiet_NaN());
+       }, 1)),
+       WireError::BadField},
+      {"infinite double", rpcWithArgs(valueList([](WireWriter& w) {
+         w.U8(static_cast<std::uint8_t>(ValueKind::Double));
+         w.F64(std::numeric_limits<double>::infinity());
+       }, 1)),
+       WireError::BadField},
+      {"tables nested too deep", rpcWithArgs(deep.bytes()), WireError::TooDeep},
+      {"table keys out of order", rpcWithArgs(valueList([](WireWriter& w) {
+         w.U8(static_cast<std::uint8_t>(ValueKind::Table));
+         w.VarU32(2);
+         w.Str("b");
+         w.U8(static_cast<std::uint8_t>(ValueKind::Bool));
+         w.U8(1);
+         w.Str("a");
+         w.U8(static_cast<std::uint8_t>(ValueKind::Bool));
+         w.U8(1);
+       }, 1)),
+       WireError::KeysNotAscending},
+      {"a null inside a table", rpcWithArgs(valueList([](WireWriter& w) {
+         w.U8(static_cast<std::uint8_t>(ValueKind::Table));
+         w.VarU32(1);
+         w.Str("a");
+         w.U8(static_cast<std::uint8_t>(ValueKind::Null));
+       }, 1)),
+       WireError::BadKind},
+      {"value list with bytes after its last value",
+       rpcWithArgs(valueList([](WireWriter& w) { w.U8(0); w.U8(0); }, 1)), WireError::TrailingBytes},
+      {"too many values", rpcWithArgs(valueList([](WireWriter& w) {
+         for (std::uint32_t i = 0; i < kMaxListValues + 1; ++i) w.U8(0);
+       }, kMaxListValues + 1)),
+       WireError::TooLong},
+      {"zero rotation",
+       [&] {
+         WireWriter w;
+         w.U8(op(Op::InstantiateRequest));
+         w.VarI32(100001);
+         w.Str("A");
+         for (int i = 0; i < 7; ++i) w.F32(0);
+         return w.Take();
+       }(),
+       WireError::BadField},
+      {"oversized", Bytes(kMaxClientMessageBytes + 1, op(Op::TimeRequest)), WireError::Oversized},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = DecodeClientMessage(c.bytes);
+    EXPECT_FALSE(d.ok());
+    EXPECT_EQ(d.error, c.error) << d.text;
+    EXPECT_FALSE(d.text.empty());
+  }
+}
+
+TEST(MessageCodec, ADecoderDoesNotAllocateWhatACountOnlyPromises) {
+  // A table claiming 256 entries in a handful of bytes fails before reserving room for them.
+  WireWriter w;
+  w.U8(static_cast<std::uint8_t>(Op::SetRoomProperties));
+  w.VarU32(256);
+  w.Str("a");
+  auto d = DecodeClientMessage(w.bytes());
+  EXPECT_EQ(d.error, WireError::Truncated);
+}
+
+TEST(MessageCodec, UnknownReasonCodesFromANewerPeerReadAsNone) {
+  WireWriter w;
+  w.U8(static_cast<std::uint8_t>(Op::Refusal));
+  w.VarU32(4999);
+  w.U8(0);
+  w.Str("future");
+  auto d = DecodeServerMessage(w.bytes());
+  ASSERT_TRUE(d.ok()) << d.text;
+  EXPECT_EQ(std::get<Refusal>(*d.message).reason, Reason::None);
+}
+
+}  // namespace
+}  // namespace scramble::net

@@ -1,0 +1,110 @@
+// Values on the wire: every kind round-trips, limits hold at their edge, varints are exact.
+
+#include "net/WireValue.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace scramble::net {
+namespace {
+
+Value RoundTrip(const Value& v, WireError* error = nullptr) {
+  WireWriter w;
+  WriteValue(w, v);
+  WireReader r(w.bytes());
+  Value out = ReadValue(r);
+  r.ExpectEnd();
+  if (error) *error = r.error();
+  return out;
+}
+
+TEST(WireValue, EveryKindRoundTrips) {
+  const Value values[] = {
+      Value(),
+      Value(true),
+      Value(std::uint8_t{255}),
+      Value(std::int32_t{std::numeric_limits<std::int32_t>::min()}),
+      Value(std::int32_t{std::numeric_limits<std::int32_t>::max()}),
+      Value(-0.0f),
+      Value(1e300),
+      Value(std::string("héllo")),
+      Value(ByteArray{0, 255, 7}),
+      Value(IntArray{-1, 0, 1 << 30}),
+      Value(Vector3{1, -2, 3.5f}),
+      Value(Quaternion{0.5f, 0.5f, 0.5f, 0.5f}),
+      Value(PlayerHandle{42}),
+      Value(Table{{"a", Value(1)}, {"b", Value(Table{{"c", Value("d")}})}}),
+  };
+  for (const Value& v : values) {
+    WireError error = WireError::None;
+    EXPECT_EQ(RoundTrip(v, &error), v) << v.ToString();
+    EXPECT_EQ(error, WireError::None) << v.ToString();
+  }
+}
+
+TEST(WireValue, LimitsHoldExactlyAtTheirEdge) {
+  struct Case {
+    const char* what;
+    Value atLimit;
+    Value overLimit;
+  };
+  const Case cases[] = {
+      {"string", Value(std::string(kMaxStringBytes, 's')), Value(std::string(kMaxStringBytes + 1, 's'))},
+      {"byte array", Value(ByteArray(kMaxByteArray, 1)), Value(ByteArray(kMaxByteArray + 1, 1))},
+      {"int array", Value(IntArray(kMaxIntArray, 1)), Value(IntArray(kMaxIntArray + 1, 1))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WireError error = WireError::None;
+    EXPECT_EQ(RoundTrip(c.atLimit, &error), c.atLimit);
+    EXPECT_EQ(error, WireError::None);
+    RoundTrip(c.overLimit, &error);
+    EXPECT_EQ(error, WireError::TooLong);
+  }
+}
+
+TEST(WireValue, PackedListsAreValidatedBeforeTheyAreTrusted) {
+  PackedValues p = Pack({Value(1), Value("two")});
+  EXPECT_EQ(Unpack(p), (ValueList{Value(1), Value("two")}));
+  WireReader errors(ByteSpan{});
+  EXPECT_TRUE(ValidateValueList(p.bytes, errors));
+  p.bytes.pop_back();
+  EXPECT_FALSE(ValidateValueList(p.bytes, errors));
+  EXPECT_EQ(errors.error(), WireError::Truncated);
+}
+
+TEST(Wire, VarintsTakeTheFewestBytesAndSignedOnesZigzag) {
+  struct Case {
+    std::int32_t value;
+    std::size_t bytes;
+  };
+  const Case cases[] = {{0, 1}, {-1, 1}, {63, 1}, {-64, 1}, {64, 2}, {-65, 2},
+                        {std::numeric_limits<std::int32_t>::max(), 5},
+                        {std::numeric_limits<std::int32_t>::min(), 5}};
+  for (const Case& c : cases) {
+    WireWriter w;
+    w.VarI32(c.value);
+    EXPECT_EQ(w.size(), c.bytes) << c.value;
+    WireReader r(w.bytes());
+    EXPECT_EQ(r.VarI32(), c.value);
+    EXPECT_TRUE(r.ok() && r.AtEnd());
+  }
+  WireWriter w;
+  w.VarU32(std::numeric_limits<std::uint32_t>::max());
+  WireReader r(w.bytes());
+  EXPECT_EQ(r.VarU32(), std::numeric_limits<std::uint32_t>::max());
+}
+
+TEST(Wire, AReaderStopsAtTheFirstErrorAndKeepsIt) {
+  const std::uint8_t bytes[] = {0x05, 'a'};
+  WireReader r(bytes);
+  EXPECT_EQ(r.Str(10), "");
+  EXPECT_EQ(r.error(), WireError::Truncated);
+  EXPECT_EQ(r.U8(), 0);
+  r.Fail(WireError::BadKind, "later");
+  EXPECT_EQ(r.error(), WireError::Truncated);
+}
+
+}  // namespace
+}  // namespace scramble::net
