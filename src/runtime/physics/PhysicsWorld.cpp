@@ -1,0 +1,627 @@
+#include "runtime/physics/PhysicsWorld.h"
+
+#include "runtime/physics/BulletMath.h"
+#include "runtime/physics/ShapeQueries.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace scramble {
+
+using detail::BodyProxy;
+using detail::ColliderProxy;
+
+namespace {
+
+// Longest ray we trace; "infinite" rays stop here.
+constexpr float kMaxRayLength = 1e5f;
+// A solid pair counts as touching up to this gap (Bullet keeps points a little beyond it).
+constexpr float kContactOffset = 0.01f;
+
+Vector3 LinearFactor(RigidbodyConstraints c) {
+  return Vector3(HasAny(c, RigidbodyConstraints::FreezePositionX) ? 0.f : 1.f,
+                 HasAny(c, RigidbodyConstraints::FreezePositionY) ? 0.f : 1.f,
+                 HasAny(c, RigidbodyConstraints::FreezePositionZ) ? 0.f : 1.f);
+}
+Vector3 AngularFactor(RigidbodyConstraints c) {
+  return Vector3(HasAny(c, RigidbodyConstraints::FreezeRotationX) ? 0.f : 1.f,
+                 HasAny(c, RigidbodyConstraints::FreezeRotationY) ? 0.f : 1.f,
+                 HasAny(c, RigidbodyConstraints::FreezeRotationZ) ? 0.f : 1.f);
+}
+
+// Our drag is a rate per second (v' = -drag v); Bullet's damping is the fraction lost per second.
+float BulletDamping(float drag) { return std::clamp(1.0f - std::exp(-std::max(0.0f, drag)), 0.0f, 1.0f); }
+
+bool SamePose(const Vector3& p, const Quaternion& q, const Vector3& p2, const Quaternion& q2) {
+  return p == p2 && q == q2;
+}
+
+// Broadphase candidates for a ray, tested exactly against our primitive shapes.
+struct RayCandidates : btBroadphaseRayCallback {
+  RayCandidates(const btVector3& from, const btVector3& to, std::function<void(btCollisionObject*)> test)
+      : test_(std::move(test)) {
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+    m_signs[0] = m_rayDirectionInverse[0] < 0;
+    m_signs[1] = m_rayDirectionInverse[1] < 0;
+    m_signs[2] = m_rayDirectionInverse[2] < 0;
+    m_lambda_max = dir.dot(to - from);
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    test_(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+  std::function<void(btCollisionObject*)> test_;
+};
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(World& world)
+    : world_(world),
+      config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
+      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
+      dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
+                                                          solver_.get(), config_.get())) {
+  dynamics_->setGravity(ToBt(gravity_));
+  // Static colliders are kept asleep; we update their bounds ourselves when they move.
+  dynamics_->setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  tracker_.Clear();
+  // Components normally leave first (the world destroys objects before services); detach any
+  // that did not so that they do not point at freed records.
+  for (auto& b : bodies_) {
+    if (b->inWorld) dynamics_->removeRigidBody(b->body.get());
+    if (b->rigidbody) b->rigidbody->proxy_ = nullptr;
+  }
+  for (auto& c : colliders_) {
+    if (c->object) dynamics_->removeCollisionObject(c->object.get());
+    if (c->collider) c->collider->proxy_ = nullptr;
+  }
+}
+
+// --- registration ---------------------------------------------------------------------------
+
+void PhysicsWorld::Register(Collider& collider) {
+  if (collider.proxy_) {
+    Invalidate(collider);
+    return;
+  }
+  auto p = std::make_unique<ColliderProxy>();
+  p->collider = &collider;
+  p->id = nextId_++;
+  p->slot = colliders_.size();
+  collider.proxy_ = p.get();
+  colliders_.push_back(std::move(p));
+  dirty_ = true;
+}
+
+void PhysicsWorld::Unregister(Collider& collider, bool notify) {
+  ColliderProxy* p = collider.proxy_;
+  if (!p) return;
+  UnbuildCollider(*p);
+  std::uint32_t id = p->id;
+  std::size_t slot = p->slot;
+  collider.proxy_ = nullptr;
+  if (slot + 1 != colliders_.size()) {
+    colliders_[slot] = std::move(colliders_.back());
+    colliders_[slot]->slot = slot;
+  }
+  colliders_.pop_back();
+  // Last, because the exit calls may run any game code, including more registrations.
+  tracker_.Remove(id, notify);
+}
+
+void PhysicsWorld::Invalidate(Collider& collider) {
+  if (!collider.proxy_) return;
+  collider.proxy_->dirty = true;
+  dirty_ = true;
+}
+
+void PhysicsWorld::Register(Rigidbody& body) {
+  if (body.proxy_) {
+    Invalidate(body);
+    return;
+  }
+  auto b = std::make_unique<BodyProxy>();
+  b->rigidbody = &body;
+  b->id = nextId_++;
+  b->slot = bodies_.size();
+  b->pending = true;  // forces given while it was not in the world
+  body.proxy_ = b.get();
+  bodies_.push_back(std::move(b));
+  // Colliders below that were static (or belonged to an outer body) now belong to this one.
+  MarkSubtreeColliders(body.object());
+  dirty_ = true;
+}
+
+void PhysicsWorld::Unregister(Rigidbody& body) {
+  BodyProxy* b = body.proxy_;
+  if (!b) return;
+  // Its colliders become static (or join an outer body) at the next flush.
+  std::vector<ColliderProxy*> attached = b->solids;
+  attached.insert(attached.end(), b->triggers.begin(), b->triggers.end());
+  for (ColliderProxy* c : attached) {
+    UnbuildCollider(*c);
+    c->dirty = true;
+  }
+  if (b->inWorld) dynamics_->removeRigidBody(b->body.get());
+  std::size_t slot = b->slot;
+  body.proxy_ = nullptr;
+  if (slot + 1 != bodies_.size()) {
+    bodies_[slot] = std::move(bodies_.back());
+    bodies_[slot]->slot = slot;
+  }
+  bodies_.pop_back();
+  dirty_ = true;
+}
+
+void PhysicsWorld::Invalidate(Rigidbody& body) {
+  if (!body.proxy_) return;
+  body.proxy_->dirty = true;
+  dirty_ = true;
+}
+
+void PhysicsWorld::MarkPending(Rigidbody& body) {
+  if (!body.proxy_) return;
+  body.proxy_->pending = true;
+  dirty_ = true;
+}
+
+void PhysicsWorld::MarkSubtreeColliders(Object& root) {
+  for (Collider* c : root.GetComponentsInChildren<Collider>(true)) {
+    if (c->proxy_) c->proxy_->dirty = true;
+  }
+}
+
+BodyProxy* PhysicsWorld::FindBodyFor(const Collider& collider) const {
+  for (const Object* o = &collider.object(); o; o = o->parent()) {
+    for (Rigidbody* rb : o->GetComponents<Rigidbody>()) {
+      if (rb->proxy_) return rb->proxy_;
+    }
+  }
+  return nullptr;
+}
+
+// --- building -------------------------------------------------------------------------------
+
+void PhysicsWorld::Flush() {
+  if (!dirty_ || flushing_) return;
+  flushing_ = true;
+  dirty_ = false;
+  for (std::size_t i = 0; i < colliders_.size(); ++i) {
+    ColliderProxy& p = *colliders_[i];
+    if (!p.dirty) continue;
+    UnbuildCollider(p);
+    BuildCollider(p);
+  }
+  for (auto& b : bodies_) {
+    if (b->dirty) RebuildBody(*b);
+  }
+  for (auto& b : bodies_) {
+    if (b->pending) ApplyPending(*b);
+  }
+  flushing_ = false;
+}
+
+btTransform PhysicsWorld::ColliderWorldPose(const ColliderProxy& p) const {
+  const Object& o = p.collider->object();
+  Quaternion rot = o.rotation();
+  Vector3 pos = o.position() + rot * (p.collider->center() * o.lossyScale());
+  return ToBt(pos, rot);
+}
+
+btTransform PhysicsWorld::LocalPoseInBody(const ColliderProxy& p, const BodyProxy& b) const {
+  const Object& bodyObject = b.rigidbody->object();
+  btTransform bodyPose = ToBt(bodyObject.position(), bodyObject.rotation());
+  return bodyPose.inverse() * ColliderWorldPose(p);
+}
+
+void PhysicsWorld::UnbuildCollider(ColliderProxy& p) {
+  if (!p.built) return;
+  if (p.object) {
+    dynamics_->removeCollisionObject(p.object.get());
+    p.object.reset();
+  }
+  if (p.body) {
+    BodyProxy& b = *p.body;
+    if (p.childIndex >= 0 && b.compound) {
+      // Out of the compound now: the shape is freed below, before the body's rebuild.
+      b.compound->removeChildShape(p.shape.get());
+      if (b.inWorld) dynamics_->updateSingleAabb(b.body.get());
+    }
+    RemoveFromList(b.solids, &p);
+    RemoveFromList(b.triggers, &p);
+    b.dirty = true;
+    dirty_ = true;
+  }
+  p.childIndex = -1;
+  p.body = nullptr;
+  p.shape.reset();
+  p.built = false;
+}
+
+void PhysicsWorld::RemoveFromList(std::vector<ColliderProxy*>& list, ColliderProxy* p) {
+  list.erase(std::remove(list.begin(), list.end(), p), list.end());
+}
+
+void PhysicsWorld::BuildCollider(ColliderProxy& p) {
+  Collider& c = *p.collider;
+  const Object& o = c.object();
+  p.dirty = false;
+  p.built = true;
+  p.trigger = c.isTrigger();
+  p.body = FindBodyFor(c);
+  p.scale = o.lossyScale();
+  p.scaled = detail::ScaledShape(c.DescribeShape(), p.scale);
+  p.shape = detail::MakeShape(p.scaled);
+  p.shape->setUserPointer(&p);
+
+  if (p.body && !p.trigger) {
+    p.body->solids.push_back(&p);
+    p.body->dirty = true;
+    return;
+  }
+  // Static colliders and triggers are collision objects of their own.
+  p.object = std::make_unique<btCollisionObject>();
+  p.object->setCollisionShape(p.shape.get());
+  p.object->setWorldTransform(ColliderWorldPose(p));
+  p.object->setUserIndex(detail::kTagCollider);
+  p.object->setUserPointer(&p);
+  p.object->setFriction(c.friction());
+  p.object->setRestitution(c.bounciness());
+  p.objectPosition = o.position();
+  p.objectRotation = o.rotation();
+  int flags = p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
+  if (p.body) {
+    // A trigger riding on a body: moves with it, pairs with everything but its own body.
+    p.object->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+    p.object->forceActivationState(DISABLE_DEACTIVATION);
+    if (p.body->body) p.object->setIgnoreCollisionCheck(p.body->body.get(), true);
+    p.body->triggers.push_back(&p);
+    dynamics_->addCollisionObject(p.object.get(), detail::kGroupBody,
+                                  detail::kGroupStatic | detail::kGroupBody);
+  } else {
+    p.object->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
+    dynamics_->addCollisionObject(p.object.get(), detail::kGroupStatic, detail::kGroupBody);
+    p.object->forceActivationState(ISLAND_SLEEPING);
+  }
+}
+
+void PhysicsWorld::RebuildBody(BodyProxy& b) {
+  Rigidbody& rb = *b.rigidbody;
+  const Object& o = rb.object();
+  b.dirty = false;
+  if (b.inWorld) {
+    dynamics_->removeRigidBody(b.body.get());
+    b.inWorld = false;
+  }
+  auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
+  for (std::size_t i = 0; i < b.solids.size(); ++i) {
+    ColliderProxy& c = *b.solids[i];
+    c.childIndex = static_cast<int>(i);
+    c.local = LocalPoseInBody(c, b);
+    compound->addChildShape(c.local, c.shape.get());
+  }
+
+  bool fresh = !b.body;
+  if (fresh) {
+    btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, compound.get());
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setWorldTransform(ToBt(o.position(), o.rotation()));
+    b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
+    b.writtenPosition = o.position();
+    b.writtenRotation = o.rotation();
+  } else {
+    b.body->setCollisionShape(compound.get());
+  }
+  b.compound = std::move(compound);
+  btRigidBody& body = *b.body;
+  body.setUserIndex(detail::kTagBody);
+  body.setUserPointer(&b);
+
+  // Mass and inertia. One child: its exact inertia about the body's origin is close enough to
+  // its own (offsets are small); several: Bullet's bounding-box estimate.
+  int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+  if (rb.kinematic_) {
+    body.setMassProps(0, btVector3(0, 0, 0));
+    // setMassProps(0) marks the body static; a kinematic one must stay in the moving set.
+    body.setCollisionFlags((flags & ~btCollisionObject::CF_STATIC_OBJECT) |
+                           btCollisionObject::CF_KINEMATIC_OBJECT);
+  } else {
+    body.setCollisionFlags(flags);
+    btVector3 inertia(0, 0, 0);
+    if (b.solids.size() == 1) {
+      b.solids[0]->shape->calculateLocalInertia(rb.mass_, inertia);
+    } else if (!b.solids.empty()) {
+      b.compound->calculateLocalInertia(rb.mass_, inertia);
+    }
+    if (inertia.length2() <= 0) inertia = btVector3(1, 1, 1) * (rb.mass_ / 6);  // no shape: a unit cube
+    body.setMassProps(rb.mass_, inertia);
+  }
+  body.updateInertiaTensor();
+
+  Vector3 lin = LinearFactor(rb.constraints_), ang = AngularFactor(rb.constraints_);
+  body.setLinearFactor(ToBt(lin));
+  body.setAngularFactor(ToBt(ang));
+  body.setDamping(BulletDamping(rb.drag_), BulletDamping(rb.angularDrag_));
+  body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  if (fresh) {
+    body.setLinearVelocity(ToBt(rb.pendingVelocity_));
+    body.setAngularVelocity(ToBt(rb.pendingAngularVelocity_));
+  }
+  if (rb.kinematic_) {
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+  } else {
+    body.setLinearVelocity(body.getLinearVelocity() * ToBt(lin));
+    body.setAngularVelocity(body.getAngularVelocity() * ToBt(ang));
+  }
+
+  const Collider* material = b.solids.empty() ? nullptr : b.solids[0]->collider;
+  body.setFriction(material ? material->friction() : 0.6f);
+  body.setRestitution(material ? material->bounciness() : 0.0f);
+
+  // Fast small bodies sweep against the world instead of tunnelling through thin floors.
+  float smallest = kInfinity;
+  for (ColliderProxy* c : b.solids) smallest = std::min(smallest, detail::SmallestHalfExtent(c->scaled));
+  if (!rb.kinematic_ && smallest < kInfinity) {
+    body.setCcdMotionThreshold(smallest);
+    body.setCcdSweptSphereRadius(smallest * 0.8f);
+  } else {
+    body.setCcdMotionThreshold(0);
+  }
+
+  dynamics_->addRigidBody(&body, detail::kGroupBody, detail::kGroupStatic | detail::kGroupBody);
+  body.setGravity(rb.useGravity_ && !rb.kinematic_ ? ToBt(gravity_) : btVector3(0, 0, 0));
+  body.forceActivationState(DISABLE_DEACTIVATION);
+  b.inWorld = true;
+  for (ColliderProxy* t : b.triggers) t->object->setIgnoreCollisionCheck(&body, true);
+}
+
+void PhysicsWorld::ApplyPending(BodyProxy& b) {
+  b.pending = false;
+  Rigidbody& rb = *b.rigidbody;
+  btRigidBody& body = *b.body;
+  if (!rb.kinematic_) {
+    btVector3 lin = body.getLinearFactor(), ang = body.getAngularFactor();
+    float invMass = body.getInvMass();
+    btVector3 dv = ToBt(rb.pendingImpulse_) * invMass;
+    body.setLinearVelocity(body.getLinearVelocity() + dv * lin);
+    btVector3 dw = body.getInvInertiaTensorWorld() * ToBt(rb.pendingTorqueImpulse_);
+    body.setAngularVelocity(body.getAngularVelocity() + dw * ang);
+    body.applyCentralForce(ToBt(rb.pendingForce_));
+    body.applyTorque(ToBt(rb.pendingTorque_));
+  }
+  rb.pendingImpulse_ = rb.pendingTorqueImpulse_ = rb.pendingForce_ = rb.pendingTorque_ = Vector3(0);
+  // Moves are read by the step itself; a query between now and then sees the old pose.
+  if (rb.hasMovePosition_ || rb.hasMoveRotation_) b.pending = true;
+}
+
+void PhysicsWorld::SetGravity(const Vector3& gravity) {
+  if (!IsFinite(gravity)) {
+    world_.log().Write(LogLevel::Error, "Physics::SetGravity: gravity must be finite; kept the old value",
+                       world_.frameCount());
+    return;
+  }
+  gravity_ = gravity;
+  dynamics_->setGravity(ToBt(gravity));
+  for (auto& b : bodies_) {
+    if (b->body && b->rigidbody->useGravity_ && !b->rigidbody->kinematic_) b->body->setGravity(ToBt(gravity));
+  }
+}
+
+btRigidBody* PhysicsWorld::BulletBody(const Rigidbody& body) {
+  BodyProxy* b = body.proxy_;
+  return b && b->inWorld ? b->body.get() : nullptr;
+}
+
+// --- the step -------------------------------------------------------------------------------
+
+void PhysicsWorld::OnFixedStep(float dt) {
+  if (!(dt > 0)) return;
+  Flush();
+  SyncBeforeStep();
+  Flush();  // scale changes found while synchronising
+  dynamics_->stepSimulation(dt, 0);
+  ++steps_;
+  SyncAfterStep();
+  CollectContacts();
+  tracker_.End();
+}
+
+void PhysicsWorld::SyncBeforeStep() {
+  for (auto& up : colliders_) {
+    ColliderProxy& p = *up;
+    if (!p.built) continue;
+    const Object& o = p.collider->object();
+    Vector3 scale = o.lossyScale();
+    if (scale != p.scale) {
+      p.dirty = true;
+      dirty_ = true;
+      continue;
+    }
+    if (!p.object) continue;
+    Vector3 pos = o.position();
+    Quaternion rot = o.rotation();
+    if (SamePose(pos, rot, p.objectPosition, p.objectRotation)) continue;
+    p.objectPosition = pos;
+    p.objectRotation = rot;
+    p.object->setWorldTransform(ToBt(pos + rot * (p.collider->center() * scale), rot));
+    dynamics_->updateSingleAabb(p.object.get());
+  }
+
+  for (auto& up : bodies_) {
+    BodyProxy& b = *up;
+    if (!b.inWorld) continue;
+    Rigidbody& rb = *b.rigidbody;
+    btRigidBody& body = *b.body;
+    const Object& o = rb.object();
+    Vector3 pos = o.position();
+    Quaternion rot = o.rotation();
+    bool scripted = !SamePose(pos, rot, b.writtenPosition, b.writtenRotation);
+    Vector3 target = rb.hasMovePosition_ ? rb.movePosition_ : pos;
+    Quaternion targetRot = rb.hasMoveRotation_ ? rb.moveRotation_ : rot;
+    if (rb.kinematic_) {
+      // Bullet derives a kinematic body's velocity from where it was to where it is now.
+      if (scripted || rb.hasMovePosition_ || rb.hasMoveRotation_) {
+        body.setWorldTransform(ToBt(target, targetRot));
+        b.writtenPosition = target;
+        b.writtenRotation = targetRot;
+      }
+    } else if (scripted || rb.hasMovePosition_ || rb.hasMoveRotation_) {
+      body.setWorldTransform(ToBt(target, targetRot));
+      body.setInterpolationWorldTransform(body.getWorldTransform());
+      dynamics_->updateSingleAabb(&body);
+    }
+    // Colliders on child objects that a script moved relative to the body.
+    bool moved = false;
+    for (ColliderProxy* c : b.solids) {
+      if (&c->collider->object() == &o) continue;
+      btTransform local = LocalPoseInBody(*c, b);
+      if (local == c->local) continue;
+      c->local = local;
+      b.compound->updateChildTransform(c->childIndex, local, false);
+      moved = true;
+    }
+    if (moved) {
+      b.compound->recalculateLocalAabb();
+      dynamics_->updateSingleAabb(&body);
+    }
+    b.contactVelocity = FromBt(body.getLinearVelocity());
+  }
+}
+
+void PhysicsWorld::SyncAfterStep() {
+  for (auto& up : bodies_) {
+    BodyProxy& b = *up;
+    if (!b.inWorld) continue;
+    Rigidbody& rb = *b.rigidbody;
+    Object& o = rb.object();
+    if (!rb.kinematic_) {
+      const btTransform& t = b.body->getWorldTransform();
+      o.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+    } else {
+      if (rb.hasMovePosition_ || rb.hasMoveRotation_) o.SetPositionAndRotation(b.writtenPosition, b.writtenRotation);
+      b.contactVelocity = FromBt(b.body->getLinearVelocity());
+    }
+    rb.hasMovePosition_ = rb.hasMoveRotation_ = false;
+    b.pending = false;
+    // Read back: a child object's world pose goes through its parent's inverse.
+    b.writtenPosition = o.position();
+    b.writtenRotation = o.rotation();
+  }
+  // Triggers riding on bodies follow them now, so the next step sees them where the body is.
+  for (auto& b : bodies_) {
+    for (ColliderProxy* t : b->triggers) {
+      const Object& o = t->collider->object();
+      t->objectPosition = o.position();
+      t->objectRotation = o.rotation();
+      t->object->setWorldTransform(ColliderWorldPose(*t));
+      dynamics_->updateSingleAabb(t->object.get());
+    }
+  }
+}
+
+const ColliderProxy* PhysicsWorld::ResolveCollider(const btCollisionObject* object, int childIndex) const {
+  if (object->getUserIndex() == detail::kTagCollider) {
+    return static_cast<const ColliderProxy*>(object->getUserPointer());
+  }
+  if (object->getUserIndex() == detail::kTagBody) {
+    const auto* b = static_cast<const BodyProxy*>(object->getUserPointer());
+    if (childIndex >= 0 && childIndex < static_cast<int>(b->solids.size())) return b->solids[childIndex];
+    if (b->solids.size() == 1) return b->solids[0];
+  }
+  return nullptr;
+}
+
+Vector3 PhysicsWorld::ContactVelocity(const ColliderProxy& p) const {
+  return p.body ? p.body->contactVelocity : Vector3(0);
+}
+
+void PhysicsWorld::CollectContacts() {
+  using Kind = detail::ContactTracker::Kind;
+  tracker_.Begin();
+  int manifolds = dispatcher_->getNumManifolds();
+  for (int m = 0; m < manifolds; ++m) {
+    btPersistentManifold* manifold = dispatcher_->getManifoldByIndexInternal(m);
+    int n = manifold->getNumContacts();
+    if (n == 0) continue;
+    const btCollisionObject* o0 = manifold->getBody0();
+    const btCollisionObject* o1 = manifold->getBody1();
+    for (int i = 0; i < n; ++i) {
+      const btManifoldPoint& pt = manifold->getContactPoint(i);
+      const ColliderProxy* a = ResolveCollider(o0, pt.m_index0);
+      const ColliderProxy* b = ResolveCollider(o1, pt.m_index1);
+      if (!a || !b || a == b) continue;
+      if (a->body && a->body == b->body) continue;
+      bool trigger = a->trigger || b->trigger;
+      float distance = pt.getDistance();
+      if (trigger) {
+        if (distance > 0 || (!a->body && !b->body)) continue;
+      } else {
+        if (distance > kContactOffset) continue;
+        bool dynamicA = a->body && !a->body->rigidbody->kinematic_;
+        bool dynamicB = b->body && !b->body->rigidbody->kinematic_;
+        if (!dynamicA && !dynamicB) continue;
+      }
+      tracker_.AddPoint(*a, *b, trigger ? Kind::Trigger : Kind::Collision, pt.getPositionWorldOnA(),
+                        pt.getPositionWorldOnB(), pt.m_normalWorldOnB, distance, ContactVelocity(*a),
+                        ContactVelocity(*b));
+    }
+  }
+}
+
+// --- queries --------------------------------------------------------------------------------
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                           RaycastHit& hit, const RayFilter& filter) {
+  if (!IsFinite(origin) || !IsFinite(direction) || std::isnan(maxDistance) || maxDistance < 0) return false;
+  float length = Magnitude(direction);
+  if (length < 1e-6f) return false;
+  Flush();
+  Vector3 dir = direction / length;
+  float reach = std::min(maxDistance, kMaxRayLength);
+  float best = reach;
+  const ColliderProxy* bestCollider = nullptr;
+  Vector3 bestNormal(0, 1, 0);
+  const BodyProxy* ignore = filter.ignoreBody ? filter.ignoreBody->proxy_ : nullptr;
+
+  auto test = [&](const ColliderProxy& c, const btTransform& pose) {
+    if (c.trigger && filter.triggers == QueryTriggers::Ignore) return;
+    if (ignore && c.body == ignore) return;
+    btTransform inv = pose.inverse();
+    Vector3 localOrigin = FromBt(inv * ToBt(origin));
+    Vector3 localDir = FromBt(inv.getBasis() * ToBt(dir));
+    float t;
+    Vector3 n;
+    if (!detail::RayShape(c.scaled, localOrigin, localDir, best, t, n)) return;
+    if (bestCollider && t >= best) return;
+    best = t;
+    bestCollider = &c;
+    bestNormal = FromBt(pose.getBasis() * ToBt(n));
+  };
+  RayCandidates candidates(ToBt(origin), ToBt(origin + dir * reach), [&](btCollisionObject* o) {
+    if (o->getUserIndex() == detail::kTagCollider) {
+      const auto* c = static_cast<const ColliderProxy*>(o->getUserPointer());
+      test(*c, o->getWorldTransform());
+    } else if (o->getUserIndex() == detail::kTagBody) {
+      const auto* b = static_cast<const BodyProxy*>(o->getUserPointer());
+      for (const ColliderProxy* c : b->solids) test(*c, o->getWorldTransform() * c->local);
+    }
+  });
+  broadphase_->rayTest(ToBt(origin), ToBt(origin + dir * reach), candidates);
+  if (!bestCollider) return false;
+  hit.collider = bestCollider->collider;
+  hit.rigidbody = bestCollider->body ? bestCollider->body->rigidbody : nullptr;
+  hit.object = &bestCollider->collider->object();
+  hit.distance = best;
+  hit.point = origin + dir * best;
+  hit.normal = Normalized(bestNormal);
+  return true;
+}
+
+}  // namespace scramble

@@ -1,0 +1,115 @@
+#pragma once
+// `PhysicsWorld`: one Bullet dynamics world per World, as a world service.
+//
+// Colliders and bodies register from their OnEnable and leave from their OnDisable. Building
+// the Bullet objects waits for the next `Flush` (at the start of every fixed step and of every
+// query), so that a hierarchy made in one go is built once, after all of its components exist.
+//
+// Each fixed step (right after FixedUpdate):
+//   1. flush registrations and changes;
+//   2. objects to Bullet: static colliders and triggers whose object moved, turned or was
+//      scaled; kinematic bodies follow their object (Bullet derives their velocity); dynamic
+//      bodies whose object a script moved are teleported; pending forces are applied;
+//   3. one Bullet step of the fixed time step;
+//   4. Bullet to objects: dynamic bodies write their pose to their object;
+//   5. contact and trigger calls (ContactTracker).
+
+#include "platform/physics.h"
+#include "runtime/physics/ContactTracker.h"
+#include "runtime/physics/Proxies.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+namespace scramble {
+
+class PhysicsWorld final : public WorldService {
+ public:
+  explicit PhysicsWorld(World& world);
+  ~PhysicsWorld() override;
+
+  /// The world's physics, made on first use.
+  static PhysicsWorld& Of(World& world) { return world.Service<PhysicsWorld>(); }
+
+  // --- registration, from the components' hooks -------------------------------------------
+  void Register(Collider& collider);
+  /// Takes the collider out; its trigger overlaps end with exit calls unless `notify` is false.
+  void Unregister(Collider& collider, bool notify = true);
+  /// The collider's shape or settings changed: rebuild it at the next flush.
+  void Invalidate(Collider& collider);
+  void Register(Rigidbody& body);
+  void Unregister(Rigidbody& body);
+  /// The body's settings changed (mass, kinematic, constraints, ...): rebuild at the next flush.
+  void Invalidate(Rigidbody& body);
+  /// The body has forces or moves waiting for the next flush.
+  void MarkPending(Rigidbody& body);
+
+  /// Builds whatever registrations and changes are waiting.
+  void Flush();
+
+  // --- queries ----------------------------------------------------------------------------
+  struct RayFilter {
+    QueryTriggers triggers = QueryTriggers::Collide;
+    const Rigidbody* ignoreBody = nullptr;  ///< skip this body's colliders, solid and trigger
+  };
+  bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit,
+               const RayFilter& filter);
+  bool Raycast(const Vector3& origin, const Vector3& direction, float maxDistance, RaycastHit& hit) {
+    return Raycast(origin, direction, maxDistance, hit, RayFilter{});
+  }
+
+  Vector3 gravity() const { return gravity_; }
+  void SetGravity(const Vector3& gravity);
+
+  /// The Bullet body of a registered, built Rigidbody, else nullptr.
+  static btRigidBody* BulletBody(const Rigidbody& body);
+
+  // --- the frame --------------------------------------------------------------------------
+  void OnFixedStep(float dt) override;
+
+  // --- for tests and benchmarks -----------------------------------------------------------
+  std::size_t colliderCount() const { return colliders_.size(); }
+  std::size_t bodyCount() const { return bodies_.size(); }
+  std::size_t pairCount() const { return tracker_.pairCount(); }
+  int stepCount() const { return steps_; }
+  btDiscreteDynamicsWorld& dynamics() { return *dynamics_; }
+
+ private:
+  using ColliderProxy = detail::ColliderProxy;
+  using BodyProxy = detail::BodyProxy;
+
+  void BuildCollider(ColliderProxy& p);
+  void UnbuildCollider(ColliderProxy& p);
+  void RebuildBody(BodyProxy& b);
+  void ApplyPending(BodyProxy& b);
+  void MarkSubtreeColliders(Object& root);
+  BodyProxy* FindBodyFor(const Collider& collider) const;
+  btTransform ColliderWorldPose(const ColliderProxy& p) const;
+  btTransform LocalPoseInBody(const ColliderProxy& p, const BodyProxy& b) const;
+  void SyncBeforeStep();
+  void SyncAfterStep();
+  void CollectContacts();
+  const ColliderProxy* ResolveCollider(const btCollisionObject* object, int childIndex) const;
+  Vector3 ContactVelocity(const ColliderProxy& p) const;
+  void RemoveFromList(std::vector<ColliderProxy*>& list, ColliderProxy* p);
+
+  World& world_;
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+
+  std::vector<std::unique_ptr<ColliderProxy>> colliders_;
+  std::vector<std::unique_ptr<BodyProxy>> bodies_;
+  std::uint32_t nextId_ = 1;
+  bool dirty_ = false;
+  bool flushing_ = false;
+  Vector3 gravity_{0, -9.81f, 0};
+  detail::ContactTracker tracker_;
+  int steps_ = 0;
+};
+
+}  // namespace scramble

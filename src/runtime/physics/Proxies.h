@@ -1,0 +1,69 @@
+#pragma once
+// The physics world's records of registered colliders and bodies, with the Bullet objects that
+// stand for them. A record lives from the component's OnEnable to its OnDisable; the component
+// points at its record and the record back at the component.
+
+#include "platform/physics.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace scramble::detail {
+
+struct BodyProxy;
+
+/// Tags stored in btCollisionObject::userIndex to tell what its user pointer is.
+enum ProxyTag : int { kTagNone = 0, kTagCollider = 1, kTagBody = 2 };
+
+/// Broadphase groups: static colliders never pair with each other.
+enum FilterGroup : int { kGroupStatic = 1, kGroupBody = 2 };
+
+struct ColliderProxy {
+  Collider* collider = nullptr;  // valid while registered
+  std::uint32_t id = 0;          // unique per registration, never reused in a world
+  std::size_t slot = 0;          // index in the world's collider list
+
+  bool dirty = true;             // (re)build at the next flush
+  bool built = false;
+  bool trigger = false;          // as built
+  BodyProxy* body = nullptr;     // as built; null: static
+  ShapeDesc scaled;              // the shape in world units, as built
+  Vector3 scale{1, 1, 1};        // lossy scale the shape was built for
+  std::unique_ptr<btCollisionShape> shape;
+
+  // Standalone collision object: static colliders and every trigger.
+  std::unique_ptr<btCollisionObject> object;
+  Vector3 objectPosition{0, 0, 0};  // the object's pose as last synchronised
+  Quaternion objectRotation{1, 0, 0, 0};
+
+  // Solid collider of a body: its place in the body's compound shape.
+  int childIndex = -1;
+  btTransform local = btTransform::getIdentity();  // pose relative to the body
+
+  bool standalone() const { return object != nullptr; }
+};
+
+struct BodyProxy {
+  Rigidbody* rigidbody = nullptr;  // valid while registered
+  std::uint32_t id = 0;
+  std::size_t slot = 0;
+
+  bool dirty = true;    // rebuild the compound and mass properties at the next flush
+  bool inWorld = false;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderProxy*> solids;    // in compound child order
+  std::vector<ColliderProxy*> triggers;  // attached trigger colliders (standalone objects)
+
+  // The object's pose as this world last left it: a different pose means a script moved it.
+  Vector3 writtenPosition{0, 0, 0};
+  Quaternion writtenRotation{1, 0, 0, 0};
+
+  bool pending = false;                 // forces, velocities or moves wait for the next flush
+  Vector3 contactVelocity{0, 0, 0};     // the body's velocity going into the last step
+};
+
+}  // namespace scramble::detail

@@ -1,0 +1,567 @@
+// Bodies, colliders, triggers, contacts and ray casts through the real Bullet world.
+
+#include "PhysicsFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace scramble::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+MATCHER_P2(Near, expected, tolerance, "") {
+  return Distance(arg, expected) <= tolerance;
+}
+
+// --- bodies ---------------------------------------------------------------------------------
+
+using Bodies = PhysicsTest;
+
+TEST_F(Bodies, ADynamicBodyFallsUnderGravityAndComesToRestOnAStaticFloor) {
+  Floor(0);
+  Object& ball = SphereBody("ball", Vector3(0, 3, 0));
+  Seconds(0.5f);
+  // Semi-implicit Euler over 25 steps: 3 - g dt² n(n+1)/2.
+  EXPECT_NEAR(ball.position().y, 3 - 9.81f * 0.0004f * 25 * 26 / 2, 0.01f);
+  Seconds(2);
+  EXPECT_NEAR(ball.position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(Magnitude(ball.GetComponent<Rigidbody>()->velocity()), 0, 0.05f);
+}
+
+struct ImpulseCase {
+  const char* name;
+  float mass;
+  Vector3 push;
+  ForceMode mode;
+  Vector3 velocity;  // expected right after the push
+};
+
+class Impulses : public PhysicsTest, public ::testing::WithParamInterface<ImpulseCase> {};
+
+TEST_P(Impulses, APushChangesTheVelocityByTheExpectedAmountAndTheBodyCoastsAtIt) {
+  const ImpulseCase& c = GetParam();
+  Physics::SetGravity(Vector3(0));
+  Object& box = BoxBody("box", Vector3(0, 5, 0), Vector3(1), c.mass);
+  Rigidbody& rb = *box.GetComponent<Rigidbody>();
+  rb.SetAngularDrag(0);
+  rb.AddForce(c.push, c.mode);
+  Run(1);
+  EXPECT_THAT(rb.velocity(), Near(c.velocity, 1e-4f));
+  Seconds(1);
+  // One second of coasting after the first step.
+  EXPECT_THAT(box.position(), Near(Vector3(0, 5, 0) + c.velocity * 1.02f, 1e-3f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Impulses,
+    ::testing::Values(ImpulseCase{"ImpulseOnOneKilogram", 1, {3, 0, 0}, ForceMode::Impulse, {3, 0, 0}},
+                      ImpulseCase{"ImpulseOnTwoKilograms", 2, {0, 0, 3}, ForceMode::Impulse, {0, 0, 1.5f}},
+                      ImpulseCase{"VelocityChangeIgnoresMass", 4, {0, 2, 0}, ForceMode::VelocityChange, {0, 2, 0}},
+                      ImpulseCase{"ForceActsForOneStep", 2, {100, 0, 0}, ForceMode::Force, {1, 0, 0}},
+                      ImpulseCase{"AccelerationIgnoresMass", 5, {50, 0, 0}, ForceMode::Acceleration, {1, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Bodies, ATorqueImpulseSpinsAUnitCubeAtImpulseOverInertia) {
+  Physics::SetGravity(Vector3(0));
+  Object& box = BoxBody("box", Vector3(0, 5, 0), Vector3(1), 1);
+  Rigidbody& rb = *box.GetComponent<Rigidbody>();
+  rb.SetAngularDrag(0);
+  rb.AddTorque(Vector3(0, 0, 3), ForceMode::Impulse);
+  Run(1);
+  // A unit cube of 1 kg has inertia 1/6 about each axis.
+  EXPECT_THAT(rb.angularVelocity(), Near(Vector3(0, 0, 18), 0.05f));
+  Run(4);
+  EXPECT_NEAR(Angle(box.rotation(), IdentityRotation()), 18 * 0.1f * kRad2Deg, 0.5f);
+  EXPECT_THAT(box.position(), Near(Vector3(0, 5, 0), 1e-4f));
+}
+
+TEST_F(Bodies, FrozenAxesDoNotMoveUnderGravityPushesOrTorques) {
+  Physics::SetGravity(Vector3(0, -9.81f, 0));
+  Object& hover = SphereBody("hover", Vector3(0, 5, 0));
+  hover.GetComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezePositionY);
+  hover.GetComponent<Rigidbody>()->AddForce(Vector3(1, 0, 0), ForceMode::VelocityChange);
+
+  Object& pinned = BoxBody("pinned", Vector3(10, 5, 0), Vector3(1));
+  pinned.GetComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezeAll);
+  pinned.GetComponent<Rigidbody>()->AddForce(Vector3(5, 5, 5), ForceMode::Impulse);
+  pinned.GetComponent<Rigidbody>()->AddTorque(Vector3(5, 5, 5), ForceMode::Impulse);
+
+  Object& upright = BoxBody("upright", Vector3(20, 5, 0), Vector3(1));
+  upright.GetComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezeRotation);
+  upright.GetComponent<Rigidbody>()->AddTorque(Vector3(0, 0, 5), ForceMode::Impulse);
+
+  Seconds(1);
+  EXPECT_THAT(hover.position(), Near(Vector3(1, 5, 0), 1e-3f));
+  EXPECT_THAT(pinned.position(), Near(Vector3(10, 5, 0), 1e-5f));
+  EXPECT_TRUE(SameRotation(pinned.rotation(), IdentityRotation()));
+  EXPECT_LT(upright.position().y, 1);  // falls
+  EXPECT_TRUE(SameRotation(upright.rotation(), IdentityRotation()));
+}
+
+TEST_F(Bodies, AKinematicBodyFollowsItsObjectAndMovePositionAndPushesDynamicBodies) {
+  Floor(0);
+  Object& pusher = BoxBody("pusher", Vector3(-3, 0.5f, 0), Vector3(1));
+  pusher.GetComponent<Rigidbody>()->SetKinematic(true);
+  Object& crate = BoxBody("crate", Vector3(0, 0.5f, 0), Vector3(1));
+  Seconds(0.5f);
+  EXPECT_THAT(pusher.position(), Near(Vector3(-3, 0.5f, 0), 1e-5f)) << "no gravity on kinematic bodies";
+
+  // Slide it along +X through the crate's place, half a unit per step... then a tenth.
+  for (int i = 0; i < 60; ++i) {
+    pusher.GetComponent<Rigidbody>()->MovePosition(pusher.position() + Vector3(0.1f, 0, 0));
+    Run(1);
+  }
+  EXPECT_THAT(pusher.position(), Near(Vector3(3, 0.5f, 0), 1e-4f));
+  EXPECT_GT(crate.position().x, 3.4f) << "the crate was pushed ahead of the kinematic box";
+
+  pusher.SetPosition(Vector3(-10, 0.5f, 0));  // a script write teleports it
+  Run(1);
+  EXPECT_THAT(pusher.position(), Near(Vector3(-10, 0.5f, 0), 1e-5f));
+}
+
+TEST_F(Bodies, SwitchingOffKinematicLetsABodyFallAndTakesAnImpulseGivenInTheSameFrame) {
+  Object& piece = BoxBody("piece", Vector3(0, 5, 0), Vector3(1), 2);
+  Rigidbody& rb = *piece.GetComponent<Rigidbody>();
+  rb.SetKinematic(true);
+  Seconds(0.2f);
+  EXPECT_THAT(piece.position(), Near(Vector3(0, 5, 0), 1e-5f));
+
+  rb.SetKinematic(false);
+  rb.AddForce(Vector3(0, 0, 3), ForceMode::Impulse);
+  Run(1);
+  EXPECT_NEAR(rb.velocity().z, 1.5f, 1e-4f);
+  EXPECT_LT(rb.velocity().y, 0);
+}
+
+TEST_F(Bodies, ScriptWritesTeleportADynamicBodyWhichKeepsItsVelocity) {
+  Physics::SetGravity(Vector3(0));
+  Object& ball = SphereBody("ball", Vector3(0, 0, 0));
+  Rigidbody& rb = *ball.GetComponent<Rigidbody>();
+  rb.SetVelocity(Vector3(1, 0, 0));
+  Run(10);
+  ball.SetPosition(Vector3(0, 10, 0));
+  Run(10);
+  EXPECT_THAT(ball.position(), Near(Vector3(0.2f, 10, 0), 1e-4f));
+  rb.SetPosition(Vector3(5, 5, 5));  // through the body: immediate for queries too
+  EXPECT_TRUE(Physics::Raycast(Vector3(5, 10, 5), vec3::down, 10));
+}
+
+TEST_F(Bodies, CollidersOnChildObjectsMoveWithTheirBody) {
+  Physics::SetGravity(Vector3(0));
+  Object& root = Object::Create("root");
+  Rigidbody& rb = root.AddComponent<Rigidbody>();
+  Object& arm = Object::Create("arm", &root);
+  arm.SetLocalPosition(Vector3(2, 0, 0));
+  arm.AddComponent<SphereCollider>().SetRadius(0.5f);
+  rb.SetVelocity(Vector3(0, 0, 1));
+  Seconds(1);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vector3(2, 10, 1), vec3::down, hit));
+  EXPECT_EQ(hit.object.get(), &arm);
+  EXPECT_EQ(hit.rigidbody.get(), &rb);
+  EXPECT_EQ(arm.GetComponent<Collider>()->attachedRigidbody(), &rb);
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+}
+
+TEST_F(Bodies, BadValuesAreRefusedWithAnErrorAndChangeNothing) {
+  Physics::SetGravity(Vector3(0));
+  Object& ball = SphereBody("ball", Vector3(0, 0, 0));
+  Rigidbody& rb = *ball.GetComponent<Rigidbody>();
+  const float nan = std::nanf("");
+  rb.SetMass(-1);
+  rb.SetMass(nan);
+  rb.AddForce(Vector3(nan, 0, 0), ForceMode::Impulse);
+  rb.AddTorque(Vector3(0, kInfinity, 0));
+  rb.SetVelocity(Vector3(nan));
+  rb.MovePosition(Vector3(nan));
+  ball.GetComponent<SphereCollider>()->SetRadius(-2);
+  Physics::SetGravity(Vector3(0, nan, 0));
+  Run(5);
+  EXPECT_EQ(rb.mass(), 1);
+  EXPECT_THAT(ball.position(), Near(Vector3(0), 0));
+  EXPECT_EQ(ball.GetComponent<SphereCollider>()->radius(), 0.5f);
+  EXPECT_EQ(world.log().CountLevel(LogLevel::Error), 8);
+}
+
+// --- triggers -------------------------------------------------------------------------------
+
+using Triggers = PhysicsTest;
+
+TEST_F(Triggers, ABodyPassingThroughATriggerGetsOneEnterAndOneExitOnBothSides) {
+  Physics::SetGravity(Vector3(0));
+  Object& zone = TriggerBox("zone", Vector3(0, 0, 0), Vector3(2, 2, 2));
+  Probe(zone, "zone");
+  Object& ball = SphereBody("ball", Vector3(-5, 0, 0), 0.25f);
+  Probe(ball, "ball");
+  ball.GetComponent<Rigidbody>()->SetVelocity(Vector3(5, 0, 0));
+
+  std::vector<Journal> phases;
+  for (int i = 0; i < 150; ++i) {
+    Run(1);
+    if (!journal.empty()) phases.push_back(Take());
+  }
+  ASSERT_EQ(phases.size(), 2u);
+  EXPECT_THAT(phases[0], UnorderedElementsAre("zone.TriggerEnter(ball)", "ball.TriggerEnter(zone)"));
+  EXPECT_THAT(phases[1], UnorderedElementsAre("zone.TriggerExit(ball)", "ball.TriggerExit(zone)"));
+}
+
+TEST_F(Triggers, CallsReachTheComponentsOfTheCollidersObjectAndOfItsBodysObject) {
+  Physics::SetGravity(Vector3(0));
+  Object& zone = TriggerBox("zone", Vector3(0, 0, 0), Vector3(4, 4, 4));
+  Object& avatar = Object::Create("avatar");
+  avatar.SetPosition(Vector3(0, 0, 0));
+  avatar.AddComponent<Rigidbody>();
+  Probe(avatar, "avatar");
+  Object& feet = Object::Create("feet", &avatar);
+  feet.AddComponent<SphereCollider>();
+  Probe(feet, "feet");
+  (void)zone;
+  Run(1);
+  EXPECT_THAT(Take(), UnorderedElementsAre("avatar.TriggerEnter(zone)", "feet.TriggerEnter(zone)"));
+}
+
+TEST_F(Triggers, TwoStaticCollidersNeverReportEachOther) {
+  Object& zone = TriggerBox("zone", Vector3(0, 0, 0), Vector3(4, 4, 4));
+  Probe(zone, "zone");
+  StaticBox("wall", Vector3(0, 0, 0), Vector3(1));
+  Seconds(0.2f);
+  EXPECT_THAT(Take(), IsEmpty());
+}
+
+struct EndCase {
+  const char* name;
+  std::function<void(Object& zone, Object& ball)> act;
+  std::vector<std::string> calls;  // what the act produces, before or at the next step
+};
+
+class TriggerEnds : public PhysicsTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TriggerEnds, AnOverlapEndsWithOneExitWhenEitherSideGoesAway) {
+  Physics::SetGravity(Vector3(0));
+  Object& zone = TriggerBox("zone", Vector3(0, 0, 0), Vector3(4, 4, 4));
+  Probe(zone, "zone");
+  Object& ball = SphereBody("ball", Vector3(0, 0, 0));
+  Probe(ball, "ball");
+  Run(2);
+  ASSERT_THAT(Take(), UnorderedElementsAre("zone.TriggerEnter(ball)", "ball.TriggerEnter(zone)"));
+
+  GetParam().act(zone, ball);
+  Run(3);
+  std::vector<::testing::Matcher<std::string>> expected(GetParam().calls.begin(), GetParam().calls.end());
+  EXPECT_THAT(Take(), ::testing::UnorderedElementsAreArray(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TriggerEnds,
+    ::testing::Values(
+        EndCase{"TriggerColliderDisabled",
+                [](Object& zone, Object&) { zone.GetComponent<Collider>()->SetEnabled(false); },
+                {"zone.TriggerExit(ball)", "ball.TriggerExit(zone)"}},
+        EndCase{"TriggerObjectDestroyed", [](Object& zone, Object&) { Destroy(&zone); },
+                {"ball.TriggerExit(zone)"}},
+        EndCase{"BodyColliderDestroyed", [](Object&, Object& ball) { Destroy(ball.GetComponent<Collider>()); },
+                {"zone.TriggerExit(ball)", "ball.TriggerExit(zone)"}},
+        EndCase{"BodyObjectHidden", [](Object&, Object& ball) { ball.SetActive(false); },
+                {"zone.TriggerExit(ball)"}},
+        EndCase{"TriggerSwitchedOff",
+                [](Object& zone, Object&) { zone.GetComponent<Collider>()->SetTrigger(false); },
+                {"zone.TriggerExit(ball)", "ball.TriggerExit(zone)", "zone.CollisionEnter(ball)",
+                 "ball.CollisionEnter(zone)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Triggers, AReenabledTriggerReportsTheOverlapAgain) {
+  Physics::SetGravity(Vector3(0));
+  Object& zone = TriggerBox("zone", Vector3(0, 0, 0), Vector3(4, 4, 4));
+  Probe(zone, "zone");
+  SphereBody("ball", Vector3(0, 0, 0));
+  Run(2);
+  zone.GetComponent<Collider>()->SetEnabled(false);
+  Run(2);
+  Take();
+  zone.GetComponent<Collider>()->SetEnabled(true);
+  Run(2);
+  EXPECT_THAT(Take(), ElementsAre("zone.TriggerEnter(ball)"));
+}
+
+// --- contacts -------------------------------------------------------------------------------
+
+using Contacts = PhysicsTest;
+
+TEST_F(Contacts, ADroppedBallReportsOneCollisionEnterWithPointsAndNormalsOnEachSide) {
+  Object& floor = Floor(0);
+  PhysicsProbe& floorProbe = Probe(floor, "floor");
+  Object& ball = SphereBody("ball", Vector3(0, 3, 0));
+  PhysicsProbe& ballProbe = Probe(ball, "ball");
+  Seconds(2);
+  EXPECT_THAT(Take(), UnorderedElementsAre("floor.CollisionEnter(ball)", "ball.CollisionEnter(floor)"));
+
+  const Collision& c = ballProbe.last;
+  EXPECT_EQ(c.collider.get(), floor.GetComponent<Collider>());
+  EXPECT_EQ(c.object.get(), &floor);
+  EXPECT_FALSE(c.rigidbody);
+  ASSERT_FALSE(c.contacts.empty());
+  EXPECT_THAT(c.contacts[0].normal, Near(vec3::up, 1e-3f));
+  EXPECT_THAT(c.contacts[0].point, Near(Vector3(0, 0, 0), 0.1f)) << "within one step of travel";
+  EXPECT_EQ(c.contacts[0].thisCollider.get(), ball.GetComponent<Collider>());
+  EXPECT_GT(c.relativeVelocity.y, 6) << "the floor comes up at the ball at about 7.7 units/s";
+
+  const Collision& f = floorProbe.last;
+  EXPECT_EQ(f.object.get(), &ball);
+  EXPECT_EQ(f.rigidbody.get(), ball.GetComponent<Rigidbody>());
+  ASSERT_FALSE(f.contacts.empty());
+  EXPECT_THAT(f.contacts[0].normal, Near(vec3::down, 1e-3f));
+}
+
+TEST_F(Contacts, KinematicAgainstStaticReportsNoCollision) {
+  Object& floor = Floor(0);
+  Probe(floor, "floor");
+  Object& slab = BoxBody("slab", Vector3(0, 0.2f, 0), Vector3(1));
+  slab.GetComponent<Rigidbody>()->SetKinematic(true);
+  Seconds(0.5f);
+  EXPECT_THAT(Take(), IsEmpty());
+}
+
+TEST_F(Contacts, AStaticColliderMovedByScriptIsHitAtItsNewPlaceByTheNextStep) {
+  Object& shelf = StaticBox("shelf", Vector3(20, 0, 0), Vector3(2, 1, 2));
+  Object& ball = SphereBody("ball", Vector3(0, 2, 0));
+  Probe(ball, "ball");
+  Run(1);
+  shelf.SetPosition(Vector3(0, 0, 0));  // slid under the ball before it lands
+  RaycastHit hit;
+  Run(1);
+  ASSERT_TRUE(Physics::Raycast(Vector3(0.8f, 5, 0), vec3::down, hit));
+  EXPECT_EQ(hit.object.get(), &shelf);
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+  Seconds(2);
+  EXPECT_THAT(Take(), ElementsAre("ball.CollisionEnter(shelf)"));
+  EXPECT_NEAR(ball.position().y, 1.0f, 0.02f);
+
+  shelf.SetLocalScale(Vector3(1, 3, 1));  // grows up to 1.5: lifts the ball
+  Seconds(1);
+  EXPECT_NEAR(ball.position().y, 2.0f, 0.05f);
+  shelf.SetPosition(Vector3(0, -50, 0));  // taken away: the ball falls
+  Seconds(0.5f);
+  EXPECT_LT(ball.position().y, 1);
+}
+
+// --- ray casts ------------------------------------------------------------------------------
+
+using Rays = PhysicsTest;
+
+TEST_F(Rays, TheClosestHitReportsColliderObjectPointNormalAndDistance) {
+  Object& near = StaticBox("near", Vector3(0, 0, 5), Vector3(2, 2, 2));
+  StaticBox("far", Vector3(0, 0, 9), Vector3(2, 2, 2));
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vector3(0.5f, 0.25f, 0), vec3::forward, hit));
+  EXPECT_EQ(hit.collider.get(), near.GetComponent<Collider>());
+  EXPECT_EQ(hit.object.get(), &near);
+  EXPECT_FALSE(hit.rigidbody);
+  EXPECT_THAT(hit.point, Near(Vector3(0.5f, 0.25f, 4), 1e-5f));
+  EXPECT_THAT(hit.normal, Near(vec3::back, 1e-5f));
+  EXPECT_NEAR(hit.distance, 4, 1e-5f);
+  EXPECT_FALSE(Physics::Raycast(Vector3(0.5f, 0.25f, 0), vec3::forward, 3.9f));
+  EXPECT_FALSE(Physics::Raycast(Vector3(0.5f, 0.25f, 0), vec3::back));
+}
+
+constexpr float kHalfRoot2 = 0.70710678f;
+
+struct ShapeCase {
+  const char* name;
+  std::function<void(Object&)> add;
+  Vector3 rotation;  // Euler degrees of the object
+  Vector3 origin, direction;
+  float distance;
+  Vector3 normal;
+};
+
+class RayShapes : public PhysicsTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(RayShapes, EachPrimitiveIsHitOnItsSurface) {
+  const ShapeCase& c = GetParam();
+  Object& o = Object::Create("shape");
+  o.SetPosition(Vector3(0, 0, 0));
+  o.SetEulerAngles(c.rotation);
+  c.add(o);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(c.origin, c.direction, hit));
+  EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+  EXPECT_THAT(hit.normal, Near(c.normal, 1e-4f));
+  EXPECT_THAT(hit.point, Near(c.origin + Normalized(c.direction) * c.distance, 1e-4f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RayShapes,
+    ::testing::Values(
+        ShapeCase{"BoxTurned45", [](Object& o) { o.AddComponent<BoxCollider>().SetSize(Vector3(2)); },
+                  {0, 45, 0}, Vector3(-5, 0, 5) * kHalfRoot2, Vector3(1, 0, -1) * kHalfRoot2, 4,
+                  Vector3(-1, 0, 1) * kHalfRoot2},
+        ShapeCase{"SphereOffCentre", [](Object& o) { o.AddComponent<SphereCollider>().SetRadius(1); },
+                  {0, 0, 0}, {0.6f, 5, 0}, {0, -1, 0}, 5 - 0.8f, {0.6f, 0.8f, 0}},
+        ShapeCase{"CapsuleSide",
+                  [](Object& o) {
+                    auto& c = o.AddComponent<CapsuleCollider>();
+                    c.SetRadius(0.5f);
+                    c.SetHeight(3);
+                  },
+                  {0, 0, 0}, {-4, 1, 0}, {1, 0, 0}, 3.5f, {-1, 0, 0}},
+        ShapeCase{"CapsuleCap",
+                  [](Object& o) {
+                    auto& c = o.AddComponent<CapsuleCollider>();
+                    c.SetRadius(0.5f);
+                    c.SetHeight(3);
+                  },
+                  {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 3.5f, {0, 1, 0}},
+        ShapeCase{"CapsuleLyingAlongX",
+                  [](Object& o) {
+                    auto& c = o.AddComponent<CapsuleCollider>();
+                    c.SetRadius(0.5f);
+                    c.SetHeight(3);
+                    c.SetDirection(0);
+                  },
+                  {0, 0, 0}, {-5, 0, 0}, {1, 0, 0}, 3.5f, {-1, 0, 0}},
+        ShapeCase{"CylinderTop",
+                  [](Object& o) {
+                    auto& c = o.AddComponent<CylinderCollider>();
+                    c.SetRadius(1);
+                    c.SetHeight(0.4f);
+                  },
+                  {0, 0, 0}, {0.9f, 3, 0}, {0, -1, 0}, 2.8f, {0, 1, 0}},
+        ShapeCase{"CylinderTippedOver",
+                  [](Object& o) {
+                    auto& c = o.AddComponent<CylinderCollider>();
+                    c.SetRadius(1);
+                    c.SetHeight(4);
+                  },
+                  {0, 0, 90}, {0, 5, 0}, {0, -1, 0}, 4, {0, 1, 0}},
+        ShapeCase{"ScaledBox",
+                  [](Object& o) {
+                    o.SetLocalScale(Vector3(1, 4, 1));
+                    o.AddComponent<BoxCollider>();
+                  },
+                  {0, 0, 0}, {0, 5, 0}, {0, -1, 0}, 3, {0, 1, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Rays, TriggersAreHitUnlessTheQueryIgnoresThem) {
+  Object& tile = TriggerBox("tile", Vector3(0, -0.05f, 0), Vector3(2, 0.1f, 2));
+  Object& floor = Floor(-5);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vector3(0, 1, 0), vec3::down, hit, 1.3f));
+  EXPECT_EQ(hit.object.get(), &tile);
+  ASSERT_TRUE(Physics::Raycast(Vector3(0, 1, 0), vec3::down, hit, kInfinity, QueryTriggers::Ignore));
+  EXPECT_EQ(hit.object.get(), &floor);
+}
+
+TEST_F(Rays, ARayStartingInsideAColliderPassesThroughIt) {
+  StaticBox("room", Vector3(0, 0, 0), Vector3(2, 2, 2));
+  Object& floor = Floor(-3);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vector3(0, 0, 0), vec3::down, hit));
+  EXPECT_EQ(hit.object.get(), &floor);
+  EXPECT_NEAR(hit.distance, 3, 1e-5f);
+}
+
+TEST_F(Rays, DisabledNewAndBadQueriesBehave) {
+  Object& box = StaticBox("box", Vector3(0, 0, 0), Vector3(2, 2, 2));
+  EXPECT_TRUE(Physics::Raycast(Vector3(0, 5, 0), vec3::down)) << "made this frame, hit at once";
+  box.GetComponent<Collider>()->SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), vec3::down));
+  box.GetComponent<Collider>()->SetEnabled(true);
+  const float nan = std::nanf("");
+  EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), Vector3(0)));
+  EXPECT_FALSE(Physics::Raycast(Vector3(nan, 5, 0), vec3::down));
+  EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), Vector3(0, nan, 0)));
+  EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), vec3::down, -1));
+  EXPECT_FALSE(Physics::Raycast(Vector3(0, 5, 0), vec3::down, nan));
+  EXPECT_TRUE(Physics::Raycast(Vector3(0, 5, 0), Vector3(0, -1e-3f, 0)));
+}
+
+TEST_F(Rays, ACapsuleRadiusChangedAtRunTimeIsHitAtTheNewRadius) {
+  Object& o = Object::Create("avatar");
+  auto& capsule = o.AddComponent<CapsuleCollider>();
+  o.AddComponent<Rigidbody>().SetConstraints(RigidbodyConstraints::FreezeAll);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vector3(-5, 0, 0), vec3::right, hit));
+  EXPECT_NEAR(hit.point.x, -0.5f, 1e-4f);
+  capsule.SetRadius(0.25f);
+  ASSERT_TRUE(Physics::Raycast(Vector3(-5, 0, 0), vec3::right, hit));
+  EXPECT_NEAR(hit.point.x, -0.25f, 1e-4f);
+}
+
+// --- destruction inside callbacks -----------------------------------------------------------
+
+using CallbackSafety = PhysicsTest;
+
+TEST_F(CallbackSafety, ObjectsDestroyedInsideTriggerCallbacksGetNoFurtherCalls) {
+  Physics::SetGravity(Vector3(0));
+  Object& zone = TriggerBox("zone", Vector3(0, 0, 0), Vector3(4, 4, 4));
+  PhysicsProbe& probe = Probe(zone, "zone");
+  Object& a = SphereBody("a", Vector3(-1, 0, 0), 0.3f);
+  Object& b = SphereBody("b", Vector3(1, 0, 0), 0.3f);
+  Probe(a, "a");
+  Probe(b, "b");
+  Ref<Object> ra = &a, rb = &b, rz = &zone;
+  // The first entry destroys both balls and the zone itself.
+  probe.onTriggerEnter = [&](Collider&) {
+    Destroy(ra.get());
+    Destroy(rb.get());
+    Destroy(rz.get());
+  };
+  Run(1);
+  Journal calls = Take();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& s) { return s.rfind("zone.", 0) == 0; }),
+            1);
+  EXPECT_FALSE(ra);
+  EXPECT_FALSE(rb);
+  EXPECT_FALSE(rz);
+  Seconds(0.2f);
+  EXPECT_THAT(Take(), IsEmpty());
+  EXPECT_FALSE(Physics::Raycast(Vector3(0, 10, 0), vec3::down)) << "nothing left in the world";
+}
+
+TEST_F(CallbackSafety, AColliderDisabledByAnEarlierCallbackGetsNeitherEnterNorExit) {
+  Physics::SetGravity(Vector3(0));
+  Object& zone = TriggerBox("zone", Vector3(0, 0, 0), Vector3(4, 4, 4));
+  PhysicsProbe& probe = Probe(zone, "zone");
+  Object& a = SphereBody("a", Vector3(-1, 0, 0), 0.3f);
+  Object& b = SphereBody("b", Vector3(1, 0, 0), 0.3f);
+  Probe(a, "a");
+  Probe(b, "b");
+  // Whichever ball enters first switches the other one's collider off.
+  probe.onTriggerEnter = [&](Collider& other) {
+    Object& rest = &other.object() == &a ? b : a;
+    rest.GetComponent<Collider>()->SetEnabled(false);
+  };
+  Run(1);
+  Journal calls = Take();
+  EXPECT_EQ(calls.size(), 2u) << ::testing::PrintToString(calls);
+  for (const std::string& s : calls) EXPECT_NE(s.find("TriggerEnter"), std::string::npos) << s;
+  Seconds(0.2f);
+  EXPECT_THAT(Take(), IsEmpty());
+}
+
+TEST_F(CallbackSafety, BodiesDestroyedInsideCollisionCallbacksLeaveTheWorldWorking) {
+  Floor(0);
+  Object& ball = SphereBody("ball", Vector3(0, 1, 0));
+  PhysicsProbe& probe = Probe(ball, "ball");
+  Ref<Object> r = &ball;
+  probe.onCollisionEnter = [&](const Collision& c) {
+    Destroy(r.get());
+    Object& spawned = SphereBody("spawned", Vector3(0, 3, 0));  // made in the callback
+    (void)spawned;
+    Destroy(c.object.get(), 0.1f);
+  };
+  Seconds(1);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(Object::Find("floor"), nullptr) << "destroyed 0.1 s after the contact";
+  Object* spawned = Object::Find("spawned");
+  ASSERT_NE(spawned, nullptr);
+  EXPECT_LT(spawned->position().y, 3);
+}
+
+}  // namespace
+}  // namespace scramble::testing
