@@ -1,6 +1,7 @@
 #include "platform/ui/Slider.h"
 
 #include "platform/app.h"
+#include "platform/engine.h"
 
 #include <algorithm>
 #include <cmath>
