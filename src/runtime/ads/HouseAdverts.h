@@ -85,7 +85,7 @@ class HouseAdverts final : public AdvertService, public WorldService {
   using AdvertService::ShowRewardedVideo;
   void Initialize() override;
   bool isInitialized() const override { return initialized_; }
-  void ShowInterstitial(ClosedCallback closed) override;
+  void ShowInterstitial(ClosedCallback closed = nullptr) override;
   void ShowRewardedVideo(CompletedCallback completed) override;
   bool IsBannerAvailable() const override;
   void ShowBanner(BannerPosition position, BannerType type) override;
