@@ -327,8 +327,14 @@ class LocalConnection : public ClientConnection {
     net->AdvanceTo(now);
     auto it = net->conns.find(id_);
     if (it == net->conns.end()) return;
+    // Arrival stamps are on the network's clock; a caller whose clock started later (a world
+    // made after the others) gets them on its own.
+    double offset = now - net->now;
     auto& inbox = it->second.inbox;
-    for (auto& e : inbox) out.push_back(std::move(e));
+    for (auto& e : inbox) {
+      e.receivedAt += offset;
+      out.push_back(std::move(e));
+    }
     inbox.clear();
   }
 

@@ -20,14 +20,15 @@ inline constexpr std::uint32_t kProtocolVersion = 1;
 
 /// The number of a view: the RPC and stream channel of one object.
 using ViewId = std::int32_t;
-/// Views are numbered in blocks of kViewsPerActor. Block 0 (1 .. kViewsPerActor-1) holds the
-/// scene views: fixed in a scene, owned by the master client. Block n holds the views of the
-/// networked objects that the player with join number n creates; the creator picks the number
+/// Views 1 .. kSceneViewLimit-1 are scene views: fixed in a scene, owned by the master client.
+/// Networked objects' views are numbered in blocks of kViewsPerActor: block n holds the views
+/// of the objects that the player with join number n creates. The creator picks the number
 /// itself, so a new object can carry RPCs before the server has seen it, and the server checks
 /// that the number lies in the sender's own block.
+inline constexpr ViewId kSceneViewLimit = 1000;
 inline constexpr ViewId kViewsPerActor = 100000;
 inline constexpr std::int32_t kMaxActorNumber = 21000;  ///< keeps every view number in an int32
-constexpr bool IsSceneView(ViewId v) { return v >= 1 && v < kViewsPerActor; }
+constexpr bool IsSceneView(ViewId v) { return v >= 1 && v < kSceneViewLimit; }
 constexpr bool IsNetworkedView(ViewId v) {
   return v > kViewsPerActor && v / kViewsPerActor <= kMaxActorNumber && v % kViewsPerActor != 0;
 }

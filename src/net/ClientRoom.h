@@ -1,0 +1,54 @@
+#pragma once
+/// `ClientRoom`: a client's copy of the room it is in, kept from the server's messages.
+///
+/// Players are kept by join number, so the list reads sorted. A player who left is moved to
+/// `departed` with what was last known of it (nickname, properties), so that records that still
+/// hold its handle can read them; it is no longer in the room's list.
+
+#include "net/Messages.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace scramble::net {
+
+struct ClientPlayer {
+  std::int32_t actor = 0;
+  std::string nickname;
+  bool inactive = false;
+  Table properties;
+};
+
+class ClientRoom {
+ public:
+  /// Replaces everything with a joined room's snapshot.
+  void Reset(const JoinedRoom& joined);
+  void Clear();
+
+  std::string name;
+  bool open = true;
+  bool visible = true;
+  int maxPlayers = 0;
+  Table properties;
+  std::int32_t master = 0;
+  std::int32_t local = 0;
+  std::map<std::int32_t, ClientPlayer> players;
+  std::map<std::int32_t, ClientPlayer> departed;
+
+  void Add(const PlayerInfo& info);
+  /// Moves a player to `departed`; whether it was there.
+  bool Remove(std::int32_t actor);
+  /// A player in the room, or one who left it; nullptr for an unknown actor.
+  const ClientPlayer* Find(std::int32_t actor) const;
+  ClientPlayer* FindPresent(std::int32_t actor);
+};
+
+/// A change set (Null values remove keys) split into what the wire carries.
+PropertyChanges SplitChanges(const Table& changeSet);
+/// The wire's changes as a change set: removed keys as Null entries.
+Table JoinChanges(const PropertyChanges& changes);
+/// Applies wire changes to a table.
+void Apply(Table& table, const PropertyChanges& changes);
+
+}  // namespace scramble::net

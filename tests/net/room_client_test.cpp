@@ -1,0 +1,494 @@
+// The room client in several worlds on one simulated network: connection and matchmaking, the
+// RPC kinds, late joiners, the master client, networked objects, level loads, the server
+// clock, the state stream, and the operations that only some players may perform.
+
+#include "PeerHarness.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace scramble::net::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+Receiver& ReceiverOf(World& w, int viewId) {
+  World::Scope scope(w);
+  NetView* v = w.Service<RoomClient>().FindView(viewId);
+  EXPECT_NE(v, nullptr) << w.name() << " has no view " << viewId;
+  return *v->object().GetComponent<Receiver>();
+}
+
+std::vector<Receiver*> Avatars(World& w) {
+  World::Scope scope(w);
+  std::vector<Receiver*> out;
+  for (Receiver* r : FindObjectsOfType<Receiver>()) {
+    if (r->object().name() == "Avatar") out.push_back(r);
+  }
+  return out;
+}
+
+bool ErrorLogged(World& w, const std::string& text) { return w.log().Contains(LogLevel::Error, text); }
+
+// ---- connection and matchmaking ---------------------------------------------------------------
+
+using Matchmaking = Peers;
+
+TEST_F(Matchmaking, ConnectingJoiningTheLobbyAndDisconnectingEachNotify) {
+  World& a = AddPeer("a");
+  EXPECT_TRUE(In(a, [] { return Room::ConnectUsingSettings(Room::StoredSettings()); }));
+  EXPECT_EQ(In(a, [] { return Room::State(); }), ClientState::Connecting);
+  ASSERT_TRUE(RunUntil([&] { return ListenerOf(a).Saw("ConnectedToMaster"); }));
+  EXPECT_EQ(In(a, [] { return Room::CloudRegion(); }), "us/*");
+  In(a, [] { return Room::JoinLobby(); });
+  ASSERT_TRUE(RunUntil([&] { return In(a, [] { return Room::InLobby(); }); }));
+  In(a, [] { Room::Disconnect(); });
+  EXPECT_FALSE(In(a, [] { return Room::IsConnected(); })) << "the state changes at once";
+  EXPECT_FALSE(ListenerOf(a).Saw("Disconnected disconnected by this peer")) << "the notification follows";
+  Frame();
+  EXPECT_THAT(Journal(a), ElementsAre("ConnectedToMaster", "JoinedLobby", "Disconnected disconnected by this peer"));
+}
+
+TEST_F(Matchmaking, AnUnknownRegionEndsInADisconnectNotification) {
+  World& a = AddPeer("a");
+  AppSettings settings = In(a, [] { return Room::StoredSettings(); });
+  settings.fixedRegion = "mars";
+  EXPECT_FALSE(In(a, [&] { return Room::ConnectUsingSettings(settings); }));
+  Frame();
+  EXPECT_THAT(Journal(a), ElementsAre("Disconnected no server for the region"));
+  EXPECT_TRUE(ErrorLogged(a, "mars"));
+}
+
+TEST_F(Matchmaking, TwoPlayersLookingAtTheSameMomentWithNoRoomOpenEachGetTheirOwnRoom) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  for (World* w : {&a, &b}) {
+    Connect(*w);
+    In(*w, [] { return Room::JoinLobby(); });
+    ListenerOf(*w).onJoinRandomFailed = [](int, const std::string&) {
+      Room::CreateRoom("", RoomOptions{true, true, 30, {}});
+    };
+  }
+  RunFor(0.2);
+  In(a, [] { return Room::JoinRandomRoom(); });
+  In(b, [] { return Room::JoinRandomRoom(); });
+  ASSERT_TRUE(RunUntil([&] { return In(a, [] { return Room::InRoom(); }) && In(b, [] { return Room::InRoom(); }); }));
+  RunFor(0.5);
+  for (World* w : {&a, &b}) {
+    SCOPED_TRACE(w->name());
+    EXPECT_THAT(Journal(*w), ElementsAre("ConnectedToMaster", "JoinedLobby", "JoinRandomFailed", "LeftLobby",
+                                         "CreatedRoom", "JoinedRoom"));
+    EXPECT_EQ(In(*w, [] { return Room::PlayerCount(); }), 1);
+    EXPECT_TRUE(In(*w, [] { return Room::IsMasterClient(); }));
+  }
+  EXPECT_NE(In(a, [] { return Room::RoomName(); }), In(b, [] { return Room::RoomName(); }));
+}
+
+TEST_F(Matchmaking, AJoinerSeesTheRoomItsPropertiesAndThePlayersInJoinOrder) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  World& c = AddPeer("c");
+  In(a, [] { Room::SetLocalNickname("Ann"); });
+  CreateRoom(a, "r", RoomOptions{true, true, 30, Table{{"modes", Value(ByteArray{3, 1, 4, 0, 2})}}});
+  In(a, [] { Room::SetLocalPlayerProperties(Table{{"elim", Value(false)}, {"s", Value(2)}}); });
+  JoinRoom(b);
+  JoinRoom(c);
+  RunFor(0.2);
+  In(c, [&] {
+    EXPECT_EQ(Room::RoomName(), "r");
+    EXPECT_EQ(Room::MaxPlayers(), 30);
+    EXPECT_EQ(*Room::GetRoomProperty("modes"), Value(ByteArray{3, 1, 4, 0, 2}));
+    EXPECT_THAT(Room::PlayerList(), ElementsAre(PlayerHandle{1}, PlayerHandle{2}, PlayerHandle{3}));
+    EXPECT_EQ(Room::LocalPlayer(), PlayerHandle{3});
+    EXPECT_EQ(Room::MasterClient(), PlayerHandle{1});
+    EXPECT_EQ(Room::Nickname(PlayerHandle{1}), "Ann");
+    EXPECT_EQ(*Room::GetPlayerProperty(PlayerHandle{1}, "s"), Value(2));
+  });
+  EXPECT_THAT(Journal(a), Contains("PlayerEntered 3"));
+}
+
+TEST_F(Matchmaking, PropertiesReachEveryPeerAndTheWriterSeesThemAtOnce) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  In(b, [] { Room::SetLocalPlayerProperties(Table{{"elim", Value(false)}, {"s", Value(7)}}); });
+  EXPECT_EQ(*In(b, [] { return Room::GetPlayerProperty(PlayerHandle{2}, "s"); }), Value(7));
+  RunFor(0.2);
+  EXPECT_EQ(*In(a, [] { return Room::GetPlayerProperty(PlayerHandle{2}, "s"); }), Value(7));
+  EXPECT_THAT(Journal(a), Contains("PlayerProperties 2 elim s"));
+  EXPECT_THAT(Journal(b), Contains("PlayerProperties 2 elim s"));
+
+  // A Null value removes the key everywhere.
+  In(b, [] { Room::SetLocalPlayerProperties(Table{{"s", Value()}}); });
+  RunFor(0.2);
+  EXPECT_EQ(In(a, [] { return Room::GetPlayerProperty(PlayerHandle{2}, "s"); }), nullptr);
+  EXPECT_EQ(In(b, [] { return Room::GetPlayerProperty(PlayerHandle{2}, "s"); }), nullptr);
+}
+
+TEST_F(Matchmaking, AClosedRoomIsSeenAtOnceByTheWriterAndSoonByTheOthersAndNoLongerJoined) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  World& c = AddPeer("c");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  In(a, [] {
+    Room::SetOpen(false);
+    Room::SetVisible(false);
+  });
+  EXPECT_FALSE(In(a, [] { return Room::IsOpen() || Room::IsVisible(); }));
+  EXPECT_TRUE(In(b, [] { return Room::IsOpen(); }));
+  RunFor(0.1);
+  EXPECT_FALSE(In(b, [] { return Room::IsOpen() || Room::IsVisible(); }));
+  Connect(c);
+  In(c, [] { return Room::JoinRandomRoom(); });
+  ASSERT_TRUE(RunUntil([&] { return ListenerOf(c).Saw("JoinRandomFailed"); }));
+}
+
+// ---- RPC delivery ---------------------------------------------------------------------------
+
+class RpcDelivery : public Peers {
+ protected:
+  RpcDelivery() : Peers(Jittery()) {}
+  static LocalNetworkSettings Jittery() {
+    LocalNetworkSettings s;
+    s.seed = 11;
+    s.link = LinkSettings{0.04, 0.03, 0.1, 0.05};
+    return s;
+  }
+  /// Three peers in one room, all in the "Game" scene (view 5 is the round receiver).
+  void SetUp() override {
+    for (const char* n : {"a", "b", "c"}) peers.push_back(&AddPeer(n));
+    CreateRoom(*peers[0], "r");
+    JoinRoom(*peers[1]);
+    JoinRoom(*peers[2]);
+    for (World* w : peers) In(*w, [] { Room::LoadLevel("Game"); });
+    RunFor(0.5);
+  }
+  std::vector<World*> peers;
+};
+
+TEST_F(RpcDelivery, AllViaServerCallsFromSeveralSendersArriveInOneOrderOnEveryPeerTheSenderIncluded) {
+  for (int round = 0; round < 10; ++round) {
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      World& w = *peers[(i + round) % peers.size()];
+      In(w, [&] {
+        NetView* v = w.Service<RoomClient>().FindView(5);
+        v->RPC("Finish", RpcTarget::AllViaServer, {Value(round)});
+      });
+    }
+    Frame();
+  }
+  RunFor(1.5);
+  const auto& first = ReceiverOf(*peers[0], 5).calls;
+  ASSERT_EQ(first.size(), 30u);
+  for (World* w : peers) EXPECT_EQ(ReceiverOf(*w, 5).calls, first) << w->name();
+}
+
+TEST_F(RpcDelivery, AllRunsAtOnceOnTheSenderAndLaterOnTheOthers) {
+  World& a = *peers[0];
+  In(a, [&] { a.Service<RoomClient>().FindView(5)->RPC("Go", RpcTarget::All, {}); });
+  EXPECT_THAT(ReceiverOf(a, 5).calls, ElementsAre("Go@1")) << "before any frame";
+  EXPECT_THAT(ReceiverOf(*peers[1], 5).calls, IsEmpty());
+  RunFor(1);
+  for (World* w : peers) EXPECT_THAT(ReceiverOf(*w, 5).calls, ElementsAre("Go@1")) << w->name();
+}
+
+TEST_F(RpcDelivery, ABufferedRpcReachesAPlayerWhoJoinsLaterAndAnUnbufferedOneDoesNot) {
+  World& b = *peers[1];
+  In(b, [&] {
+    NetView* v = b.Service<RoomClient>().FindView(5);
+    v->RPC("Chat", RpcTarget::AllBuffered, {Value("kept")});
+    v->RPC("Chat", RpcTarget::All, {Value("passing")});
+    v->RPC("Chat", RpcTarget::AllViaServer, {Value("passing too")});
+  });
+  RunFor(1);
+  World& late = AddPeer("late");
+  In(late, [] { Room::LoadLevel("Game"); });
+  Frame();
+  JoinRoom(late);
+  RunFor(1);
+  EXPECT_THAT(ReceiverOf(late, 5).calls, ElementsAre("Chat:kept@2"));
+  EXPECT_THAT(ReceiverOf(*peers[0], 5).calls, ElementsAre("Chat:kept@2", "Chat:passing@2", "Chat:passing too@2"));
+}
+
+TEST_F(RpcDelivery, AnRpcWithArgumentsOfTheWrongKindIsRefusedByTheReceiverAndNotRun) {
+  World& a = *peers[0];
+  In(a, [&] { a.Service<RoomClient>().FindView(5)->RPC("Finish", RpcTarget::All, {Value("three")}); });
+  RunFor(1);
+  for (World* w : peers) {
+    EXPECT_THAT(ReceiverOf(*w, 5).calls, IsEmpty());
+    EXPECT_TRUE(ErrorLogged(*w, "Finish(int) cannot take (string)")) << w->name();
+  }
+}
+
+// ---- master client, leaving, networked objects ---------------------------------------------------
+
+using Players = Peers;
+
+TEST_F(Players, WhenTheMasterLeavesTheLowestJoinNumberTakesOverOnEveryPeer) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  World& c = AddPeer("c");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  JoinRoom(c);
+  In(a, [] { return Room::LeaveRoom(); });
+  ASSERT_TRUE(RunUntil([&] { return ListenerOf(c).Saw("MasterSwitched 2"); }));
+  RunFor(0.2);
+  EXPECT_TRUE(In(b, [] { return Room::IsMasterClient(); }));
+  EXPECT_FALSE(In(c, [] { return Room::IsMasterClient(); }));
+  EXPECT_THAT(In(c, [] { return Room::PlayerList(); }), ElementsAre(PlayerHandle{2}, PlayerHandle{3}));
+  EXPECT_THAT(Journal(b), Contains("PlayerLeft 1"));
+  EXPECT_THAT(Journal(a), Contains("LeftRoom"));
+  EXPECT_EQ(Journal(a).back(), "ConnectedToMaster");
+  EXPECT_EQ(In(c, [] { return Room::Nickname(PlayerHandle{1}); }), In(a, [] { return Room::LocalNickname(); }))
+      << "a departed player's last known name is still readable";
+}
+
+TEST_F(Players, TheMasterHandsItsRoleToAnotherPlayerThroughTheServer) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  EXPECT_TRUE(In(a, [] { return Room::SetMasterClient(PlayerHandle{2}); }));
+  EXPECT_TRUE(In(a, [] { return Room::IsMasterClient(); })) << "not before the server says so";
+  ASSERT_TRUE(RunUntil([&] { return In(b, [] { return Room::IsMasterClient(); }); }));
+  RunFor(0.1);
+  EXPECT_FALSE(In(a, [] { return Room::IsMasterClient(); }));
+  EXPECT_THAT(Journal(a), Contains("MasterSwitched 2"));
+}
+
+TEST_F(Players, ANetworkedObjectAppearsOnEveryPeerOwnedByItsCreatorAndVanishesWhenTheCreatorLeaves) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  World& c = AddPeer("c");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  JoinRoom(c);
+  Object* mine = In(b, [] { return Room::Instantiate("Avatar", Vector3{1, 2, 3}, Quaternion{1, 0, 0, 0}); });
+  ASSERT_NE(mine, nullptr);
+  int viewId = In(b, [&] { return mine->GetComponent<NetView>()->viewID(); });
+  EXPECT_TRUE(In(b, [&] { return mine->GetComponent<Streamer>()->mineAtAwake; })) << "Awake knows the owner";
+  RunFor(0.3);
+  for (World* w : {&a, &c}) {
+    auto avatars = Avatars(*w);
+    ASSERT_EQ(avatars.size(), 1u) << w->name();
+    In(*w, [&] {
+      NetView* v = avatars[0]->GetComponent<NetView>();
+      EXPECT_EQ(v->viewID(), viewId);
+      EXPECT_EQ(v->owner(), PlayerHandle{2});
+      EXPECT_FALSE(v->isMine());
+      EXPECT_EQ(avatars[0]->GetComponent<Streamer>()->ownerAtAwake, 2);
+      EXPECT_EQ(avatars[0]->object().position(), (Vector3{1, 2, 3}));
+    });
+  }
+  In(b, [] { return Room::LeaveRoom(); });
+  RunFor(0.3);
+  EXPECT_THAT(Avatars(a), IsEmpty());
+  EXPECT_THAT(Avatars(c), IsEmpty());
+  EXPECT_THAT(Avatars(b), IsEmpty()) << "leaving the room takes its objects along";
+}
+
+TEST_F(Players, ALateJoinerGetsTheObjectsAlreadyCreatedAndAnOwnersDestroyRemovesThemEverywhere) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  Object* first = In(a, [] { return Room::Instantiate("Avatar", Vector3{0, 0, 0}, Quaternion{1, 0, 0, 0}); });
+  In(a, [] { return Room::Instantiate("Avatar", Vector3{5, 0, 0}, Quaternion{1, 0, 0, 0}); });
+  RunFor(0.2);
+  JoinRoom(b);
+  RunFor(0.2);
+  EXPECT_EQ(Avatars(b).size(), 2u);
+  In(a, [&] { Room::Destroy(*first); });
+  RunFor(0.3);
+  EXPECT_EQ(Avatars(a).size(), 1u);
+  ASSERT_EQ(Avatars(b).size(), 1u);
+  EXPECT_EQ(In(b, [&] { return Avatars(b)[0]->object().position(); }), (Vector3{5, 0, 0}));
+}
+
+TEST_F(Players, APlayerWhoFallsSilentIsInactiveOnTheOthersUntilHeardAgain) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  frozen.push_back(&b);
+  ASSERT_TRUE(RunUntil([&] { return In(a, [] { return Room::IsInactive(PlayerHandle{2}); }); }, 6));
+  EXPECT_TRUE(In(a, [] { return Room::IsInRoom(PlayerHandle{2}); }));
+  frozen.clear();
+  ASSERT_TRUE(RunUntil([&] { return !In(a, [] { return Room::IsInactive(PlayerHandle{2}); }); }, 3));
+}
+
+// ---- level load --------------------------------------------------------------------------------
+
+using LevelLoad = Peers;
+
+TEST_F(LevelLoad, MessagesThatArriveDuringALevelLoadReachTheNewScenesReceiversInOrder) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  // b's lobby listener starts the round scene on the first property change; what a sends
+  // right after arrives in the same frame and must reach the round scene, not the lobby.
+  struct Starter : public Component, public RoomCallbacks {
+    void OnRoomPropertiesUpdate(const Table&) override {
+      if (!started) Room::LoadLevel("Game");
+      started = true;
+    }
+    bool started = false;
+  };
+  In(b, [] { Object::Create("starter").AddComponent<Starter>(); });
+  In(a, [] { Room::LoadLevel("Game"); });
+  RunFor(0.2);
+  In(a, [&] {
+    Room::SetRoomProperties(Table{{"go", Value(true)}});
+    NetView* round = a.Service<RoomClient>().FindView(5);
+    round->RPC("Chat", RpcTarget::AllViaServer, {Value("first")});
+    Room::SetRoomProperties(Table{{"map", Value(3)}});
+    round->RPC("Chat", RpcTarget::AllViaServer, {Value("second")});
+  });
+  RunFor(0.5);
+  EXPECT_EQ(In(b, [] { return SceneManager::GetActiveScene().name; }), "Game");
+  EXPECT_THAT(ReceiverOf(b, 5).calls, ElementsAre("Chat:first@1", "Chat:second@1"));
+  EXPECT_THAT(Journal(b), ElementsAre("RoomProperties map")) << "the new scene's listener got the held change";
+  EXPECT_FALSE(ErrorLogged(b, "no receiver"));
+}
+
+TEST_F(LevelLoad, ALevelLoadOfAnUnknownSceneHoldsNothing) {
+  World& a = AddPeer("a");
+  CreateRoom(a, "r");
+  In(a, [] { Room::LoadLevel("Nowhere"); });
+  EXPECT_FALSE(a.Service<RoomClient>().holding());
+}
+
+// ---- server time -------------------------------------------------------------------------------
+
+class Clock : public Peers {
+ protected:
+  Clock() : Peers(Jittery()) {}
+  static LocalNetworkSettings Jittery() {
+    LocalNetworkSettings s;
+    s.seed = 5;
+    s.link = LinkSettings{0.05, 0.02, 0.05, 0};
+    return s;
+  }
+};
+
+TEST_F(Clock, ServerTimeAgreesAcrossPeersWithinTheJitterAndAdvancesSmoothly) {
+  std::vector<World*> peers;
+  for (const char* n : {"a", "b", "c", "d"}) peers.push_back(&AddPeer(n));
+  for (World* w : peers) Connect(*w);
+  RunFor(3);
+  double worst = 0, worstAgainstServer = 0;
+  for (int sample = 0; sample < 120; ++sample) {
+    Frame();
+    std::vector<double> t;
+    for (World* w : peers) t.push_back(In(*w, [] { return Room::Time(); }));
+    auto [lo, hi] = std::minmax_element(t.begin(), t.end());
+    worst = std::max(worst, *hi - *lo);
+    for (double x : t) worstAgainstServer = std::max(worstAgainstServer, std::abs(x - network.now()));
+  }
+  EXPECT_LT(worst, 0.02) << "peers agree within the link's jitter";
+  EXPECT_LT(worstAgainstServer, 0.02);
+  double before = In(*peers[0], [] { return Room::Time(); });
+  RunFor(1);
+  double after = In(*peers[0], [] { return Room::Time(); });
+  EXPECT_NEAR(after - before, 1.0, 0.03);
+}
+
+// ---- the state stream ---------------------------------------------------------------------------
+
+using StateStream = Peers;
+
+TEST_F(StateStream, TheOwnerWritesAtTheSerializationRateAndTheOthersReadEveryValueInOrder) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  Object* avatar = In(a, [] { return Room::Instantiate("Avatar", Vector3{}, Quaternion{1, 0, 0, 0}); });
+  RunFor(0.3);
+  for (int i = 1; i <= 120; ++i) {
+    In(a, [&] { avatar->GetComponent<Streamer>()->value = static_cast<float>(i); });
+    Frame();
+  }
+  RunFor(0.3);
+  auto remote = Avatars(b);
+  ASSERT_EQ(remote.size(), 1u);
+  const auto& read = In(b, [&] { return remote[0]->GetComponent<Streamer>()->read; });
+  auto during = std::count_if(read.begin(), read.end(), [](float v) { return v > 0 && v < 120; });
+  EXPECT_GE(during, 18) << "10 per second over two seconds";
+  EXPECT_LE(during, 21);
+  EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+  EXPECT_TRUE(In(a, [&] { return avatar->GetComponent<Streamer>()->read.empty(); })) << "the owner reads nothing";
+}
+
+// ---- forbidden operations ------------------------------------------------------------------------
+
+using Forbidden = Peers;
+
+TEST_F(Forbidden, OperationsReservedToTheMasterOrTheOwnerAreRefusedAndChangeNothingAnywhere) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r", RoomOptions{true, true, 30, Table{{"modes", Value(ByteArray{1})}}});
+  JoinRoom(b);
+  Object* aAvatar = In(a, [] { return Room::Instantiate("Avatar", Vector3{}, Quaternion{1, 0, 0, 0}); });
+  int aView = In(a, [&] { return aAvatar->GetComponent<NetView>()->viewID(); });
+  RunFor(0.3);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"close the room", [] { Room::SetOpen(false); }, "only the master client opens or closes"},
+      {"hide the room", [] { Room::SetVisible(false); }, "only the master client shows or hides"},
+      {"set room properties", [] { Room::SetRoomProperties(Table{{"modes", Value(ByteArray{2})}}); },
+       "only the master client sets room properties"},
+      {"hand over the master role", [] { Room::SetMasterClient(PlayerHandle{2}); },
+       "only the master client hands the role over"},
+      {"destroy all", [] { Room::DestroyAll(); }, "only the master client destroys all"},
+      {"destroy another's object",
+       [&] { Room::Destroy(Avatars(b)[0]->object()); }, "belongs to player 1"},
+      {"an RPC on another's object",
+       [&] { Avatars(b)[0]->GetComponent<NetView>()->RPC("Go", RpcTarget::All, {}); },
+       "only the owner of a networked object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    b.log().Clear();
+    In(b, c.call);
+    EXPECT_TRUE(ErrorLogged(b, c.error));
+    RunFor(0.2);
+  }
+  EXPECT_TRUE(In(a, [] { return Room::IsOpen() && Room::IsVisible() && Room::IsMasterClient(); }));
+  EXPECT_TRUE(In(b, [] { return Room::IsOpen() && Room::IsVisible(); }));
+  EXPECT_EQ(*In(b, [] { return Room::GetRoomProperty("modes"); }), Value(ByteArray{1}));
+  EXPECT_EQ(Avatars(a).size(), 1u);
+  EXPECT_EQ(Avatars(b).size(), 1u);
+  EXPECT_THAT(ReceiverOf(a, aView).calls, IsEmpty());
+  EXPECT_FALSE(a.log().Contains(LogLevel::Error, "refused"));
+}
+
+TEST_F(Forbidden, AWriteThatTheServerRefusesAfterTheRoleMovedIsReportedAsErrorInfo) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  // a still believes it is master when it writes: the server knows better.
+  In(a, [] {
+    Room::SetMasterClient(PlayerHandle{2});
+    Room::SetRoomProperties(Table{{"late", Value(1)}});
+  });
+  RunFor(0.3);
+  EXPECT_THAT(Journal(a), Contains(HasSubstr("ErrorInfo SetRoomProperties refused by the server: not the master client")));
+  EXPECT_EQ(In(b, [] { return Room::GetRoomProperty("late"); }), nullptr);
+  EXPECT_TRUE(In(a, [] { return Room::IsConnected(); })) << "a refusal is not a disconnect";
+}
+
+}  // namespace
+}  // namespace scramble::net::testing
