@@ -7,6 +7,10 @@
 
 namespace scramble {
 
+void detail::LifeToken::Release() {
+  if (--refs == 0) delete this;
+}
+
 std::string TypeName(const Component& c) {
   const char* mangled = typeid(c).name();
   int status = 0;

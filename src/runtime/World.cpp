@@ -120,7 +120,7 @@ void World::Step(float dt) {
   w.deltaTime = std::min(dt, w.maximumDeltaTime) * w.timeScale;
   w.time += w.deltaTime;
 
-  for (auto& [key, s] : services_) s->OnBeginFrame();
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i].second->OnBeginFrame();
 
   // 1. Scene change requested in the previous frame.
   w.LoadPendingScene();

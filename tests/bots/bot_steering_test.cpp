@@ -76,7 +76,9 @@ TEST_F(BotSteeringTest, ABotThatMakesNoProgressJumpsThenSidesteps) {
   for (int i = 0; i < 250; ++i) {  // 5 s against a wall at the same spot
     s.time = i * 0.02f;
     BotCommand c = bot.Think(s, route);
-    if (s.time < 1.0f) EXPECT_FALSE(c.jump) << s.time;
+    if (s.time < 1.0f) {
+      EXPECT_FALSE(c.jump) << s.time;
+    }
     jumped |= c.jump;
     sideways = std::max(sideways, std::abs(c.horizontal));
   }

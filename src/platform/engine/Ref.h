@@ -20,9 +20,9 @@ struct LifeToken {
   int refs = 1;  // the target's own reference plus one per Ref
   bool alive = true;
   void AddRef() { ++refs; }
-  void Release() {
-    if (--refs == 0) delete this;
-  }
+  /// Drops one reference; the last one frees the token. Out of line: inlined into a function
+  /// that drops several Refs to one token, GCC cannot see that only the last one frees it.
+  void Release();
 };
 
 }  // namespace detail
