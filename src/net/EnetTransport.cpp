@@ -1,0 +1,350 @@
+#include "net/EnetTransport.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace scramble::net {
+
+namespace {
+
+constexpr std::uint8_t kReliableChannel = 0;
+constexpr std::uint8_t kUnreliableChannel = 1;
+constexpr std::size_t kChannels = 2;
+
+void InitializeEnet() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (enet_initialize() == 0) std::atexit(enet_deinitialize);
+  });
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
+double Seconds(SteadyClock::time_point since) {
+  return std::chrono::duration<double>(SteadyClock::now() - since).count();
+}
+
+ENetPacket* MakePacket(Channel channel, ByteSpan bytes) {
+  return enet_packet_create(bytes.data(), bytes.size(), channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+}
+
+std::uint8_t ChannelId(Channel channel) {
+  return channel == Channel::Reliable ? kReliableChannel : kUnreliableChannel;
+}
+
+Reason ReasonFromData(enet_uint32 data, Reason otherwise) {
+  Reason r = ReasonFromCode(data);
+  return r == Reason::None ? otherwise : r;
+}
+
+}  // namespace
+
+// ---- server -------------------------------------------------------------------------------
+
+struct EnetServerHost::Impl : ServerLink {
+  ENetHost* host = nullptr;
+  std::string error;
+  std::uint16_t port = 0;
+  std::unique_ptr<ServerHandler> handler;
+  SteadyClock::time_point start = SteadyClock::now();
+  ConnectionId nextId = 1;
+  std::unordered_map<ConnectionId, ENetPeer*> peers;
+  Stats stats;
+
+  double Now() const { return Seconds(start); }
+
+  ENetPeer* PeerOf(ConnectionId id) {
+    auto it = peers.find(id);
+    return it == peers.end() ? nullptr : it->second;
+  }
+
+  void Send(ConnectionId to, Channel channel, ByteSpan bytes) override {
+    ENetPeer* peer = PeerOf(to);
+    if (!peer) return;
+    ENetPacket* packet = MakePacket(channel, bytes);
+    if (enet_peer_send(peer, ChannelId(channel), packet) != 0) {
+      enet_packet_destroy(packet);
+      return;
+    }
+    ++stats.datagramsOut;
+  }
+
+  void SendToMany(std::span<const ConnectionId> to, Channel channel, ByteSpan bytes) override {
+    // One packet, shared by every recipient's queue (ENet counts the references).
+    ENetPacket* packet = MakePacket(channel, bytes);
+    for (ConnectionId id : to) {
+      if (ENetPeer* peer = PeerOf(id); peer && enet_peer_send(peer, ChannelId(channel), packet) == 0) {
+        ++stats.datagramsOut;
+      }
+    }
+    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+  }
+
+  void Disconnect(ConnectionId who, Reason reason) override {
+    ENetPeer* peer = PeerOf(who);
+    if (!peer) return;
+    peers.erase(who);
+    // The handler has forgotten the connection: its end is not reported back.
+    peer->data = nullptr;
+    enet_peer_disconnect_later(peer, static_cast<enet_uint32>(reason));
+  }
+
+  void Handle(ENetEvent& e) {
+    switch (e.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        ConnectionId id = nextId++;
+        peers[id] = e.peer;
+        e.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+        handler->OnConnected(id, Now());
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        auto id = static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(e.peer->data));
+        ++stats.datagramsIn;
+        if (id != kNoConnection) {
+          handler->OnReceived(id, e.channelID == kReliableChannel ? Channel::Reliable : Channel::Unreliable,
+                              ByteSpan(e.packet->data, e.packet->dataLength), Now());
+        }
+        enet_packet_destroy(e.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        auto id = static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(e.peer->data));
+        e.peer->data = nullptr;
+        if (id != kNoConnection) {
+          peers.erase(id);
+          handler->OnDisconnected(id, Now());
+        }
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+  }
+};
+
+EnetServerHost::EnetServerHost(std::uint16_t port, const HandlerFactory& make, std::size_t maxConnections)
+    : impl_(std::make_unique<Impl>()) {
+  InitializeEnet();
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = port;
+  impl_->host = enet_host_create(&address, maxConnections, kChannels, 0, 0);
+  if (!impl_->host) {
+    impl_->error = "cannot bind UDP port " + std::to_string(port);
+    return;
+  }
+  ENetAddress bound{};
+  if (enet_socket_get_address(impl_->host->socket, &bound) == 0) impl_->port = bound.port;
+  impl_->handler = make(*impl_);
+}
+
+EnetServerHost::~EnetServerHost() {
+  if (impl_->host) {
+    for (auto& [id, peer] : impl_->peers) enet_peer_disconnect_now(peer, static_cast<enet_uint32>(Reason::ServerShutdown));
+    enet_host_flush(impl_->host);
+    enet_host_destroy(impl_->host);
+  }
+}
+
+bool EnetServerHost::ok() const { return impl_->host != nullptr; }
+const std::string& EnetServerHost::error() const { return impl_->error; }
+std::uint16_t EnetServerHost::port() const { return impl_->port; }
+ServerHandler& EnetServerHost::handler() { return *impl_->handler; }
+double EnetServerHost::Now() const { return impl_->Now(); }
+const EnetServerHost::Stats& EnetServerHost::stats() const { return impl_->stats; }
+
+void EnetServerHost::Service(int waitMs) {
+  if (!impl_->host) return;
+  ENetEvent e;
+  int r = enet_host_service(impl_->host, &e, static_cast<enet_uint32>(waitMs < 0 ? 0 : waitMs));
+  while (r > 0) {
+    impl_->Handle(e);
+    r = enet_host_check_events(impl_->host, &e);
+  }
+  impl_->handler->Tick(impl_->Now());
+  enet_host_flush(impl_->host);
+}
+
+void EnetServerHost::Run(const std::atomic<bool>& stop) {
+  while (!stop.load(std::memory_order_relaxed)) Service(1);
+}
+
+// ---- client -------------------------------------------------------------------------------
+
+struct EnetClientHost::Impl {
+  struct Slot {
+    ENetPeer* peer = nullptr;
+    bool connected = false;
+    bool open = true;
+    std::deque<std::pair<double, TransportEvent>> events;  // stamped on `start`
+  };
+  ENetHost* host = nullptr;
+  SteadyClock::time_point start = SteadyClock::now();
+  std::unordered_map<std::uintptr_t, Slot> slots;
+  std::uintptr_t nextSlot = 1;
+
+  ~Impl() {
+    if (host) enet_host_destroy(host);
+  }
+
+  void Service() {
+    if (!host) return;
+    ENetEvent e;
+    int r = enet_host_service(host, &e, 0);
+    while (r > 0) {
+      Handle(e);
+      r = enet_host_check_events(host, &e);
+    }
+  }
+
+  void Handle(ENetEvent& e) {
+    auto it = slots.find(reinterpret_cast<std::uintptr_t>(e.peer->data));
+    if (it == slots.end() || !it->second.open) {
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      return;
+    }
+    Slot& slot = it->second;
+    TransportEvent t;
+    switch (e.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        slot.connected = true;
+        t.type = TransportEvent::Type::Connected;
+        break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        t.type = TransportEvent::Type::Received;
+        t.channel = e.channelID == kReliableChannel ? Channel::Reliable : Channel::Unreliable;
+        t.data.assign(e.packet->data, e.packet->data + e.packet->dataLength);
+        enet_packet_destroy(e.packet);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        t.type = TransportEvent::Type::Disconnected;
+        t.reason = ReasonFromData(e.data, slot.connected ? Reason::Timeout : Reason::ConnectFailed);
+        slot.peer = nullptr;
+        slot.open = false;
+        break;
+      case ENET_EVENT_TYPE_NONE:
+        return;
+    }
+    slot.events.emplace_back(Seconds(start), std::move(t));
+  }
+};
+
+namespace {
+
+class EnetConnection : public ClientConnection {
+ public:
+  EnetConnection(std::shared_ptr<EnetClientHost::Impl> host, std::uintptr_t slot) : host_(std::move(host)), slot_(slot) {}
+  ~EnetConnection() override { Close(); }
+
+  void Send(Channel channel, ByteSpan bytes) override {
+    auto* s = SlotOf();
+    if (!s || !s->peer || !s->connected) return;
+    ENetPacket* packet = MakePacket(channel, bytes);
+    if (enet_peer_send(s->peer, ChannelId(channel), packet) != 0) enet_packet_destroy(packet);
+  }
+
+  void Poll(double now, std::vector<TransportEvent>& out) override {
+    host_->Service();
+    auto* s = SlotOf();
+    if (!s) return;
+    // Arrival stamps move from the host's clock to the caller's.
+    double hostNow = Seconds(host_->start);
+    for (auto& [at, e] : s->events) {
+      e.receivedAt = now - (hostNow - at);
+      out.push_back(std::move(e));
+    }
+    s->events.clear();
+  }
+
+  void Flush() override {
+    if (host_->host) enet_host_flush(host_->host);
+  }
+
+  void Close() override {
+    auto it = host_->slots.find(slot_);
+    if (it == host_->slots.end()) return;
+    if (ENetPeer* peer = it->second.peer) {
+      peer->data = nullptr;
+      enet_peer_disconnect_now(peer, static_cast<enet_uint32>(Reason::ClientRequested));
+    }
+    host_->slots.erase(it);
+  }
+
+ private:
+  EnetClientHost::Impl::Slot* SlotOf() {
+    auto it = host_->slots.find(slot_);
+    return it == host_->slots.end() ? nullptr : &it->second;
+  }
+  std::shared_ptr<EnetClientHost::Impl> host_;
+  std::uintptr_t slot_;
+};
+
+}  // namespace
+
+EnetClientHost::EnetClientHost(std::size_t maxConnections) : impl_(std::make_shared<Impl>()) {
+  InitializeEnet();
+  impl_->host = enet_host_create(nullptr, maxConnections, kChannels, 0, 0);
+}
+
+EnetClientHost::~EnetClientHost() = default;
+
+std::unique_ptr<ClientConnection> EnetClientHost::Connect(const RegionAddress& address, std::string& error) {
+  if (!impl_->host) {
+    error = "cannot open a UDP socket";
+    return nullptr;
+  }
+  ENetAddress a{};
+  if (enet_address_set_host(&a, address.host.c_str()) != 0) {
+    error = "unknown host \"" + address.host + "\"";
+    return nullptr;
+  }
+  a.port = address.port;
+  ENetPeer* peer = enet_host_connect(impl_->host, &a, kChannels, 0);
+  if (!peer) {
+    error = "no free connection slot";
+    return nullptr;
+  }
+  std::uintptr_t slot = impl_->nextSlot++;
+  peer->data = reinterpret_cast<void*>(slot);
+  impl_->slots[slot].peer = peer;
+  return std::make_unique<EnetConnection>(impl_, slot);
+}
+
+void EnetClientHost::Service() { impl_->Service(); }
+
+void EnetClientHost::Flush() {
+  if (impl_->host) enet_host_flush(impl_->host);
+}
+
+std::unique_ptr<ClientConnection> EnetConnector::Connect(std::string_view region, std::string& error) {
+  auto it = regions_.find(std::string(region));
+  if (it == regions_.end()) {
+    error = "no address for region \"" + std::string(region) + "\" in the deployment settings";
+    return nullptr;
+  }
+  // Each connection owns its socket; the host lives as long as the connection.
+  auto host = std::make_shared<EnetClientHost>(1);
+  auto connection = host->Connect(it->second, error);
+  if (!connection) return nullptr;
+  struct Owning : ClientConnection {
+    std::shared_ptr<EnetClientHost> host;
+    std::unique_ptr<ClientConnection> inner;
+    void Send(Channel c, ByteSpan b) override { inner->Send(c, b); }
+    void Poll(double now, std::vector<TransportEvent>& out) override { inner->Poll(now, out); }
+    void Flush() override { inner->Flush(); }
+    void Close() override { inner->Close(); }
+  };
+  auto owning = std::make_unique<Owning>();
+  owning->host = std::move(host);
+  owning->inner = std::move(connection);
+  return owning;
+}
+
+}  // namespace scramble::net

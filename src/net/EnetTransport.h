@@ -1,0 +1,93 @@
+#pragma once
+/// The room service over ENet (UDP): a server host and client connections.
+///
+/// This is the only file that knows ENet; no ENet type leaves it. Channel 0 carries the
+/// reliable ordered messages, channel 1 the unreliable sequenced ones. ENet keeps its own
+/// time, so this transport is real-time by nature: the server host stamps its handler's calls
+/// with a monotonic clock since the host started, and clients stamp arrivals on the clock
+/// passed to `Poll`.
+///
+/// Threads: a host and its connections are used from one thread at a time.
+
+#include "net/Transport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace scramble::net {
+
+struct RegionAddress {
+  std::string host;  ///< name or dotted address
+  std::uint16_t port = 0;
+};
+
+/// A UDP server on a port that hosts one server-side handler (a region's `RoomServer`).
+class EnetServerHost {
+ public:
+  struct Stats {
+    std::uint64_t datagramsIn = 0;   ///< ENet packets received (messages)
+    std::uint64_t datagramsOut = 0;  ///< ENet packets queued, one per recipient
+  };
+  using HandlerFactory = std::function<std::unique_ptr<ServerHandler>(ServerLink&)>;
+
+  /// Binds `port` on every interface (0: a free port, see `port()`). `error` is set and
+  /// `ok()` false when the port cannot be bound.
+  EnetServerHost(std::uint16_t port, const HandlerFactory& make, std::size_t maxConnections = 4000);
+  ~EnetServerHost();
+  EnetServerHost(const EnetServerHost&) = delete;
+  EnetServerHost& operator=(const EnetServerHost&) = delete;
+
+  bool ok() const;
+  const std::string& error() const;
+  std::uint16_t port() const;
+  ServerHandler& handler();
+
+  /// One round: waits up to `waitMs` for traffic, hands every event to the handler, ticks it
+  /// and sends what it queued.
+  void Service(int waitMs);
+  /// Services until `stop` is set.
+  void Run(const std::atomic<bool>& stop);
+  /// Seconds since the host started: the server clock.
+  double Now() const;
+  const Stats& stats() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+/// One UDP socket from which a client opens connections: one for a game peer, many for a
+/// load generator. Connections it made poll it for their events.
+class EnetClientHost {
+ public:
+  explicit EnetClientHost(std::size_t maxConnections = 1);
+  ~EnetClientHost();
+  /// A connection in progress, or nullptr with `error` set (unknown host name, no socket).
+  std::unique_ptr<ClientConnection> Connect(const RegionAddress& address, std::string& error);
+  /// Receives what arrived for every connection of this host.
+  void Service();
+  void Flush();
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+/// Connects to regions by their addresses (from the deployment settings), one socket per
+/// connection.
+class EnetConnector : public ClientConnector {
+ public:
+  explicit EnetConnector(std::map<std::string, RegionAddress> regions) : regions_(std::move(regions)) {}
+  std::unique_ptr<ClientConnection> Connect(std::string_view region, std::string& error) override;
+
+ private:
+  std::map<std::string, RegionAddress> regions_;
+};
+
+}  // namespace scramble::net

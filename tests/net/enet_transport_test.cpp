@@ -1,0 +1,312 @@
+// The room service over ENet on loopback: the transport's channels in one process, then a
+// server and two game peers in three separate processes.
+
+#include "PeerHarness.h"
+#include "net/EnetTransport.h"
+
+#include <gmock/gmock.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+namespace scramble::net::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+/// Echoes every message back on its channel and closes a connection that sends "bye".
+class Echo : public ServerHandler {
+ public:
+  explicit Echo(ServerLink& link) : link_(link) {}
+  void OnConnected(ConnectionId, double) override { ++connected; }
+  void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double) override {
+    if (std::string(bytes.begin(), bytes.end()) == "bye") {
+      link_.Disconnect(id, Reason::ServerShutdown);
+      return;
+    }
+    link_.Send(id, channel, bytes);
+  }
+  void OnDisconnected(ConnectionId, double) override { ++disconnected; }
+  void Tick(double) override {}
+  int connected = 0, disconnected = 0;
+
+ private:
+  ServerLink& link_;
+};
+
+ByteSpan Text(const std::string& s) { return ByteSpan(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); }
+
+TEST(EnetTransport, ReliableMessagesComeBackInOrderAndAServerCloseCarriesItsReason) {
+  EnetServerHost server(0, [](ServerLink& l) { return std::make_unique<Echo>(l); });
+  ASSERT_TRUE(server.ok()) << server.error();
+  EnetClientHost client(1);
+  std::string error;
+  auto conn = client.Connect(RegionAddress{"127.0.0.1", server.port()}, error);
+  ASSERT_NE(conn, nullptr) << error;
+
+  std::vector<TransportEvent> events;
+  auto pump = [&](double seconds, const std::function<bool()>& done) {
+    auto t0 = Clock::now();
+    while (Since(t0) < seconds && !done()) {
+      server.Service(1);
+      conn->Poll(Since(t0), events);
+      conn->Flush();
+    }
+    return done();
+  };
+  ASSERT_TRUE(pump(3, [&] { return !events.empty(); }));
+  ASSERT_EQ(events[0].type, TransportEvent::Type::Connected);
+  for (int i = 0; i < 200; ++i) conn->Send(Channel::Reliable, Text(std::to_string(i)));
+  auto received = [&] {
+    return std::count_if(events.begin(), events.end(),
+                         [](auto& e) { return e.type == TransportEvent::Type::Received; });
+  };
+  ASSERT_TRUE(pump(3, [&] { return received() == 200; }));
+  int expected = 0;
+  for (auto& e : events) {
+    if (e.type != TransportEvent::Type::Received) continue;
+    EXPECT_EQ(std::string(e.data.begin(), e.data.end()), std::to_string(expected++));
+    EXPECT_EQ(e.channel, Channel::Reliable);
+  }
+  conn->Send(Channel::Unreliable, Text("u"));
+  ASSERT_TRUE(pump(3, [&] { return received() == 201; }));
+  EXPECT_EQ(events.back().channel, Channel::Unreliable);
+
+  conn->Send(Channel::Reliable, Text("bye"));
+  ASSERT_TRUE(pump(3, [&] { return events.back().type == TransportEvent::Type::Disconnected; }));
+  EXPECT_EQ(events.back().reason, Reason::ServerShutdown);
+  EXPECT_EQ(static_cast<Echo&>(server.handler()).disconnected, 0) << "its own close is not reported back";
+}
+
+TEST(EnetTransport, ARegionMissingFromTheSettingsIsAnErrorAtOnce) {
+  EnetConnector connector({{"us", RegionAddress{"127.0.0.1", 5055}}});
+  std::string error;
+  EXPECT_EQ(connector.Connect("eu", error), nullptr);
+  EXPECT_THAT(error, ::testing::HasSubstr("\"eu\""));
+}
+
+// ---- three processes ---------------------------------------------------------------------------
+
+/// Runs `body` in a child process; its return value is the child's exit code.
+pid_t Spawn(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+/// The child's exit code, or -1 if it had to be killed after `seconds`.
+int Wait(pid_t pid, double seconds) {
+  auto t0 = Clock::now();
+  int status = 0;
+  while (Since(t0) < seconds) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::shared_ptr<Content> GameContent() {
+  auto c = std::make_shared<Content>();
+  c->AddScene("Game", [] {
+    Object::Create("listener").AddComponent<Listener>();
+    Object& round = Object::Create("round");
+    round.AddComponent<NetView>().SetViewID(5);
+    round.AddComponent<Receiver>();
+  });
+  c->AddTemplate("Avatar", Template("Avatar", [](Object& root) {
+                   root.AddComponent<NetView>();
+                   root.AddComponent<Receiver>();
+                   root.AddComponent<Streamer>();
+                 }));
+  return c;
+}
+
+/// One game peer in real time: steps its world until `step` says it is done (returns an exit
+/// code) or the time runs out.
+int RunPeer(const std::string& name, std::uint16_t port, int resultFd,
+            const std::function<int(World&, double)>& step) {
+  WorldSettings s;
+  s.name = name;
+  s.content = GameContent();
+  World world(std::move(s));
+  world.Service<RoomClient>().SetConnector(
+      std::make_shared<EnetConnector>(std::map<std::string, RegionAddress>{{"us", RegionAddress{"127.0.0.1", port}}}));
+  world.LoadScene("Game");
+  auto t0 = Clock::now();
+  auto last = t0;
+  while (Since(t0) < 20) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    auto now = Clock::now();
+    world.Step(std::chrono::duration<float>(now - last).count());
+    last = now;
+    World::Scope scope(world);
+    int code = step(world, Since(t0));
+    if (code >= 0) {
+      std::string calls;
+      for (auto& c : FindObjectOfType<Receiver>()->calls) calls += c + ";";
+      calls += "\n";
+      if (write(resultFd, calls.data(), calls.size()) < 0) return 90;
+      return code;
+    }
+  }
+  std::fprintf(stderr, "[%s] timed out; log:\n", name.c_str());
+  for (auto& line : world.log().lines()) std::fprintf(stderr, "  %s\n", line.text.c_str());
+  return 99;
+}
+
+std::vector<Receiver*> RemoteAvatars() {
+  std::vector<Receiver*> out;
+  for (Streamer* s : FindObjectsOfType<Streamer>()) {
+    if (!s->GetComponent<NetView>()->isMine()) out.push_back(s->GetComponent<Receiver>());
+  }
+  return out;
+}
+
+std::string ReadLine(int fd, double seconds) {
+  std::string out;
+  auto t0 = Clock::now();
+  char ch;
+  while (Since(t0) < seconds) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) > 0) {
+      if (read(fd, &ch, 1) != 1) break;
+      if (ch == '\n') return out;
+      out += ch;
+    }
+  }
+  return out;
+}
+
+TEST(EnetEndToEnd, AServerAndTwoPeersInSeparateProcessesPlayThroughARoom) {
+  int portPipe[2], stopPipe[2], resultA[2], resultB[2];
+  ASSERT_EQ(pipe(portPipe), 0);
+  ASSERT_EQ(pipe(stopPipe), 0);
+  ASSERT_EQ(pipe(resultA), 0);
+  ASSERT_EQ(pipe(resultB), 0);
+
+  pid_t server = Spawn([&] {
+    close(stopPipe[1]);
+    ServerSettings settings;
+    settings.log = [](std::string_view) {};
+    EnetServerHost host(0, [&](ServerLink& l) { return std::make_unique<RoomServer>(settings, l); });
+    if (!host.ok()) return 1;
+    std::uint16_t port = host.port();
+    if (write(portPipe[1], &port, sizeof port) != sizeof port) return 2;
+    // Serve until the test closes its end of the stop pipe.
+    for (;;) {
+      host.Service(1);
+      pollfd p{stopPipe[0], POLLIN, 0};
+      if (poll(&p, 1, 0) > 0) return 0;
+    }
+  });
+  close(stopPipe[0]);
+  std::uint16_t port = 0;
+  ASSERT_EQ(read(portPipe[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+
+  // A creates the room, B joins it; each creates an avatar that streams a counter, sends one
+  // AllViaServer call and checks that it sees the other's avatar and its stream. B then leaves
+  // and A checks that B's avatar is gone.
+  pid_t a = Spawn([&] {
+    int phase = 0;
+    Object* avatar = nullptr;
+    return RunPeer("a", port, resultA[1], [&](World&, double) -> int {
+      switch (phase) {
+        case 0:
+          if (Room::ConnectUsingSettings(Room::StoredSettings())) phase = 1;
+          return -1;
+        case 1:
+          if (Room::IsConnectedAndReady() && Room::CreateRoom("e2e", RoomOptions{true, true, 2, {}})) phase = 2;
+          return -1;
+        case 2:
+          if (Room::InRoom() && Room::PlayerCount() == 2) {
+            avatar = Room::Instantiate("Avatar", Vector3{1, 0, 0}, Quaternion{1, 0, 0, 0});
+            Room::Time();
+            FindObjectOfType<Receiver>()->GetComponent<NetView>()->RPC("Finish", RpcTarget::AllViaServer, {Value(1)});
+            phase = 3;
+          }
+          return -1;
+        case 3: {
+          avatar->GetComponent<Streamer>()->value += 1;
+          auto remote = RemoteAvatars();
+          bool streamed = remote.size() == 1 && remote[0]->GetComponent<Streamer>()->read.size() >= 5;
+          if (streamed && FindObjectOfType<Receiver>()->calls.size() == 2) phase = 4;
+          return -1;
+        }
+        case 4:
+          // B leaves once it has seen the same; its avatar must go with it.
+          if (!Room::IsInRoom(PlayerHandle{2})) return RemoteAvatars().empty() ? 0 : 3;
+          return -1;
+      }
+      return 4;
+    });
+  });
+  pid_t b = Spawn([&] {
+    int phase = 0;
+    double retryAt = 0;
+    Object* avatar = nullptr;
+    return RunPeer("b", port, resultB[1], [&](World&, double t) -> int {
+      switch (phase) {
+        case 0:
+          if (Room::ConnectUsingSettings(Room::StoredSettings())) phase = 1;
+          return -1;
+        case 1:
+          // The room may not exist yet: try again until it does.
+          if (Room::IsConnectedAndReady() && !Room::InRoom() && t >= retryAt && Room::JoinRandomRoom()) retryAt = t + 0.2;
+          if (Room::InRoom()) {
+            Room::SetLocalPlayerProperties(Table{{"s", Value(3)}});
+            avatar = Room::Instantiate("Avatar", Vector3{2, 0, 0}, Quaternion{1, 0, 0, 0});
+            FindObjectOfType<Receiver>()->GetComponent<NetView>()->RPC("Finish", RpcTarget::AllViaServer, {Value(2)});
+            phase = 2;
+          }
+          return -1;
+        case 2: {
+          avatar->GetComponent<Streamer>()->value += 1;
+          auto remote = RemoteAvatars();
+          bool streamed = remote.size() == 1 && remote[0]->GetComponent<Streamer>()->read.size() >= 5;
+          if (streamed && FindObjectOfType<Receiver>()->calls.size() == 2) {
+            phase = 3;
+            retryAt = t + 0.5;  // let the last stream reach a
+          }
+          return -1;
+        }
+        case 3:
+          if (t >= retryAt) {
+            Room::LeaveRoom();
+            phase = 4;
+          }
+          return -1;
+        case 4:
+          return Room::InRoom() ? -1 : 0;
+      }
+      return 4;
+    });
+  });
+
+  std::string callsA = ReadLine(resultA[0], 30);
+  std::string callsB = ReadLine(resultB[0], 30);
+  int codeA = Wait(a, 30);
+  int codeB = Wait(b, 30);
+  close(stopPipe[1]);
+  int codeServer = Wait(server, 10);
+
+  EXPECT_EQ(codeA, 0);
+  EXPECT_EQ(codeB, 0);
+  EXPECT_EQ(codeServer, 0);
+  EXPECT_EQ(callsA, callsB) << "both peers see the AllViaServer calls in the server's order";
+  EXPECT_THAT(callsA, ::testing::AnyOf("Finish:1@1;Finish:2@2;", "Finish:2@2;Finish:1@1;"));
+}
+
+}  // namespace
+}  // namespace scramble::net::testing
