@@ -1,6 +1,8 @@
 // `scramble`: the command line of the game. Each sub-command lives in its own file and adds
 // itself here.
 
+#include "net/ServerCommand.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -11,6 +13,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
 
   // Sub-commands register here.
+  scramble::net::AddServerCommand(app);
 
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {

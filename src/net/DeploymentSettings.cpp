@@ -22,8 +22,9 @@ bool ReadNumber(const Json& server, const char* key, T& out, double min, double 
   }
   double v = it->get<double>();
   if (!(v >= min && v <= max)) {
-    error = std::string("roomService.server.") + key + " must be from " + std::to_string(min) + " to " +
-            std::to_string(max);
+    std::ostringstream range;
+    range << " must be from " << min << " to " << max;
+    error = std::string("roomService.server.") + key + range.str();
     return false;
   }
   out = static_cast<T>(v);
