@@ -542,9 +542,20 @@ Vector3 PhysicsWorld::ContactVelocity(const ColliderProxy& p) const {
   return p.body ? p.body->contactVelocity : Vector3(0);
 }
 
+std::span<const BodyProxy::Contact> PhysicsWorld::Contacts(const Rigidbody& body) {
+  const BodyProxy* b = body.proxy_;
+  if (!b) return {};
+  return {b->contacts, static_cast<std::size_t>(b->contactCount)};
+}
+
 void PhysicsWorld::CollectContacts() {
   using Kind = detail::ContactTracker::Kind;
   tracker_.Begin();
+  for (auto& b : bodies_) b->contactCount = 0;
+  auto remember = [](const ColliderProxy& self, const btVector3& point, const btVector3& normal) {
+    BodyProxy* b = self.body;
+    if (b && b->contactCount < BodyProxy::kMaxContacts) b->contacts[b->contactCount++] = {FromBt(point), FromBt(normal)};
+  };
   int manifolds = dispatcher_->getNumManifolds();
   for (int m = 0; m < manifolds; ++m) {
     btPersistentManifold* manifold = dispatcher_->getManifoldByIndexInternal(m);
@@ -564,6 +575,8 @@ void PhysicsWorld::CollectContacts() {
         if (distance > 0 || (!a->body && !b->body)) continue;
       } else {
         if (distance > kContactOffset) continue;
+        remember(*a, pt.getPositionWorldOnA(), pt.m_normalWorldOnB);
+        remember(*b, pt.getPositionWorldOnB(), -pt.m_normalWorldOnB);
         bool dynamicA = a->body && !a->body->rigidbody->kinematic_;
         bool dynamicB = b->body && !b->body->rigidbody->kinematic_;
         if (!dynamicA && !dynamicB) continue;

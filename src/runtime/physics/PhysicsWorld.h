@@ -21,6 +21,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace scramble {
@@ -62,6 +63,10 @@ class PhysicsWorld final : public WorldService {
 
   Vector3 gravity() const { return gravity_; }
   void SetGravity(const Vector3& gravity);
+
+  /// The solid contacts of a body in the last step (points and normals towards the body), for
+  /// controllers that steer around what they touch. Empty for a body not in the world.
+  static std::span<const detail::BodyProxy::Contact> Contacts(const Rigidbody& body);
 
   /// The Bullet body of a registered, built Rigidbody, else nullptr.
   static btRigidBody* BulletBody(const Rigidbody& body);

@@ -62,6 +62,15 @@ struct BodyProxy {
   Vector3 writtenPosition{0, 0, 0};
   Quaternion writtenRotation{1, 0, 0, 0};
 
+  /// A solid contact of the last step, as the body sees it.
+  struct Contact {
+    Vector3 point;
+    Vector3 normal;  // from the other collider towards this body
+  };
+  static constexpr int kMaxContacts = 8;
+  Contact contacts[kMaxContacts];
+  int contactCount = 0;
+
   bool pending = false;                 // forces, velocities or moves wait for the next flush
   Vector3 contactVelocity{0, 0, 0};     // the body's velocity going into the last step
 };

@@ -1,0 +1,24 @@
+#include "platform/movement/WalkerAudio.h"
+
+#include "platform/movement/WalkerController.h"
+
+namespace scramble {
+
+void WalkerAudio::FixedUpdate() {
+  if (!controller_) controller_ = object().GetComponentInParent<WalkerController>();
+  WalkerController* c = controller_.get();
+  if (!c || !c->isGrounded()) {
+    travelled_ = 0;
+    return;
+  }
+  Vector3 v = c->velocity();
+  float speed = Magnitude(Vector3(v.x, 0, v.z));
+  if (speed < footstepMinimumSpeed || footstepDistance <= 0) return;
+  travelled_ += speed * world().deltaTime();
+  if (travelled_ >= footstepDistance) {
+    travelled_ -= footstepDistance;
+    OnFootstep();
+  }
+}
+
+}  // namespace scramble
