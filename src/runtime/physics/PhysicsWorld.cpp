@@ -36,6 +36,30 @@ bool SamePose(const Vector3& p, const Quaternion& q, const Vector3& p2, const Qu
   return p == p2 && q == q2;
 }
 
+// The world pose of an object, composed exactly as Object's accessors do, with the parent's
+// pose computed once for a run of siblings (a map's pieces are registered one after another).
+struct PoseCache {
+  struct Pose {
+    Vector3 position{0, 0, 0};
+    Quaternion rotation{1, 0, 0, 0};
+    Vector3 scale{1, 1, 1};
+  };
+  const Object* parent = nullptr;
+  Pose parentPose;
+
+  Pose Of(const Object& o) {
+    const Object* p = o.parent();
+    if (!p) return {o.localPosition(), o.localRotation(), o.localScale()};
+    if (p != parent) {
+      parent = p;
+      parentPose = {p->position(), p->rotation(), p->lossyScale()};
+    }
+    const Pose& pp = parentPose;
+    return {pp.position + pp.rotation * (pp.scale * o.localPosition()),
+            glm::normalize(pp.rotation * o.localRotation()), pp.scale * o.localScale()};
+  }
+};
+
 // Broadphase candidates for a ray, tested exactly against our primitive shapes.
 struct RayCandidates : btBroadphaseRayCallback {
   RayCandidates(const btVector3& from, const btVector3& to, std::function<void(btCollisionObject*)> test)
@@ -216,6 +240,9 @@ btTransform PhysicsWorld::ColliderWorldPose(const ColliderProxy& p) const {
 
 btTransform PhysicsWorld::LocalPoseInBody(const ColliderProxy& p, const BodyProxy& b) const {
   const Object& bodyObject = b.rigidbody->object();
+  const Object& o = p.collider->object();
+  // Exact for the usual case, so that a centred collider is recognised as such.
+  if (&o == &bodyObject) return btTransform(btQuaternion::getIdentity(), ToBt(p.collider->center() * o.lossyScale()));
   btTransform bodyPose = ToBt(bodyObject.position(), bodyObject.rotation());
   return bodyPose.inverse() * ColliderWorldPose(p);
 }
@@ -228,6 +255,14 @@ void PhysicsWorld::UnbuildCollider(ColliderProxy& p) {
   }
   if (p.body) {
     BodyProxy& b = *p.body;
+    if (b.direct && b.inWorld) {
+      // The body uses this very shape: out of the world until its rebuild, since Bullet's
+      // cached pair algorithms depend on the kind of shape.
+      dynamics_->removeRigidBody(b.body.get());
+      b.inWorld = false;
+    }
+    if (b.direct && b.body) b.body->setCollisionShape(b.compound.get());
+    b.direct = false;
     if (p.childIndex >= 0 && b.compound) {
       // Out of the compound now: the shape is freed below, before the body's rebuild.
       b.compound->removeChildShape(p.shape.get());
@@ -307,16 +342,21 @@ void PhysicsWorld::RebuildBody(BodyProxy& b) {
     compound->addChildShape(c.local, c.shape.get());
   }
 
+  // One centred collider: the body uses its shape directly, which spares Bullet the compound's
+  // indirection in every pair.
+  b.direct = b.solids.size() == 1 && b.solids[0]->local.getOrigin().isZero() &&
+             b.solids[0]->local.getRotation() == btQuaternion::getIdentity();
+  btCollisionShape* shape = b.direct ? b.solids[0]->shape.get() : compound.get();
   bool fresh = !b.body;
   if (fresh) {
-    btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, compound.get());
+    btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, shape);
     b.body = std::make_unique<btRigidBody>(info);
     b.body->setWorldTransform(ToBt(o.position(), o.rotation()));
     b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
     b.writtenPosition = o.position();
     b.writtenRotation = o.rotation();
   } else {
-    b.body->setCollisionShape(compound.get());
+    b.body->setCollisionShape(shape);
   }
   b.compound = std::move(compound);
   btRigidBody& body = *b.body;
@@ -434,19 +474,20 @@ void PhysicsWorld::OnFixedStep(float dt) {
 }
 
 void PhysicsWorld::SyncBeforeStep() {
+  PoseCache poses;
   for (auto& up : colliders_) {
     ColliderProxy& p = *up;
     if (!p.built) continue;
-    const Object& o = p.collider->object();
-    Vector3 scale = o.lossyScale();
+    PoseCache::Pose pose = poses.Of(p.collider->object());
+    Vector3 scale = pose.scale;
     if (scale != p.scale) {
       p.dirty = true;
       dirty_ = true;
       continue;
     }
     if (!p.object) continue;
-    Vector3 pos = o.position();
-    Quaternion rot = o.rotation();
+    Vector3 pos = pose.position;
+    Quaternion rot = pose.rotation;
     if (SamePose(pos, rot, p.objectPosition, p.objectRotation)) continue;
     p.objectPosition = pos;
     p.objectRotation = rot;
@@ -483,6 +524,11 @@ void PhysicsWorld::SyncBeforeStep() {
       if (&c->collider->object() == &o) continue;
       btTransform local = LocalPoseInBody(*c, b);
       if (local == c->local) continue;
+      if (b.direct) {
+        b.dirty = true;  // no longer centred: back to a compound at the flush below
+        dirty_ = true;
+        continue;
+      }
       c->local = local;
       b.compound->updateChildTransform(c->childIndex, local, false);
       moved = true;

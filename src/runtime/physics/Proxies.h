@@ -53,6 +53,7 @@ struct BodyProxy {
 
   bool dirty = true;    // rebuild the compound and mass properties at the next flush
   bool inWorld = false;
+  bool direct = false;  // the body's shape is its one solid collider's shape, not the compound
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   std::vector<ColliderProxy*> solids;    // in compound child order

@@ -1,0 +1,142 @@
+// One world's frame at the size of a full round: 30 walkers running and jumping on a course of
+// 600 static colliders (floor tiles, hex plates, walls, bumpers, trigger zones) with 50 dynamic
+// bodies (fruits and door pieces) tumbling about. Each iteration is one frame of 0.02 s, which
+// is one fixed step: FixedUpdate of every walker (ground probe, steering), the Bullet step, the
+// pose write-back and the contact and trigger calls.
+
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/movement.h"
+#include "platform/physics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace scramble {
+namespace {
+
+/// Steers in a wide circle of its own and jumps now and then, like a bot.
+class BotInput : public WalkerInput {
+ public:
+  float phase = 0;
+  float GetHorizontalMovementInput() override { return std::sin(Time::time() * 0.7f + phase); }
+  float GetVerticalMovementInput() override { return std::cos(Time::time() * 0.7f + phase); }
+  bool IsJumpKeyPressed() override { return std::fmod(Time::time() + phase, 2.0f) < 0.1f; }
+};
+
+/// Puts a fallen body back above the arena.
+class Recycle : public Component {
+ public:
+  void FixedUpdate() override {
+    if (object().position().y > -5) return;
+    auto* rb = GetComponent<Rigidbody>();
+    rb->SetPosition(Vector3(Random::Range(-25.0f, 25.0f), 8, Random::Range(-15.0f, 15.0f)));
+    rb->SetVelocity(Vector3(Random::Range(-3.0f, 3.0f), 0, Random::Range(-3.0f, 3.0f)));
+  }
+};
+
+/// Counts what reaches it, so the calls are not optimised away.
+class Counter : public Component {
+ public:
+  static inline long calls = 0;
+  void OnTriggerEnter(Collider&) override { ++calls; }
+  void OnTriggerExit(Collider&) override { ++calls; }
+  void OnCollisionEnter(const Collision&) override { ++calls; }
+};
+
+struct Round {
+  std::unique_ptr<World> world;
+  int statics = 0;
+};
+
+Round BuildRound() {
+  Round r;
+  r.world = std::make_unique<World>();
+  World::Scope scope(*r.world);
+  Object& map = Object::Create("map");
+  auto box = [&](const Vector3& at, const Vector3& size, bool trigger = false) -> Object& {
+    Object& o = Object::Create("piece", &map);
+    o.SetLocalPosition(at);
+    auto& c = o.AddComponent<BoxCollider>();
+    c.SetSize(size);
+    c.SetTrigger(trigger);
+    ++r.statics;
+    return o;
+  };
+  // 25 x 16 floor tiles of 2 x 2 (400).
+  for (int x = 0; x < 25; ++x) {
+    for (int z = 0; z < 16; ++z) box(Vector3(-24 + 2 * x, -0.25f, -15 + 2 * z), Vector3(2, 0.5f, 2));
+  }
+  // 120 hex plates on a raised platform.
+  for (int i = 0; i < 120; ++i) {
+    Object& o = Object::Create("hex", &map);
+    o.SetLocalPosition(Vector3(-20 + (i % 20) * 2.0f, 3, 10 + (i / 20) * 1.8f));
+    auto& c = o.AddComponent<CylinderCollider>();
+    c.SetRadius(1);
+    c.SetHeight(0.3f);
+    ++r.statics;
+  }
+  // Walls round the arena (4), bumpers and posts (56), trigger zones (20).
+  box(Vector3(0, 2, -16.5f), Vector3(52, 4, 1));
+  box(Vector3(0, 2, 16.5f), Vector3(52, 4, 1));
+  box(Vector3(-26.5f, 2, 0), Vector3(1, 4, 34));
+  box(Vector3(26.5f, 2, 0), Vector3(1, 4, 34));
+  for (int i = 0; i < 56; ++i) {
+    Object& o = Object::Create("bumper", &map);
+    o.SetLocalPosition(Vector3(-21 + (i % 14) * 3.2f, 0.75f, -12 + (i / 14) * 6.0f));
+    if (i % 2) {
+      o.AddComponent<SphereCollider>().SetRadius(0.6f);
+    } else {
+      auto& c = o.AddComponent<CapsuleCollider>();
+      c.SetRadius(0.4f);
+      c.SetHeight(1.5f);
+    }
+    o.AddComponent<Counter>();
+    ++r.statics;
+  }
+  for (int i = 0; i < 20; ++i) box(Vector3(-22 + i * 2.3f, 1, (i % 2) ? 9 : -9), Vector3(2, 2, 2), true).AddComponent<Counter>();
+
+  // 50 dynamic bodies: fruits and door pieces.
+  for (int i = 0; i < 50; ++i) {
+    Object& o = Object::Create("fruit");
+    o.SetPosition(Vector3(-20 + (i % 10) * 4.0f, 4 + (i / 10) * 1.5f, -8 + (i % 7) * 2.5f));
+    if (i % 3) {
+      o.AddComponent<SphereCollider>().SetRadius(0.35f);
+    } else {
+      o.AddComponent<BoxCollider>().SetSize(Vector3(0.6f, 0.6f, 0.3f));
+    }
+    o.AddComponent<Rigidbody>().SetMass(0.5f);
+    o.AddComponent<Recycle>();
+  }
+
+  // 30 walkers.
+  for (int i = 0; i < 30; ++i) {
+    Object& w = Object::Create("walker");
+    w.SetPosition(Vector3(-18 + (i % 10) * 4.0f, 0, -10 + (i / 10) * 5.0f));
+    w.AddComponent<Rigidbody>();
+    w.AddComponent<CapsuleCollider>();
+    w.AddComponent<GroundSensor>();
+    w.AddComponent<BotInput>().phase = static_cast<float>(i);
+    w.AddComponent<WalkerController>();
+    w.AddComponent<Counter>();
+    w.AddComponent<Recycle>();
+  }
+  for (int i = 0; i < 150; ++i) r.world->Step(0.02f);  // let everything settle into motion
+  return r;
+}
+
+void BM_RoundFixedStep(benchmark::State& state) {
+  Round round = BuildRound();
+  World::Scope scope(*round.world);
+  for (auto _ : state) round.world->Step(0.02f);
+  state.counters["statics"] = round.statics;
+  state.counters["calls"] = benchmark::Counter(static_cast<double>(Counter::calls));
+}
+BENCHMARK(BM_RoundFixedStep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace scramble
+
+BENCHMARK_MAIN();
