@@ -8,7 +8,7 @@
 /// whole frame.
 
 #include "platform/touch/InputSource.h"
-#include "platform/touch/Key.h"
+#include "platform/keys.h"
 #include "platform/touch/ScriptedInput.h"
 #include "platform/touch/TouchButton.h"
 #include "platform/touch/TouchControls.h"

@@ -21,7 +21,7 @@ struct KeyState {
   }
 };
 
-KeyState Read(Key key) {
+KeyState Read(KeyCode key) {
   return {TouchControls::GetKey(key), TouchControls::GetKeyDown(key), TouchControls::GetKeyUp(key)};
 }
 
@@ -32,40 +32,40 @@ TEST_F(Touch, KeysReportHeldWentDownAndWentUpPerFrame) {
     KeyState expected;
   };
   const FrameCase frames[] = {
-      {[&] { input.Hold(Key::Space); }, {true, true, false}},
+      {[&] { input.Hold(KeyCode::Space); }, {true, true, false}},
       {[] {}, {true, false, false}},
-      {[&] { input.Release(Key::Space); }, {false, false, true}},
+      {[&] { input.Release(KeyCode::Space); }, {false, false, true}},
       {[] {}, {false, false, false}},
-      {[&] { input.Tap(Key::Space); }, {true, true, false}},  // pressed and released between frames
+      {[&] { input.Tap(KeyCode::Space); }, {true, true, false}},  // pressed and released between frames
       {[] {}, {false, false, true}},
       {[&] {
-         input.Hold(Key::Space);
-         input.Tap(Key::Space);
+         input.Hold(KeyCode::Space);
+         input.Tap(KeyCode::Space);
        },
        {true, true, false}},
-      {[&] { input.Tap(Key::Space); }, {true, false, false}},  // a bounce of a held key is no new press
+      {[&] { input.Tap(KeyCode::Space); }, {true, false, false}},  // a bounce of a held key is no new press
   };
   int i = 0;
   for (const FrameCase& f : frames) {
     f.act();
     world.Step(0.02f);
-    EXPECT_EQ(Read(Key::Space), f.expected) << "frame " << i;
+    EXPECT_EQ(Read(KeyCode::Space), f.expected) << "frame " << i;
     ++i;
   }
-  EXPECT_EQ(Read(Key::Return), (KeyState{false, false, false}));
+  EXPECT_EQ(Read(KeyCode::Return), (KeyState{false, false, false}));
 }
 
 /// Reads the jump key in the fixed step and in Update of the same frame.
 class KeyReader : public Component {
  public:
   std::vector<std::string> seen;
-  void FixedUpdate() override { seen.push_back(std::string("fixed ") + (TouchControls::GetKeyDown(Key::T) ? "down" : "-")); }
-  void Update() override { seen.push_back(std::string("update ") + (TouchControls::GetKeyDown(Key::T) ? "down" : "-")); }
+  void FixedUpdate() override { seen.push_back(std::string("fixed ") + (TouchControls::GetKeyDown(KeyCode::T) ? "down" : "-")); }
+  void Update() override { seen.push_back(std::string("update ") + (TouchControls::GetKeyDown(KeyCode::T) ? "down" : "-")); }
 };
 
 TEST_F(Touch, EveryPhaseOfAFrameSeesTheSameSample) {
   KeyReader& reader = Object::Create("reader").AddComponent<KeyReader>();
-  TouchControls::Scripted().Tap(Key::T);
+  TouchControls::Scripted().Tap(KeyCode::T);
   world.Step(0.04f);  // two fixed steps
   world.Step(0.02f);
   EXPECT_THAT(reader.seen, ::testing::ElementsAre("fixed down", "fixed down", "update down", "fixed -", "update -"));
@@ -97,69 +97,67 @@ TEST_F(Touch, SourcesAddUpAndCanBeUnplugged) {
   ScriptedInput& script = TouchControls::Scripted();
   script.SetAxis("Vertical", 0.5f);
   pad->SetAxis("Vertical", -0.8f);
-  pad->Hold(Key::Return);
+  pad->Hold(KeyCode::Return);
   world.Step(0.02f);
   EXPECT_EQ(TouchControls::GetAxisRaw("Vertical"), -0.8f) << "the strongest source wins";
-  EXPECT_TRUE(TouchControls::GetKey(Key::Return));
+  EXPECT_TRUE(TouchControls::GetKey(KeyCode::Return));
 
   TouchControls::RemoveSource(pad.get());
   world.Step(0.02f);
   EXPECT_EQ(TouchControls::GetAxisRaw("Vertical"), 0.5f);
-  EXPECT_TRUE(TouchControls::GetKeyUp(Key::Return));
+  EXPECT_TRUE(TouchControls::GetKeyUp(KeyCode::Return));
 }
 
 TEST_F(Touch, EachWorldHasItsOwnInput) {
   World other;
-  TouchControls::Scripted().Hold(Key::Space);
+  TouchControls::Scripted().Hold(KeyCode::Space);
   world.Step(0.02f);
   {
     World::Scope in(other);
     other.Step(0.02f);
-    EXPECT_FALSE(TouchControls::GetKey(Key::Space));
+    EXPECT_FALSE(TouchControls::GetKey(KeyCode::Space));
   }
-  EXPECT_TRUE(TouchControls::GetKey(Key::Space));
+  EXPECT_TRUE(TouchControls::GetKey(KeyCode::Space));
 }
 
 TEST_F(Touch, AnOnScreenButtonStandsForItsKey) {
   Object& ui = Object::Create("chat button");
   TouchButton& button = ui.AddComponent<TouchButton>();
-  button.key = Key::Return;
+  button.key = KeyCode::Return;
 
   button.Press();
   world.Step(0.02f);
-  EXPECT_EQ(Read(Key::Return), (KeyState{true, true, false}));
+  EXPECT_EQ(Read(KeyCode::Return), (KeyState{true, true, false}));
   button.Release();
   world.Step(0.02f);
-  EXPECT_EQ(Read(Key::Return), (KeyState{false, false, true}));
+  EXPECT_EQ(Read(KeyCode::Return), (KeyState{false, false, true}));
 
   button.Press();  // a quick tap between two frames
   button.Release();
   world.Step(0.02f);
-  EXPECT_EQ(Read(Key::Return), (KeyState{true, true, false}));
+  EXPECT_EQ(Read(KeyCode::Return), (KeyState{true, true, false}));
   world.Step(0.02f);
-  EXPECT_EQ(Read(Key::Return), (KeyState{false, false, true}));
+  EXPECT_EQ(Read(KeyCode::Return), (KeyState{false, false, true}));
 
   button.Press();
   world.Step(0.02f);
   ui.SetActive(false);  // hidden while held: lets go
   world.Step(0.02f);
-  EXPECT_EQ(Read(Key::Return), (KeyState{false, false, true}));
+  EXPECT_EQ(Read(KeyCode::Return), (KeyState{false, false, true}));
   EXPECT_FALSE(button.isPressed());
   ui.SetActive(true);
   world.Step(0.02f);
-  EXPECT_FALSE(TouchControls::GetKey(Key::Return));
+  EXPECT_FALSE(TouchControls::GetKey(KeyCode::Return));
 }
 
-TEST_F(Touch, KeyNamesRoundTripAndUnknownNamesAreNone) {
-  for (int k = 0; k < kKeyCount; ++k) {
-    Key key = static_cast<Key>(k);
-    EXPECT_EQ(KeyFromName(KeyName(key)), key) << k;
+TEST_F(Touch, KeysOutsideTheKnownRangeAreIgnored) {
+  const KeyCode bogus[] = {KeyCode::None, static_cast<KeyCode>(kMaxKeyCodes), static_cast<KeyCode>(60000)};
+  for (KeyCode key : bogus) {
+    TouchControls::Scripted().Hold(key);
+    TouchControls::Scripted().Tap(key);
   }
-  EXPECT_EQ(KeyName(Key::Return), "Return");
-  EXPECT_EQ(KeyFromName("Alpha7"), Key::Alpha7);
-  EXPECT_EQ(KeyFromName("Enter"), Key::None);
-  EXPECT_EQ(KeyName(static_cast<Key>(200)), "None");
-  EXPECT_FALSE(TouchControls::GetKey(static_cast<Key>(200)));
+  world.Step(0.02f);
+  for (KeyCode key : bogus) EXPECT_EQ(Read(key), (KeyState{false, false, false})) << static_cast<int>(key);
 }
 
 }  // namespace

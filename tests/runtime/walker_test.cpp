@@ -3,6 +3,7 @@
 
 #include "PhysicsFixture.h"
 
+#include "platform/animation.h"
 #include "platform/movement.h"
 #include "platform/touch.h"
 
@@ -169,7 +170,7 @@ TEST_F(WalkerTest, JumpsOntoAOneUnitLedgeThatBlocksItOnFoot) {
   input().SetAxis("Vertical", -1);
   Seconds(0.3f);
   input().SetAxis("Vertical", 1);
-  input().Tap(Key::Space);
+  input().Tap(KeyCode::Space);
   Seconds(1);
   EXPECT_GT(w.position().z, 4);
   EXPECT_NEAR(w.position().y, 1, 0.02f);
@@ -282,7 +283,7 @@ TEST_F(WalkerTest, JumpsOncePerPressWithABufferBeforeLanding) {
   Object& w = Walker(Vector3(0, 0, 0));
   CountingAudio& audio = w.AddComponent<CountingAudio>();
   Run(3);
-  input().Hold(Key::Space);
+  input().Hold(KeyCode::Space);
   float peak = PeakHeight(w, 1.2f);
   // Take-off moves a full step at jump speed before gravity bites: a little above v²/2g.
   EXPECT_NEAR(peak, 10.0f * 10 / (2 * 30) + 10 * 0.02f / 2, 0.1f);
@@ -290,14 +291,14 @@ TEST_F(WalkerTest, JumpsOncePerPressWithABufferBeforeLanding) {
   EXPECT_EQ(audio.landings, 1);
   EXPECT_LT(audio.landingVelocity.y, -8);
 
-  input().Release(Key::Space);
+  input().Release(KeyCode::Space);
   Run(2);
-  input().Tap(Key::Space);
+  input().Tap(KeyCode::Space);
   Run(1);
   ASSERT_EQ(audio.jumps, 2);
   // Press again just before touching down: the jump comes on landing.
   ASSERT_TRUE(RunUntil([&] { return Controller(w).velocity().y < 0 && w.position().y < 0.5f; }, 2));
-  input().Tap(Key::Space);
+  input().Tap(KeyCode::Space);
   ASSERT_TRUE(RunUntil([&] { return audio.jumps == 3; }, 0.3f));
   EXPECT_EQ(audio.landings, 2);
 }
@@ -307,7 +308,7 @@ TEST_F(WalkerTest, AHeadBumpEndsTheRise) {
   StaticBox("ceiling", Vector3(0, 3, 0), Vector3(10, 1, 10));  // underside at 2.5
   Object& w = Walker(Vector3(0, 0, 0));
   Run(3);
-  input().Tap(Key::Space);
+  input().Tap(KeyCode::Space);
   float peak = PeakHeight(w, 0.3f);
   EXPECT_LT(peak, 0.6f);
   EXPECT_TRUE(RunUntil([&] { return Controller(w).isGrounded(); }, 0.5f));
@@ -334,26 +335,36 @@ TEST_F(WalkerTest, AnimationValuesFollowTheModelsAxesAndTheGroundedState) {
   WalkerController& c = Controller(w);
   c.model = &pivot;
   Run(3);
+  // The skin model arrives later, with its animation controller.
+  Animator& animator = Object::Create("skin", &pivot).AddComponent<Animator>();
+  animator.AddFloat("HorizontalSpeed");
+  animator.AddFloat("ForwardSpeed");
+  animator.AddBool("IsGrounded");
   input().SetAxis("Horizontal", 1);
   Seconds(0.5f);
   EXPECT_THAT(pivot.forward(), Near(vec3::right, 1e-3f)) << "the model turned to its travel";
   EXPECT_NEAR(c.forwardSpeed(), 7, 1e-3f);
   EXPECT_NEAR(c.horizontalSpeed(), 0, 1e-3f);
+  EXPECT_NEAR(animator.GetFloat("ForwardSpeed"), 7, 1e-3f);
+  EXPECT_NEAR(animator.GetFloat("HorizontalSpeed"), 0, 1e-3f);
+  EXPECT_TRUE(animator.GetBool("IsGrounded"));
 
   c.model = nullptr;  // the body itself faces +Z: the run is sideways
   Run(1);
   EXPECT_NEAR(c.horizontalSpeed(), 7, 1e-3f);
   EXPECT_NEAR(c.forwardSpeed(), 0, 1e-3f);
-  input().Tap(Key::Space);
+  input().Tap(KeyCode::Space);
   Run(3);
   EXPECT_FALSE(c.isGrounded());
+  EXPECT_FALSE(animator.GetBool("IsGrounded"));
+  EXPECT_NEAR(animator.GetFloat("HorizontalSpeed"), 7, 1e-3f);
 }
 
 TEST_F(WalkerTest, AnInputComponentThatAnswersNothingKeepsTheWalkerStill) {
   Floor(0);
   Object& w = Walker<SwitchedOffInput>(Vector3(0, 0, 0));
   input().SetAxis("Vertical", 1);
-  input().Hold(Key::Space);
+  input().Hold(KeyCode::Space);
   Seconds(1);
   EXPECT_THAT(w.position(), Near(Vector3(0), 0.02f));
 }

@@ -16,14 +16,16 @@
 /// upward push lifts the walker off the ground. The body's rotation is frozen; `model`, if set,
 /// turns to face the direction of travel.
 ///
-/// Animation values (read by the avatar's presentation and network stream): "HorizontalSpeed"
-/// and "ForwardSpeed" are the velocity along the model's right and forward axes in units/s, and
-/// "IsGrounded" is the grounded state.
+/// Animation values, written every fixed step to the first `Animator` on the walker's object or
+/// its children (found once one exists) and readable here: "HorizontalSpeed" and "ForwardSpeed"
+/// are the velocity along the model's right and forward axes in units/s, and "IsGrounded" is
+/// the grounded state.
 
 #include "platform/engine.h"
 
 namespace scramble {
 
+class Animator;
 class GroundSensor;
 class Rigidbody;
 class WalkerAudio;
@@ -74,6 +76,7 @@ class WalkerController : public Component {
   Ref<GroundSensor> sensor_;
   Ref<WalkerInput> input_;
   Ref<WalkerAudio> audio_;
+  Ref<Animator> animator_;
   bool grounded_ = false;
   bool sliding_ = false;
   Vector3 velocity_{0, 0, 0};

@@ -6,7 +6,7 @@
 /// switch, a chat that captures typing, a bot).
 
 #include "platform/engine.h"
-#include "platform/touch/Key.h"
+#include "platform/keys.h"
 
 #include <string>
 
@@ -17,7 +17,7 @@ class WalkerInput : public Component {
   // --- editor-set ---------------------------------------------------------------------------
   std::string horizontalAxis = "Horizontal";
   std::string verticalAxis = "Vertical";
-  Key jumpKey = Key::Space;
+  KeyCode jumpKey = KeyCode::Space;
   /// Answer the unsmoothed axis value.
   bool useRawInput = true;
 

@@ -1,7 +1,7 @@
 #pragma once
 /// `InputSource`: something that reports keys and axes to a world's touch controls.
 
-#include "platform/touch/Key.h"
+#include "platform/keys.h"
 
 #include <bitset>
 #include <string>
@@ -11,29 +11,36 @@
 
 namespace scramble {
 
+/// Key codes below this are tracked; the key enum is far smaller.
+inline constexpr int kMaxKeyCodes = 256;
+/// A real key that input can report (not None, within the tracked range).
+constexpr bool IsTrackedKey(KeyCode key) {
+  return key != KeyCode::None && static_cast<int>(key) < kMaxKeyCodes;
+}
+
 /// What the sources report for one frame. Several sources add up: a key is held if any source
 /// holds it, an axis takes the value of largest magnitude.
 class InputFrame {
  public:
   /// The key is held now.
-  void Hold(Key key);
+  void Hold(KeyCode key);
   /// The key went down and up again since the last frame (it reads as down this frame and up
   /// the next).
-  void Tap(Key key);
+  void Tap(KeyCode key);
   /// The raw value of a named axis, usually -1..1 ("Horizontal", "Vertical", ...). Non-finite
   /// values are ignored.
   void SetAxis(std::string_view name, float value);
 
-  bool held(Key key) const;
-  bool tapped(Key key) const;
+  bool held(KeyCode key) const;
+  bool tapped(KeyCode key) const;
   /// 0 for an axis nobody reported.
   float axis(std::string_view name) const;
   const std::vector<std::pair<std::string, float>>& axes() const { return axes_; }
   void Clear();
 
  private:
-  std::bitset<kKeyCount> held_;
-  std::bitset<kKeyCount> tapped_;
+  std::bitset<kMaxKeyCodes> held_;
+  std::bitset<kMaxKeyCodes> tapped_;
   std::vector<std::pair<std::string, float>> axes_;
 };
 

@@ -3,7 +3,7 @@
 ///
 ///   ScriptedInput& input = TouchControls::Scripted();
 ///   input.SetAxis("Vertical", 1);   // run forward until told otherwise
-///   input.Tap(Key::Space);          // one jump press: down this frame, up the next
+///   input.Tap(KeyCode::Space);          // one jump press: down this frame, up the next
 
 #include "platform/touch/InputSource.h"
 
@@ -18,18 +18,18 @@ class ScriptedInput : public InputSource {
   void SetAxis(std::string_view name, float value);
   void ClearAxes();
   /// Holds a key until Release.
-  void Hold(Key key);
-  void Release(Key key);
+  void Hold(KeyCode key);
+  void Release(KeyCode key);
   /// Presses and releases a key before the next frame.
-  void Tap(Key key);
+  void Tap(KeyCode key);
   /// Lets go of every key and axis.
   void ReleaseAll();
 
   void Poll(InputFrame& frame) override;
 
  private:
-  std::vector<Key> held_;
-  std::vector<Key> taps_;
+  std::vector<KeyCode> held_;
+  std::vector<KeyCode> taps_;
   std::vector<std::pair<std::string, float>> axes_;
 };
 

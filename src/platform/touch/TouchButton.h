@@ -7,14 +7,14 @@
 /// lets go of its key.
 
 #include "platform/engine.h"
-#include "platform/touch/Key.h"
+#include "platform/keys.h"
 
 namespace scramble {
 
 class TouchButton : public Component {
  public:
   /// The key this button stands for (editor-set).
-  Key key = Key::None;
+  KeyCode key = KeyCode::None;
 
   void Press();
   void Release();

@@ -2,7 +2,7 @@
 /// `TouchControls`: the current world's input, as sampled at the start of this frame.
 
 #include "platform/touch/InputSource.h"
-#include "platform/touch/Key.h"
+#include "platform/keys.h"
 
 #include <memory>
 #include <string_view>
@@ -19,11 +19,11 @@ struct TouchControls {
   static float GetAxisRaw(std::string_view name);
 
   /// Held this frame.
-  static bool GetKey(Key key);
+  static bool GetKey(KeyCode key);
   /// Went down this frame (held now, not in the previous frame).
-  static bool GetKeyDown(Key key);
+  static bool GetKeyDown(KeyCode key);
   /// Went up this frame (held in the previous frame, not now).
-  static bool GetKeyUp(Key key);
+  static bool GetKeyUp(KeyCode key);
 
   /// Plugs a source into the current world; it is polled from the next frame on.
   static void AddSource(std::shared_ptr<InputSource> source);

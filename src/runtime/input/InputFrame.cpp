@@ -5,14 +5,14 @@
 namespace scramble {
 
 namespace {
-bool Valid(Key key) { return key > Key::None && key < Key::Count; }
+bool Valid(KeyCode key) { return IsTrackedKey(key); }
 }  // namespace
 
-void InputFrame::Hold(Key key) {
+void InputFrame::Hold(KeyCode key) {
   if (Valid(key)) held_[static_cast<std::size_t>(key)] = true;
 }
 
-void InputFrame::Tap(Key key) {
+void InputFrame::Tap(KeyCode key) {
   if (Valid(key)) tapped_[static_cast<std::size_t>(key)] = true;
 }
 
@@ -28,8 +28,8 @@ void InputFrame::SetAxis(std::string_view name, float value) {
   axes_.emplace_back(std::string(name), value);
 }
 
-bool InputFrame::held(Key key) const { return Valid(key) && held_[static_cast<std::size_t>(key)]; }
-bool InputFrame::tapped(Key key) const { return Valid(key) && tapped_[static_cast<std::size_t>(key)]; }
+bool InputFrame::held(KeyCode key) const { return Valid(key) && held_[static_cast<std::size_t>(key)]; }
+bool InputFrame::tapped(KeyCode key) const { return Valid(key) && tapped_[static_cast<std::size_t>(key)]; }
 
 float InputFrame::axis(std::string_view name) const {
   for (auto& [n, v] : axes_) {

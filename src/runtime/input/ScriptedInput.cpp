@@ -18,15 +18,15 @@ void ScriptedInput::SetAxis(std::string_view name, float value) {
 
 void ScriptedInput::ClearAxes() { axes_.clear(); }
 
-void ScriptedInput::Hold(Key key) {
-  if (key == Key::None || key >= Key::Count) return;
+void ScriptedInput::Hold(KeyCode key) {
+  if (!IsTrackedKey(key)) return;
   if (std::find(held_.begin(), held_.end(), key) == held_.end()) held_.push_back(key);
 }
 
-void ScriptedInput::Release(Key key) { held_.erase(std::remove(held_.begin(), held_.end(), key), held_.end()); }
+void ScriptedInput::Release(KeyCode key) { held_.erase(std::remove(held_.begin(), held_.end(), key), held_.end()); }
 
-void ScriptedInput::Tap(Key key) {
-  if (key == Key::None || key >= Key::Count) return;
+void ScriptedInput::Tap(KeyCode key) {
+  if (!IsTrackedKey(key)) return;
   taps_.push_back(key);
 }
 
@@ -37,8 +37,8 @@ void ScriptedInput::ReleaseAll() {
 }
 
 void ScriptedInput::Poll(InputFrame& frame) {
-  for (Key k : held_) frame.Hold(k);
-  for (Key k : taps_) frame.Tap(k);
+  for (KeyCode k : held_) frame.Hold(k);
+  for (KeyCode k : taps_) frame.Tap(k);
   taps_.clear();
   for (auto& [n, v] : axes_) frame.SetAxis(n, v);
 }

@@ -7,20 +7,20 @@ namespace scramble {
 
 TouchInput::TouchInput(World& world) : world_(world) {}
 
-std::size_t TouchInput::Index(Key key) {
+std::size_t TouchInput::Index(KeyCode key) {
   int i = static_cast<int>(key);
-  return i > 0 && i < kKeyCount ? static_cast<std::size_t>(i) : 0;
+  return i > 0 && i < kMaxKeyCodes ? static_cast<std::size_t>(i) : 0;
 }
 
-bool TouchInput::Held(Key key) const {
+bool TouchInput::Held(KeyCode key) const {
   std::size_t i = Index(key);
   return i && held_[i];
 }
-bool TouchInput::Down(Key key) const {
+bool TouchInput::Down(KeyCode key) const {
   std::size_t i = Index(key);
   return i && held_[i] && !previous_[i];
 }
-bool TouchInput::Up(Key key) const {
+bool TouchInput::Up(KeyCode key) const {
   std::size_t i = Index(key);
   return i && !held_[i] && previous_[i];
 }
@@ -72,7 +72,7 @@ void TouchInput::OnBeginFrame() {
   for (auto& s : sources) s->Poll(sample_);
   for (auto& ref : buttons_) {
     TouchButton* b = ref.get();
-    if (!b || b->key == Key::None) continue;
+    if (!b || b->key == KeyCode::None) continue;
     if (b->pressed_) {
       sample_.Hold(b->key);
     } else if (b->pressedSinceSample_) {
@@ -83,8 +83,8 @@ void TouchInput::OnBeginFrame() {
 
   previous_ = held_;
   held_.reset();
-  for (int k = 1; k < kKeyCount; ++k) {
-    Key key = static_cast<Key>(k);
+  for (int k = 1; k < kMaxKeyCodes; ++k) {
+    KeyCode key = static_cast<KeyCode>(k);
     if (sample_.held(key)) held_[k] = true;
     // A tap reads as held for one frame, unless the key was held already (then it is only
     // a bounce of a held key and must not invent a second press).

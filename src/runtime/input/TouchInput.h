@@ -24,9 +24,9 @@ class TouchInput final : public WorldService {
 
   float Axis(std::string_view name) const;
   float AxisRaw(std::string_view name) const { return sample_.axis(name); }
-  bool Held(Key key) const;
-  bool Down(Key key) const;
-  bool Up(Key key) const;
+  bool Held(KeyCode key) const;
+  bool Down(KeyCode key) const;
+  bool Up(KeyCode key) const;
 
   void AddSource(std::shared_ptr<InputSource> source);
   void RemoveSource(const InputSource* source);
@@ -38,14 +38,14 @@ class TouchInput final : public WorldService {
   void OnBeginFrame() override;
 
  private:
-  static std::size_t Index(Key key);
+  static std::size_t Index(KeyCode key);
 
   World& world_;
   std::vector<std::shared_ptr<InputSource>> sources_;
   std::shared_ptr<ScriptedInput> scripted_;
   std::vector<Ref<TouchButton>> buttons_;
   InputFrame sample_;
-  std::bitset<kKeyCount> held_, previous_;
+  std::bitset<kMaxKeyCodes> held_, previous_;
   std::vector<std::pair<std::string, float>> smoothed_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/movement/WalkerController.h"
 
+#include "platform/animation.h"
 #include "platform/app.h"
 #include "platform/movement/GroundSensor.h"
 #include "platform/movement/WalkerAudio.h"
@@ -205,6 +206,13 @@ void WalkerController::FixedUpdate() {
   forward = SqrMagnitude(forward) < 1e-8f ? vec3::forward : Normalized(forward);
   forwardSpeed_ = Dot(flat, forward);
   horizontalSpeed_ = Dot(flat, Cross(up, forward));
+  // The skin model (and its animator) may arrive after the walker: look until one is there.
+  if (!animator_) animator_ = object().GetComponentInChildren<Animator>();
+  if (Animator* a = animator_.get()) {
+    a->SetFloat("HorizontalSpeed", horizontalSpeed_);
+    a->SetFloat("ForwardSpeed", forwardSpeed_);
+    a->SetBool("IsGrounded", grounded_);
+  }
 
   if (!audio_) audio_ = GetComponentInChildren<WalkerAudio>(true);
   if (WalkerAudio* audio = audio_.get()) {
