@@ -1,0 +1,99 @@
+#include "sim/GameSim.h"
+
+#include "content/GameContent.h"
+#include "net/RoomClient.h"
+
+namespace scramble::sim {
+
+namespace {
+/// Opens the peer's connections on the shared network and remembers their ids, so that the
+/// simulation can cut one peer's network.
+class PeerConnector : public net::ClientConnector {
+ public:
+  PeerConnector(std::shared_ptr<net::LocalNetwork> network,
+                std::shared_ptr<std::vector<net::ConnectionId>> ids)
+      : network_(std::move(network)), ids_(std::move(ids)) {}
+  std::unique_ptr<net::ClientConnection> Connect(std::string_view region, std::string& error) override {
+    auto connection = network_->Connect(region, error);
+    if (connection) {
+      auto all = network_->connections();
+      if (!all.empty()) ids_->push_back(all.back());
+    }
+    return connection;
+  }
+
+ private:
+  std::shared_ptr<net::LocalNetwork> network_;
+  std::shared_ptr<std::vector<net::ConnectionId>> ids_;
+};
+}  // namespace
+
+GameSim::GameSim(GameSimSettings settings)
+    : settings_(std::move(settings)),
+      serverLog_(std::make_shared<std::vector<std::string>>()),
+      driver_(settings_.frameTime) {
+  net::LocalNetworkSettings ns;
+  ns.seed = settings_.seed * 7919 + 17;
+  ns.link = settings_.link;
+  network_ = std::make_shared<net::LocalNetwork>(ns);
+  net::ServerSettings server;
+  server.log = [log = serverLog_](std::string_view line) { log->emplace_back(line); };
+  network_->AddRegion(settings_.region, server);
+
+  std::shared_ptr<const Content> content = settings_.content ? settings_.content : content::MakeGameContent();
+  for (int i = 0; i < settings_.peers; ++i) {
+    WorldSettings ws;
+    ws.name = "peer" + std::to_string(i);
+    ws.seed = settings_.seed * 1000003ull + static_cast<std::uint64_t>(i) * 7777ull + 1;
+    ws.content = content;
+    ws.echoLog = settings_.echoLogs;
+    auto world = std::make_unique<World>(std::move(ws));
+    auto ids = std::make_shared<std::vector<net::ConnectionId>>();
+    {
+      World::Scope scope(*world);
+      auto& client = world->Service<net::RoomClient>();
+      client.SetConnector(std::make_shared<PeerConnector>(network_, ids));
+      AppSettings app = client.storedSettings();
+      app.fixedRegion = settings_.region;
+      client.SetStoredSettings(app);
+      if (!settings_.startScene.empty()) world->LoadScene(settings_.startScene);
+    }
+    driver_.Add(*world);
+    worlds_.push_back(std::move(world));
+    killed_.push_back(false);
+    connections_.push_back(std::move(ids));
+  }
+}
+
+GameSim::~GameSim() {
+  // Worlds go before the network they hold connections to.
+  for (auto& w : worlds_) {
+    if (w) driver_.Remove(*w);
+  }
+  worlds_.clear();
+}
+
+bool GameSim::RunUntilAll(const std::function<bool(int)>& done, double maxSeconds) {
+  return RunUntil(
+      [&] {
+        for (int i = 0; i < peerCount(); ++i) {
+          if (alive(i) && !done(i)) return false;
+        }
+        return true;
+      },
+      maxSeconds);
+}
+
+void GameSim::Kill(int i) {
+  if (!alive(i)) return;
+  killed_[i] = true;
+  driver_.Remove(*worlds_[i]);
+}
+
+void GameSim::CutConnection(int i, bool cut) {
+  for (net::ConnectionId id : *connections_.at(i)) network_->Cut(id, cut);
+}
+
+std::string GameSim::SceneOf(int i) { return worlds_.at(i)->activeScene().name; }
+
+}  // namespace scramble::sim
