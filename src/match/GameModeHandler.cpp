@@ -1,0 +1,180 @@
+#include "match/GameModeHandler.h"
+
+#include "avatar/PlayerDeathHandler.h"
+#include "avatar/PlayerNetManager.h"
+#include "match/EliminatedHandler.h"
+#include "match/GameNetManager.h"
+#include "match/InGameUI.h"
+#include "match/PreGameUI.h"
+#include "match/RoomHandler.h"
+#include "platform/app.h"
+#include "platform/prefs.h"
+#include "platform/room.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace scramble {
+
+namespace {
+// Places per round by the player count at match start; rows are "up to" that many players.
+struct PlacesRow {
+  int upToPlayers;
+  int places[4];  // rounds 1 to 4; round 5 always has one place
+};
+constexpr PlacesRow kPlaces[] = {
+    {5, {3, 1, 1, 1}},
+    {10, {7, 4, 1, 1}},
+    {15, {10, 5, 1, 1}},
+    {20, {15, 10, 5, 1}},
+    {0, {23, 14, 8, 1}},  // 21 or more
+};
+constexpr int kLastRound = 4;
+constexpr float kGracePeriod = 10;
+constexpr float kResultsDelay = 5;
+}  // namespace
+
+const MethodTable* GameModeHandler::Methods() const {
+  static const MethodTable table =
+      MethodTable::Of<GameModeHandler>().Invokable("ElimScene", &GameModeHandler::ElimScene);
+  return &table;
+}
+
+int GameModeHandler::PlacesFor(int numOfPlayers, int roundIndex) {
+  if (roundIndex == kLastRound) return 1;
+  // A round counter outside 0..4 would read past the table; the nearest round is the best guess.
+  const int column = std::clamp(roundIndex, 0, 3);
+  for (const PlacesRow& row : kPlaces) {
+    if (row.upToPlayers == 0 || numOfPlayers <= row.upToPlayers) return row.places[column];
+  }
+  return 1;
+}
+
+std::string GameModeHandler::FormatTimeLeft(float seconds) {
+  const double whole = std::floor(static_cast<double>(seconds));
+  const long long s = whole > 0 ? static_cast<long long>(whole) : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", s / 60, s % 60);
+  return text;
+}
+
+void GameModeHandler::Awake() {
+  if (FindObjectOfType<EliminatedHandler>()) return;
+  auto textOf = [](std::string_view path) -> Text* {
+    Object* o = Object::Find(path);
+    return o ? o->GetComponent<Text>() : nullptr;
+  };
+  numQualifiedTxt = textOf("qualifiedText");
+  qualifiedEliminatedTxt = textOf("qualified/eliminated");
+  timeLeftTxt = textOf("timeLeftTxt");
+  gameNetManager = FindObjectOfType<GameNetManager>();
+
+  const int places =
+      PlacesFor(PlayerPrefs::GetInt("NumOfPlayers"), PlayerPrefs::GetInt("GameModeOrder"));
+  playersToQualify = places;
+  totalToQualify = places;
+}
+
+void GameModeHandler::Start() {
+  Object& root = object();
+  // The map's pieces belong to the round scene and end with it; only the root (these rules and
+  // their records) crosses into the results scene.
+  while (root.childCount() > 0) root.GetChild(0)->SetParent(nullptr);
+  roundEnded.set(false);
+  KeepAcrossLoads(&root);
+  if (auto* panel = FindObjectOfType<PreGameUI>()) {
+    panel->FillInfo(MapName, MapType, MapDesc, static_cast<int>(timeToCompleteLevel), MapImage);
+  }
+  SceneManager::AddActiveSceneChangedListener(
+      *this, [self = Ref<GameModeHandler>(this)](const Scene&, const Scene&) {
+        if (self) self->OnActiveSceneChanged();
+      });
+}
+
+void GameModeHandler::OnDestroy() { SceneManager::RemoveActiveSceneChangedListeners(*this); }
+
+void GameModeHandler::RegisterPlayer(PlayerHandle p, Object* pGO) {
+  firstSpawned = true;
+  if (!pGO || pGO->isDestroying()) return;
+  const Value* skin = Room::GetPlayerProperty(p, "s");
+  const std::int32_t* skinId = skin ? skin->As<std::int32_t>() : nullptr;
+  characters.emplace_back(p, skinId ? *skinId : 0, pGO->name());
+  playersGO.emplace_back(pGO);
+}
+
+void GameModeHandler::Update() {
+  playersAlive = static_cast<int>(FindObjectsOfType<PlayerNetManager>().size());
+
+  if (tSinceLoad < kGracePeriod) {
+    tSinceLoad += Time::deltaTime();
+  } else {
+    timeToCompleteLevel -= Time::deltaTime();
+  }
+
+  if (!roundEnded.get()) UpdateCount();
+  if (timeLeftTxt) timeLeftTxt->text = FormatTimeLeft(timeToCompleteLevel);
+
+  if (elimSceneReady && Room::IsMasterClient()) {
+    if (auto* room = FindObjectOfType<RoomHandler>(); room && room->pView) {
+      room->pView->RPC("EliminatedScene", RpcTarget::AllViaServer, {});
+    }
+    elimSceneReady = false;
+  }
+
+  if (timeToCompleteLevel <= 0) RoundEnded();
+  if (playersToQualify <= 0) RoundEnded();
+  if (firstSpawned && playersAlive == 0) RoundEnded();
+
+  if (roundEnded.get()) ApplyLocalOutcome();
+}
+
+void GameModeHandler::UpdateCount() {
+  if (survivalMode) {
+    const int registered = static_cast<int>(characters.size());
+    if (qualifiedEliminatedTxt) qualifiedEliminatedTxt->text = "Eliminated:";
+    if (numQualifiedTxt) {
+      numQualifiedTxt->text =
+          std::to_string(registered - playersAlive) + "/" + std::to_string(registered);
+    }
+  } else {
+    // Late finishers can count places below zero; the board never shows more than all places.
+    const int taken = totalToQualify - std::max(playersToQualify, 0);
+    if (qualifiedEliminatedTxt) qualifiedEliminatedTxt->text = "Qualified:";
+    if (numQualifiedTxt) {
+      numQualifiedTxt->text = std::to_string(taken) + "/" + std::to_string(totalToQualify);
+    }
+  }
+}
+
+void GameModeHandler::ApplyLocalOutcome() {
+  GameNetManager* net = gameNetManager.get();
+  Object* avatar = net ? net->player.get() : nullptr;
+  if (!avatar || avatar->isDestroying()) return;
+  if (survivalMode) {
+    if (survived) return;
+    survived = true;
+    // The camera rig stays where the survivor stood; the avatar leaves every peer.
+    if (avatar->childCount() > 1) avatar->GetChild(1)->SetParent(nullptr);
+    InGameUI::WinUI();
+    Room::Destroy(*avatar);
+  } else {
+    auto* death = avatar->GetComponent<PlayerDeathHandler>();
+    if (death && !death->raceFinished) death->Eliminated(false);
+  }
+}
+
+void GameModeHandler::RoundEnded() {
+  if (roundEnded.get()) return;
+  Invoke("ElimScene", kResultsDelay);
+  roundEnded.set(true);
+}
+
+void GameModeHandler::ElimScene() { elimSceneReady = true; }
+
+void GameModeHandler::OnActiveSceneChanged() {
+  if (auto* results = FindObjectOfType<EliminatedHandler>()) results->OnPlayers(characters);
+  Destroy(&object().root());
+}
+
+}  // namespace scramble
