@@ -1,0 +1,98 @@
+#include "content/MapKit.h"
+
+#include "avatar/Checkpoint.h"
+#include "avatar/RaceEnd.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
+
+namespace scramble::content {
+
+namespace {
+constexpr float kRampThickness = 0.5f;
+}
+
+Object& SolidBox(Object& parent, std::string name, const Vector3& center, const Vector3& size,
+                 const Color& color, const Vector3& euler) {
+  Object& box = Object::Create(std::move(name), &parent);
+  box.SetLocalPosition(center);
+  box.SetLocalEulerAngles(euler);
+  box.SetLocalScale(size);
+  Material material;
+  material.name = "Course";
+  material.color = color;
+  box.AddComponent<MeshRenderer>(MeshShape::Box, material);
+  box.AddComponent<BoxCollider>();
+  return box;
+}
+
+Object& Ramp(Object& parent, std::string name, const Vector3& fromTop, const Vector3& toTop,
+             float width, const Color& color) {
+  const Vector3 along = toTop - fromTop;
+  const Quaternion turn = LookRotation(along, vec3::up);
+  const Vector3 surfaceUp = turn * vec3::up;
+  Object& ramp = SolidBox(parent, std::move(name), vec3::zero,
+                          Vector3(width, kRampThickness, Magnitude(along)), color);
+  ramp.SetLocalRotation(turn);
+  ramp.SetLocalPosition((fromTop + toTop) * 0.5f - surfaceUp * (kRampThickness * 0.5f));
+  return ramp;
+}
+
+void SpawnGrid(Object& root, GameModeHandler& rules, const Vector3& floorTop, float height) {
+  Object& group = Object::Create("SpawnPoints", &root);
+  group.SetLocalPosition(floorTop + Vector3(0, height, 0));
+  constexpr int kColumns = 6;
+  constexpr int kRows = 5;
+  constexpr float kSpacing = 1.5f;
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    const int column = i % kColumns;
+    const int row = i / kColumns;
+    Object& point = Object::Create("Spawn" + std::to_string(i), &group);
+    point.SetLocalPosition(Vector3((column - (kColumns - 1) * 0.5f) * kSpacing, 0,
+                                   ((kRows - 1) * 0.5f - row) * kSpacing));
+    rules.spawnPoints.emplace_back(&point);
+  }
+}
+
+Object& CheckpointGate(Object& parent, std::string name, const Vector3& center, const Vector3& size) {
+  // The checkpoint switches its parent off once passed, so each gate is its own parent.
+  Object& gate = Object::Create(std::move(name), &parent);
+  gate.SetLocalPosition(center);
+  Object& volume = Object::Create("Trigger", &gate);
+  auto& collider = volume.AddComponent<BoxCollider>();
+  collider.SetSize(size);
+  collider.SetTrigger(true);
+  volume.AddComponent<Checkpoint>();
+  return gate;
+}
+
+Object& FinishLine(Object& parent, const Vector3& center, const Vector3& size) {
+  Object& line = Object::Create("FinishLine", &parent);
+  line.SetLocalPosition(center);
+  auto& collider = line.AddComponent<BoxCollider>();
+  collider.SetSize(size);
+  collider.SetTrigger(true);
+  line.AddComponent<RaceEnd>();
+  Object& strip = Object::Create("Strip", &line);
+  strip.SetLocalPosition(Vector3(0, -size.y * 0.5f + 0.01f, 0));
+  strip.SetLocalScale(Vector3(size.x, 0.02f, 0.6f));
+  Material white;
+  white.name = "FinishStrip";
+  white.color = colors::kFinish;
+  strip.AddComponent<MeshRenderer>(MeshShape::Box, white);
+  return line;
+}
+
+GameModeHandler& RoundRules(Object& root, const MapInfo& info) {
+  auto& rules = root.AddComponent<GameModeHandler>();
+  rules.MapName = info.name;
+  rules.MapType = info.type;
+  rules.MapDesc = info.desc;
+  rules.MapImage = Sprite{info.picture};
+  rules.timeToCompleteLevel = info.roundTime;
+  rules.isOnlyOneLife = info.oneLife;
+  rules.survivalMode = info.survival;
+  rules.minYForPlayerDeath = info.deathHeight;
+  return rules;
+}
+
+}  // namespace scramble::content

@@ -1,0 +1,21 @@
+#pragma once
+/// The map templates of the rounds, "GameModes/GameMode<N>": plain-geometry races and survival
+/// arenas. Map indices 0-3 are races, 4-5 survival maps; maps with obstacles and floors of their
+/// own take the indices after these.
+
+#include "platform/engine.h"
+
+namespace scramble::content {
+
+/// Registers "GameModes/GameMode0" to "GameModes/GameMode5".
+void AddMapTemplates(Content& content);
+
+/// One builder per map, each in its own file.
+void BuildRushRoad(Object& root);        // 0: race, a long road with two gaps and a climb
+void BuildZigzagClimb(Object& root);     // 1: race, zigzag platforms and ramps
+void BuildIslandHop(Object& root);       // 2: race, jumps between islands of rising height
+void BuildStaircaseSprint(Object& root); // 3: race, walls to weave through, steps, a descent
+void BuildLastStand(Object& root);       // 4: survival, one life, a square arena
+void BuildRingArena(Object& root);       // 5: survival, one life, a square with four wings
+
+}  // namespace scramble::content
