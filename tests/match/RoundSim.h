@@ -1,0 +1,155 @@
+#pragma once
+// Several peers, each a world with the game's content and a room client, on one in-process
+// room server, stepped in lockstep. They meet in one room (as the lobby would leave them:
+// "modes" set, "elim" and "s" published, "NumOfPlayers" and "GameModeOrder" stored) and then
+// load the round scene through the room service, as the lobby and the results scene do.
+
+#include "content/GameContent.h"
+#include "net/LocalNetwork.h"
+#include "net/RoomClient.h"
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/room.h"
+#include "runtime/drivers/LockstepDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scramble::testing {
+
+struct RoundSimSettings {
+  int players = 2;
+  int round = 0;                        // "GameModeOrder" of the round to play
+  ByteArray modes = {0, 1, 4, 5, 2};    // maps of rounds 1..5
+  int numOfPlayers = 0;                 // "NumOfPlayers"; 0: the number of peers
+  std::vector<int> eliminated;          // peers that enter the round with "elim" true
+  net::LinkSettings link{};             // every peer's link
+  std::uint64_t seed = 7;
+};
+
+class RoundSim {
+ public:
+  explicit RoundSim(RoundSimSettings settings = {}) : settings_(std::move(settings)) {
+    net::LocalNetworkSettings networkSettings;
+    networkSettings.seed = settings_.seed;
+    networkSettings.link = settings_.link;
+    network_ = std::make_shared<net::LocalNetwork>(networkSettings);
+    network_->AddRegion("us");
+    content_ = content::MakeGameContent();
+    for (int i = 0; i < settings_.players; ++i) {
+      WorldSettings ws;
+      ws.name = "peer" + std::to_string(i);
+      ws.seed = settings_.seed * 101 + i;
+      ws.content = content_;
+      worlds_.push_back(std::make_unique<World>(std::move(ws)));
+      World::Scope scope(*worlds_.back());
+      worlds_.back()->Service<net::RoomClient>().SetConnector(network_);
+      driver_.Add(*worlds_.back());
+    }
+    MeetInRoom();
+  }
+  ~RoundSim() {
+    for (auto& w : worlds_) driver_.Remove(*w);
+  }
+
+  int size() const { return static_cast<int>(worlds_.size()); }
+  World& peer(int i) { return *worlds_.at(i); }
+  net::LocalNetwork& network() { return *network_; }
+  LockstepDriver& driver() { return driver_; }
+
+  /// Runs `f` with peer `i`'s world current.
+  template <class F>
+  decltype(auto) In(int i, F&& f) {
+    World::Scope scope(peer(i));
+    return f();
+  }
+
+  void Frame() { driver_.StepFrame(); }
+  void RunFor(double seconds) { driver_.RunFor(seconds); }
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds) {
+    return driver_.RunUntil(done, maxSeconds);
+  }
+  /// Runs until `done(i)` holds for every peer in `peers` (all peers when empty).
+  bool RunUntilAll(const std::function<bool(int)>& done, double maxSeconds,
+                   std::vector<int> peers = {}) {
+    if (peers.empty()) {
+      for (int i = 0; i < size(); ++i) peers.push_back(i);
+    }
+    return RunUntil(
+        [&] {
+          for (int i : peers) {
+            if (!In(i, [&] { return done(i); })) return false;
+          }
+          return true;
+        },
+        maxSeconds);
+  }
+
+  /// Every peer loads the round scene through the room service, in peer order, in one frame.
+  void StartRound() {
+    for (int i = 0; i < size(); ++i) In(i, [] { Room::LoadLevel("Game"); });
+  }
+  /// One peer loads the round scene.
+  void StartRound(int i) {
+    In(i, [] { Room::LoadLevel("Game"); });
+  }
+
+  PlayerHandle player(int i) {
+    return In(i, [] { return Room::LocalPlayer(); });
+  }
+  double serverTime(int i) {
+    return In(i, [] { return Room::Time(); });
+  }
+  std::string activeScene(int i) {
+    return In(i, [] { return SceneManager::GetActiveScene().name; });
+  }
+  bool Logged(int i, std::string_view text) { return peer(i).log().Contains(text); }
+
+ private:
+  void MeetInRoom() {
+    for (int i = 0; i < size(); ++i) {
+      In(i, [&] {
+        Room::SetLocalNickname("Player" + std::to_string(i));
+        Room::ConnectUsingSettings(AppSettings{"scramble", "test", "us"});
+      });
+    }
+    ASSERT_TRUE(RunUntilAll([](int) { return Room::IsConnectedAndReady(); }, 10));
+    In(0, [&] {
+      RoomOptions options;
+      options.maxPlayers = 30;
+      options.customRoomProperties.Set("modes", Value(settings_.modes));
+      Room::CreateRoom("round", options);
+    });
+    ASSERT_TRUE(RunUntilAll([](int) { return Room::InRoom(); }, 10, {0}));
+    for (int i = 1; i < size(); ++i) {
+      In(i, [] { Room::JoinLobby(); });
+      ASSERT_TRUE(RunUntilAll([](int) { return Room::InLobby(); }, 10, {i}));
+      In(i, [] { Room::JoinRandomRoom(); });
+      ASSERT_TRUE(RunUntilAll([](int) { return Room::InRoom(); }, 10, {i}));
+    }
+    for (int i = 0; i < size(); ++i) {
+      In(i, [&] {
+        const bool out = std::find(settings_.eliminated.begin(), settings_.eliminated.end(), i) !=
+                         settings_.eliminated.end();
+        Room::SetLocalPlayerProperties(Table{{"elim", Value(out)}, {"s", Value(std::int32_t{0})}});
+        PlayerPrefs::SetInt("NumOfPlayers",
+                            settings_.numOfPlayers > 0 ? settings_.numOfPlayers : size());
+        PlayerPrefs::SetInt("GameModeOrder", settings_.round);
+      });
+    }
+    ASSERT_TRUE(RunUntilAll([&](int) { return Room::PlayerCount() == size(); }, 10));
+    RunFor(0.5);
+  }
+
+  RoundSimSettings settings_;
+  std::shared_ptr<net::LocalNetwork> network_;
+  std::shared_ptr<const Content> content_;
+  std::vector<std::unique_ptr<World>> worlds_;
+  LockstepDriver driver_{1.0f / 50.0f};
+};
+
+}  // namespace scramble::testing
