@@ -1,7 +1,11 @@
 #include "content/MapKit.h"
 
+// Built while the avatar and results-scene folders land; these parts switch on with them.
+#if __has_include("avatar/Checkpoint.h")
+#define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/Checkpoint.h"
 #include "avatar/RaceEnd.h"
+#endif
 #include "platform/physics.h"
 #include "platform/rendering.h"
 
@@ -61,7 +65,9 @@ Object& CheckpointGate(Object& parent, std::string name, const Vector3& center, 
   auto& collider = volume.AddComponent<BoxCollider>();
   collider.SetSize(size);
   collider.SetTrigger(true);
+#ifdef SCRAMBLE_HAS_AVATAR
   volume.AddComponent<Checkpoint>();
+#endif
   return gate;
 }
 
@@ -71,7 +77,9 @@ Object& FinishLine(Object& parent, const Vector3& center, const Vector3& size) {
   auto& collider = line.AddComponent<BoxCollider>();
   collider.SetSize(size);
   collider.SetTrigger(true);
+#ifdef SCRAMBLE_HAS_AVATAR
   line.AddComponent<RaceEnd>();
+#endif
   Object& strip = Object::Create("Strip", &line);
   strip.SetLocalPosition(Vector3(0, -size.y * 0.5f + 0.01f, 0));
   strip.SetLocalScale(Vector3(size.x, 0.02f, 0.6f));

@@ -1,8 +1,15 @@
 #include "match/GameModeHandler.h"
 
+// Built while the avatar and results-scene folders land; these parts switch on with them.
+#if __has_include("avatar/PlayerNetManager.h")
+#define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/PlayerDeathHandler.h"
 #include "avatar/PlayerNetManager.h"
+#endif
+#if __has_include("match/EliminatedHandler.h")
+#define SCRAMBLE_HAS_RESULTS 1
 #include "match/EliminatedHandler.h"
+#endif
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
 #include "match/PreGameUI.h"
@@ -60,7 +67,9 @@ std::string GameModeHandler::FormatTimeLeft(float seconds) {
 }
 
 void GameModeHandler::Awake() {
+#ifdef SCRAMBLE_HAS_RESULTS
   if (FindObjectOfType<EliminatedHandler>()) return;
+#endif
   auto textOf = [](std::string_view path) -> Text* {
     Object* o = Object::Find(path);
     return o ? o->GetComponent<Text>() : nullptr;
@@ -104,7 +113,9 @@ void GameModeHandler::RegisterPlayer(PlayerHandle p, Object* pGO) {
 }
 
 void GameModeHandler::Update() {
+#ifdef SCRAMBLE_HAS_AVATAR
   playersAlive = static_cast<int>(FindObjectsOfType<PlayerNetManager>().size());
+#endif
 
   if (tSinceLoad < kGracePeriod) {
     tSinceLoad += Time::deltaTime();
@@ -159,8 +170,10 @@ void GameModeHandler::ApplyLocalOutcome() {
     InGameUI::WinUI();
     Room::Destroy(*avatar);
   } else {
+#ifdef SCRAMBLE_HAS_AVATAR
     auto* death = avatar->GetComponent<PlayerDeathHandler>();
     if (death && !death->raceFinished) death->Eliminated(false);
+#endif
   }
 }
 
@@ -173,7 +186,9 @@ void GameModeHandler::RoundEnded() {
 void GameModeHandler::ElimScene() { elimSceneReady = true; }
 
 void GameModeHandler::OnActiveSceneChanged() {
+#ifdef SCRAMBLE_HAS_RESULTS
   if (auto* results = FindObjectOfType<EliminatedHandler>()) results->OnPlayers(characters);
+#endif
   Destroy(&object().root());
 }
 

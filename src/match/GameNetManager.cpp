@@ -1,6 +1,10 @@
 #include "match/GameNetManager.h"
 
+// Built while the avatar and results-scene folders land; these parts switch on with them.
+#if __has_include("avatar/PlayerDeathHandler.h")
+#define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/PlayerDeathHandler.h"
+#endif
 #include "match/GameModeHandler.h"
 #include "match/RoundMap.h"
 #include "platform/app.h"
@@ -93,7 +97,9 @@ void GameNetManager::Spawn() {
     return;
   }
   player = avatar;
+#ifdef SCRAMBLE_HAS_AVATAR
   if (auto* death = avatar->GetComponent<PlayerDeathHandler>()) death->nextSpawnPos = position;
+#endif
 }
 
 void GameNetManager::RegisterPlayer(PlayerHandle p, Object* avatar) {

@@ -1,8 +1,6 @@
 #pragma once
 // What a round looks like on one peer, read from its world: the round's objects and HUD.
 
-#include "avatar/PlayerDeathHandler.h"
-#include "avatar/PlayerNetManager.h"
 #include "match/GameModeHandler.h"
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
@@ -40,15 +38,6 @@ inline bool EliminatedShown() {
 inline Object* LocalAvatar() {
   GameNetManager* net = NetManager();
   return net ? net->player.get() : nullptr;
-}
-
-/// The avatars present on this peer, by owner.
-inline std::vector<PlayerHandle> AvatarOwners() {
-  std::vector<PlayerHandle> out;
-  for (PlayerNetManager* avatar : FindObjectsOfType<PlayerNetManager>()) {
-    if (auto* view = avatar->GetComponent<NetView>()) out.push_back(view->owner());
-  }
-  return out;
 }
 
 inline bool ElimOf(PlayerHandle p) {

@@ -29,7 +29,18 @@ struct RoundSimSettings {
   std::vector<int> eliminated;          // peers that enter the round with "elim" true
   net::LinkSettings link{};             // every peer's link
   std::uint64_t seed = 7;
+
+  // Chained set-up: RoundSim sim(Peers(3).Round(1).Eliminated({1}));
+  RoundSimSettings& Round(int r) { round = r; return *this; }
+  RoundSimSettings& Modes(ByteArray m) { modes = std::move(m); return *this; }
+  RoundSimSettings& Eliminated(std::vector<int> e) { eliminated = std::move(e); return *this; }
 };
+
+inline RoundSimSettings Peers(int n) {
+  RoundSimSettings s;
+  s.players = n;
+  return s;
+}
 
 class RoundSim {
  public:

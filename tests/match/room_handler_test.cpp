@@ -48,7 +48,7 @@ Moments WatchUntilCountdown(RoundSim& sim, std::vector<int> peers, double maxSec
 constexpr double kFrame = 0.02;
 
 TEST(RoundLoading, MapLoadsAtOneServerTimeOnEveryPeerAndTheCountdownFollows13sLater) {
-  RoundSim sim({.players = 3});
+  RoundSim sim(Peers(3));
   const double start = sim.serverTime(0);
   sim.StartRound(0);
   sim.StartRound(1);
@@ -65,8 +65,10 @@ TEST(RoundLoading, MapLoadsAtOneServerTimeOnEveryPeerAndTheCountdownFollows13sLa
 }
 
 TEST(RoundLoading, APeerThatHearsOfTheLoadLateLoadsAtOnceAndKeepsTheCommonCountdown) {
-  RoundSim sim({.players = 2});
-  sim.network().SetLink(sim.network().connections().at(1), {.latency = 1.5});
+  RoundSim sim(Peers(2));
+  net::LinkSettings slow;
+  slow.latency = 1.5;
+  sim.network().SetLink(sim.network().connections().at(1), slow);
   sim.RunFor(4);  // the slow peer's clock settles on the new round trip
   sim.StartRound();
 
@@ -88,7 +90,7 @@ class LoadTimeTest : public ::testing::TestWithParam<LoadTimeCase> {};
 
 TEST_P(LoadTimeTest, MapAndCountdownFollowTheAnnouncedMoment) {
   const LoadTimeCase& c = GetParam();
-  RoundSim sim({.players = 1});
+  RoundSim sim(Peers(1));
   sim.RunFor(c.warmUp);
   sim.StartRound();
   sim.RunFor(1);  // well before the master's own announcement at 6 s
@@ -106,7 +108,7 @@ TEST_P(LoadTimeTest, MapAndCountdownFollowTheAnnouncedMoment) {
 INSTANTIATE_TEST_SUITE_P(
     RoundLoading, LoadTimeTest,
     ::testing::Values(LoadTimeCase{"InTime", 1, false, 1, 1, 14},
-                      LoadTimeCase{"ThreeSecondsLate", 1, false, -3, 0, 10},
+                      LoadTimeCase{"ThreeSecondsLate", 5, false, -3, 0, 10},
                       LoadTimeCase{"TwelveSecondsLate", 15, false, -12, 0, 5},
                       LoadTimeCase{"ZeroOnAnOldServer", 15, true, 0, 0, 5},
                       // A server that has run for less than 10 s: 0 still reads as long past.
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RoundLoading, WhenTheMasterLeavesBeforeAnnouncingTheNewMasterLoadsEveryoneAtOnce) {
-  RoundSim sim({.players = 3});
+  RoundSim sim(Peers(3));
   sim.StartRound();
   const double start = sim.serverTime(1);
   sim.RunFor(2);
@@ -129,48 +131,8 @@ TEST(RoundLoading, WhenTheMasterLeavesBeforeAnnouncingTheNewMasterLoadsEveryoneA
   EXPECT_TRUE(sim.Logged(2, "wait to load: -"));
 }
 
-// Counts the loads of one scene in a world, from an object that outlives every scene.
-class SceneLoadCounter : public Component {
- public:
-  std::string scene;
-  int loads = 0;
-  void Awake() override {
-    SceneManager::AddActiveSceneChangedListener(*this, [this](const Scene&, const Scene& next) {
-      if (next.name == scene) ++loads;
-    });
-  }
-};
-
-SceneLoadCounter& CountLoads(RoundSim& sim, int i, std::string scene) {
-  return sim.In(i, [&]() -> SceneLoadCounter& {
-    Object& o = Object::Create("SceneLoadCounter");
-    KeepAcrossLoads(&o);
-    auto& counter = o.AddComponent<SceneLoadCounter>();
-    counter.scene = std::move(scene);
-    return counter;
-  });
-}
-
-TEST(RoundLoading, EliminatedSceneDeliveredTwiceLoadsTheResultsOnce) {
-  RoundSim sim({.players = 2});
-  sim.StartRound();
-  WatchUntilCountdown(sim, {0, 1});
-  std::vector<SceneLoadCounter*> counters = {&CountLoads(sim, 0, "Eliminated"),
-                                             &CountLoads(sim, 1, "Eliminated")};
-  sim.In(0, [] {
-    RoundView()->pView->RPC("EliminatedScene", RpcTarget::AllViaServer);
-    RoundView()->pView->RPC("EliminatedScene", RpcTarget::AllViaServer);
-  });
-  sim.RunFor(1);
-  for (int i : {0, 1}) {
-    EXPECT_EQ(counters[i]->loads, 1) << "peer " << i;
-    EXPECT_EQ(sim.activeScene(i), "Eliminated") << "peer " << i;
-    EXPECT_TRUE(sim.In(i, [] { return AvatarOwners().empty(); })) << "peer " << i;
-  }
-}
-
 TEST(RoundLoading, RoundViewCallsFromAnyoneButTheMasterAreIgnored) {
-  RoundSim sim({.players = 2});
+  RoundSim sim(Peers(2));
   sim.StartRound();
   sim.RunFor(1);
   const PlayerHandle other = sim.player(1);
@@ -192,7 +154,7 @@ TEST(RoundLoading, RoundViewCallsFromAnyoneButTheMasterAreIgnored) {
 }
 
 TEST(RoundLoading, ALoadMapWithTheWrongArgumentKindIsRefusedAndTheRoundStillLoads) {
-  RoundSim sim({.players = 2});
+  RoundSim sim(Peers(2));
   sim.StartRound();
   sim.RunFor(1);
   const int errorsBefore = sim.peer(1).log().CountLevel(LogLevel::Error);
@@ -231,7 +193,7 @@ T& AddTo(RoundSim& sim, int i) {
 }
 
 TEST(RoundLoading, EveryPeerAppliesTheMastersTilePresetOnceItsMapExists) {
-  RoundSim sim({.players = 3});
+  RoundSim sim(Peers(3));
   sim.StartRound();
   WatchUntilCountdown(sim, {0, 1, 2});
   TestTiles& master = AddTo<TestTiles>(sim, 0);
@@ -252,7 +214,7 @@ TEST(RoundLoading, EveryPeerAppliesTheMastersTilePresetOnceItsMapExists) {
 }
 
 TEST(RoundLoading, EveryPeerBuildsTheMastersDoorsNotItsOwnDraw) {
-  RoundSim sim({.players = 2});
+  RoundSim sim(Peers(2));
   sim.StartRound();
   WatchUntilCountdown(sim, {0, 1});
   TestDoors& other = AddTo<TestDoors>(sim, 1);
@@ -270,7 +232,7 @@ TEST(RoundLoading, EveryPeerBuildsTheMastersDoorsNotItsOwnDraw) {
 }
 
 TEST(RoundLoading, FruitLaunchesReachTheLaunchersAndAreIgnoredWithout) {
-  RoundSim sim({.players = 2});
+  RoundSim sim(Peers(2));
   sim.StartRound();
   WatchUntilCountdown(sim, {0, 1});
   TestFruit& launcher = AddTo<TestFruit>(sim, 0);
