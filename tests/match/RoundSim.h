@@ -1,16 +1,13 @@
 #pragma once
-// Several peers, each a world with the game's content and a room client, on one in-process
-// room server, stepped in lockstep. They meet in one room (as the lobby would leave them:
-// "modes" set, "elim" and "s" published, "NumOfPlayers" and "GameModeOrder" stored) and then
-// load the round scene through the room service, as the lobby and the results scene do.
+// Peers of the real game (the simulation harness) that meet in one room as the lobby would
+// leave them: "modes" set, "elim" and "s" published, "NumOfPlayers" and "GameModeOrder" stored.
+// A test then loads the round scene through the room service, as the lobby and the results
+// scene do, and reads each peer's round with that peer's world current.
 
-#include "content/GameContent.h"
-#include "net/LocalNetwork.h"
-#include "net/RoomClient.h"
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/room.h"
-#include "runtime/drivers/LockstepDriver.h"
+#include "support/GameSim.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +24,7 @@ struct RoundSimSettings {
   ByteArray modes = {0, 1, 4, 5, 2};    // maps of rounds 1..5
   int numOfPlayers = 0;                 // "NumOfPlayers"; 0: the number of peers
   std::vector<int> eliminated;          // peers that enter the round with "elim" true
-  net::LinkSettings link{};             // every peer's link
+  net::LinkSettings link{0.02, 0, 0, 0};  // every peer's link
   std::uint64_t seed = 7;
 
   // Chained set-up: RoundSim sim(Peers(3).Round(1).Eliminated({1}));
@@ -44,33 +41,15 @@ inline RoundSimSettings Peers(int n) {
 
 class RoundSim {
  public:
-  explicit RoundSim(RoundSimSettings settings = {}) : settings_(std::move(settings)) {
-    net::LocalNetworkSettings networkSettings;
-    networkSettings.seed = settings_.seed;
-    networkSettings.link = settings_.link;
-    network_ = std::make_shared<net::LocalNetwork>(networkSettings);
-    network_->AddRegion("us");
-    content_ = content::MakeGameContent();
-    for (int i = 0; i < settings_.players; ++i) {
-      WorldSettings ws;
-      ws.name = "peer" + std::to_string(i);
-      ws.seed = settings_.seed * 101 + i;
-      ws.content = content_;
-      worlds_.push_back(std::make_unique<World>(std::move(ws)));
-      World::Scope scope(*worlds_.back());
-      worlds_.back()->Service<net::RoomClient>().SetConnector(network_);
-      driver_.Add(*worlds_.back());
-    }
+  explicit RoundSim(RoundSimSettings settings = {})
+      : settings_(std::move(settings)), game_(GameSettings(settings_)) {
     MeetInRoom();
   }
-  ~RoundSim() {
-    for (auto& w : worlds_) driver_.Remove(*w);
-  }
 
-  int size() const { return static_cast<int>(worlds_.size()); }
-  World& peer(int i) { return *worlds_.at(i); }
-  net::LocalNetwork& network() { return *network_; }
-  LockstepDriver& driver() { return driver_; }
+  int size() const { return game_.peerCount(); }
+  World& peer(int i) { return game_.peer(i); }
+  sim::GameSim& game() { return game_; }
+  net::LocalNetwork& network() { return game_.network(); }
 
   /// Runs `f` with peer `i`'s world current.
   template <class F>
@@ -79,12 +58,12 @@ class RoundSim {
     return f();
   }
 
-  void Frame() { driver_.StepFrame(); }
-  void RunFor(double seconds) { driver_.RunFor(seconds); }
+  void Frame() { game_.Frame(); }
+  void RunFor(double seconds) { game_.RunFor(seconds); }
   bool RunUntil(const std::function<bool()>& done, double maxSeconds) {
-    return driver_.RunUntil(done, maxSeconds);
+    return game_.RunUntil(done, maxSeconds);
   }
-  /// Runs until `done(i)` holds for every peer in `peers` (all peers when empty).
+  /// Runs until `done(i)`, run as peer i, holds for every peer in `peers` (all when empty).
   bool RunUntilAll(const std::function<bool(int)>& done, double maxSeconds,
                    std::vector<int> peers = {}) {
     if (peers.empty()) {
@@ -121,11 +100,20 @@ class RoundSim {
   bool Logged(int i, std::string_view text) { return peer(i).log().Contains(text); }
 
  private:
+  static sim::GameSimSettings GameSettings(const RoundSimSettings& s) {
+    sim::GameSimSettings g;
+    g.peers = s.players;
+    g.seed = s.seed;
+    g.link = s.link;
+    g.startScene = "";  // the peers start in a room, not in the lobby
+    return g;
+  }
+
   void MeetInRoom() {
     for (int i = 0; i < size(); ++i) {
       In(i, [&] {
         Room::SetLocalNickname("Player" + std::to_string(i));
-        Room::ConnectUsingSettings(AppSettings{"scramble", "test", "us"});
+        Room::ConnectUsingSettings(Room::StoredSettings());
       });
     }
     ASSERT_TRUE(RunUntilAll([](int) { return Room::IsConnectedAndReady(); }, 10));
@@ -157,10 +145,7 @@ class RoundSim {
   }
 
   RoundSimSettings settings_;
-  std::shared_ptr<net::LocalNetwork> network_;
-  std::shared_ptr<const Content> content_;
-  std::vector<std::unique_ptr<World>> worlds_;
-  LockstepDriver driver_{1.0f / 50.0f};
+  sim::GameSim game_;
 };
 
 }  // namespace scramble::testing
