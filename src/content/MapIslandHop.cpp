@@ -27,19 +27,19 @@ void BuildIslandHop(Object& root) {
 
   auto& path = root.AddComponent<BotPath>();
   path.Add({0, 0, 6})
-      .Add({0, 0, 13}, true)
+      .Add({0, 0, 12.7f}, true)
       .Add({0, 0, 17.5f})
-      .Add({0.5f, 0, 20}, true)
+      .Add({0.5f, 0, 19.7f}, true)
       .Add({1.5f, 0.5f, 24.5f})
-      .Add({0.5f, 0.5f, 27}, true)
+      .Add({0.5f, 0.5f, 26.7f}, true)
       .Add({-1, 1, 31.5f})
-      .Add({0, 1, 34}, true)
+      .Add({0, 1, 33.7f}, true)
       .Add({1, 0.5f, 38.5f})
-      .Add({0.5f, 0.5f, 41}, true)
+      .Add({0.5f, 0.5f, 40.7f}, true)
       .Add({0, 1, 45.5f})
-      .Add({0, 1, 48}, true)
+      .Add({0, 1, 47.7f}, true)
       .Add({0, 1.5f, 52.5f})
-      .Add({0, 1.5f, 55}, true)
+      .Add({0, 1.5f, 54.7f}, true)
       .Add({0, 1.5f, 60})
       .Add({0, 1.5f, 65});
 }

@@ -24,11 +24,11 @@ void BuildRushRoad(Object& root) {
 
   auto& path = root.AddComponent<BotPath>();
   path.Add({0, 0, 6})
-      .Add({0, 0, 25}, true)
+      .Add({0, 0, 24.7f}, true)
       .Add({0, 0, 30})
-      .Add({0, 0, 39})
+      .Add({0, 0, 38.5f})
       .Add({0, 2.5f, 49})
-      .Add({0, 2.5f, 59}, true)
+      .Add({0, 2.5f, 58.7f}, true)
       .Add({0, 2.5f, 64})
       .Add({0, 2.5f, 71});
 }

@@ -29,13 +29,13 @@ void BuildZigzagClimb(Object& root) {
   path.Add({0, 0, 8})
       .Add({0, 0, 20})
       .Add({12, 0, 20})
-      .Add({12, 0, 23})
+      .Add({12, 0, 22.5f})
       .Add({12, 1.5f, 31})
       .Add({12, 1.5f, 34})
       .Add({0, 1.5f, 34})
-      .Add({0, 1.5f, 47}, true)
+      .Add({0, 1.5f, 46.7f}, true)
       .Add({0, 1.5f, 52})
-      .Add({0, 1.5f, 59})
+      .Add({0, 1.5f, 58.5f})
       .Add({0, 3, 67})
       .Add({0, 3, 76});
 }
