@@ -167,6 +167,23 @@ TEST_F(Bodies, CollidersOnChildObjectsMoveWithTheirBody) {
   EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
 }
 
+TEST_F(Bodies, ABodyThatGoesAwayLeavesItsCollidersBehindAsStaticOnes) {
+  Floor(-10);
+  Object& ball = SphereBody("ball", Vector3(0, 5, 0));
+  Run(10);
+  float y = ball.position().y;
+  ball.GetComponent<Rigidbody>()->SetEnabled(false);
+  Seconds(0.5f);
+  EXPECT_EQ(ball.position().y, y) << "no longer falls";
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Vector3(0, 10, 0), vec3::down, hit));
+  EXPECT_EQ(hit.object.get(), &ball);
+  EXPECT_FALSE(hit.rigidbody);
+  ball.GetComponent<Rigidbody>()->SetEnabled(true);
+  Seconds(0.2f);
+  EXPECT_LT(ball.position().y, y - 0.1f) << "falls again";
+}
+
 TEST_F(Bodies, BadValuesAreRefusedWithAnErrorAndChangeNothing) {
   Physics::SetGravity(Vector3(0));
   Object& ball = SphereBody("ball", Vector3(0, 0, 0));
@@ -222,6 +239,29 @@ TEST_F(Triggers, CallsReachTheComponentsOfTheCollidersObjectAndOfItsBodysObject)
   (void)zone;
   Run(1);
   EXPECT_THAT(Take(), UnorderedElementsAre("avatar.TriggerEnter(zone)", "feet.TriggerEnter(zone)"));
+}
+
+TEST_F(Triggers, ATriggerRidingOnABodyReportsWhatItSweepsButNeverItsOwnBody) {
+  Physics::SetGravity(Vector3(0));
+  Object& cart = BoxBody("cart", Vector3(-6, 0, 0), Vector3(1));
+  cart.GetComponent<Rigidbody>()->SetKinematic(true);
+  Object& scoop = Object::Create("scoop", &cart);
+  scoop.SetLocalPosition(Vector3(1, 0, 0));
+  auto& zone = scoop.AddComponent<BoxCollider>();
+  zone.SetSize(Vector3(1.5f));
+  zone.SetTrigger(true);
+  Probe(cart, "cart");
+  StaticBox("post", Vector3(0, 0, 0), Vector3(0.5f));       // on the path
+  StaticBox("bystander", Vector3(0, 0, 3), Vector3(0.5f));  // off it
+  Run(2);
+  EXPECT_THAT(Take(), IsEmpty()) << "the cart's own box is no overlap";
+  for (int i = 0; i < 80; ++i) {
+    cart.GetComponent<Rigidbody>()->MovePosition(cart.position() + Vector3(0.15f, 0, 0));
+    Run(1);
+  }
+  EXPECT_EQ(zone.attachedRigidbody(), cart.GetComponent<Rigidbody>());
+  Journal calls = Take();
+  EXPECT_THAT(calls, ::testing::ElementsAre("cart.TriggerEnter(post)", "cart.TriggerExit(post)"));
 }
 
 TEST_F(Triggers, TwoStaticCollidersNeverReportEachOther) {

@@ -20,8 +20,8 @@ class TouchButton : public Component {
   void Release();
   bool isPressed() const { return pressed_; }
 
-  void OnEnable() override;
-  void OnDisable() override;
+  void OnEnable() final;
+  void OnDisable() final;
 
  private:
   friend class TouchInput;
