@@ -390,6 +390,23 @@ TEST_F(WalkerTest, TriggerTilesCarryNobodyButTheGroundProbeFindsThem) {
   EXPECT_NEAR(w.position().y, -2.4f, 0.02f) << "a solid tile carries it";
 }
 
+TEST_F(WalkerTest, ComponentsAddedInAnyOrderStillMakeAWalker) {
+  Floor(0);
+  Object& w = Object::Create("walker");
+  w.AddComponent<WalkerController>();
+  w.AddComponent<WalkerInput>();
+  w.AddComponent<GroundSensor>();
+  CapsuleCollider& capsule = w.AddComponent<CapsuleCollider>();
+  w.AddComponent<Rigidbody>();
+  input().SetAxis("Vertical", 1);
+  Seconds(1);
+  EXPECT_EQ(capsule.friction(), 0);
+  EXPECT_NEAR(capsule.height(), 1.5f, 1e-5f) << "shaped by the sensor: floats a step height up";
+  EXPECT_NEAR(w.position().z, 7, 0.2f);
+  EXPECT_NEAR(w.position().y, 0, 0.02f);
+  EXPECT_EQ(world.log().CountLevel(LogLevel::Error), 0);
+}
+
 TEST_F(WalkerTest, AWalkerWithoutABodyLogsOnceAndDoesNothing) {
   Object& w = Object::Create("broken");
   w.AddComponent<WalkerController>();

@@ -26,6 +26,7 @@
 namespace scramble {
 
 class Animator;
+class CapsuleCollider;
 class GroundSensor;
 class Rigidbody;
 class WalkerAudio;
@@ -67,6 +68,7 @@ class WalkerController : public Component {
   void FixedUpdate() override;
 
  private:
+  bool Resolve();
   void ReadJump();
   Vector3 SteeringDirection(float horizontal, float vertical) const;
   void TurnModel(const Vector3& horizontalVelocity, float dt);
@@ -74,6 +76,7 @@ class WalkerController : public Component {
 
   Ref<Rigidbody> body_;
   Ref<GroundSensor> sensor_;
+  Ref<CapsuleCollider> capsule_;
   Ref<WalkerInput> input_;
   Ref<WalkerAudio> audio_;
   Ref<Animator> animator_;

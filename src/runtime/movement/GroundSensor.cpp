@@ -65,7 +65,9 @@ bool GroundSensor::Probe(const Vector3& origin, const Vector3& down, float lengt
 }
 
 void GroundSensor::Check(float extend) {
-  if (colliderHeight != appliedHeight_ || colliderThickness != appliedThickness_ ||
+  if (!body_) body_ = GetComponent<Rigidbody>();
+  if (!capsule_ && GetComponent<CapsuleCollider>()) appliedThickness_ = -1;  // arrived late: shape it
+  if (!capsule_ || colliderHeight != appliedHeight_ || colliderThickness != appliedThickness_ ||
       stepHeightRatio != appliedRatio_ || colliderOffset != appliedOffset_) {
     RecalculateColliderDimensions();
   }

@@ -25,16 +25,28 @@ float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 }  // namespace
 
 void WalkerController::Awake() {
-  body_ = GetComponent<Rigidbody>();
-  sensor_ = GetComponent<GroundSensor>();
   input_ = GetComponent<WalkerInput>();
   audio_ = GetComponentInChildren<WalkerAudio>(true);
-  if (!body_ || !sensor_) return;
-  // The controller is the walker's gravity; rotation belongs to the model, not to physics.
-  body_->SetConstraints(body_->constraints() | RigidbodyConstraints::FreezeRotation);
-  body_->SetUseGravity(false);
-  // No friction: the walker slides along walls and ledges instead of sticking to them.
-  if (auto* capsule = GetComponent<CapsuleCollider>()) capsule->SetFriction(0);
+  Resolve();
+}
+
+bool WalkerController::Resolve() {
+  // Components added one by one (not by a template) may come after this one: look again.
+  if (!body_) {
+    body_ = GetComponent<Rigidbody>();
+    if (body_) {
+      // The controller is the walker's gravity; rotation belongs to the model, not to physics.
+      body_->SetConstraints(body_->constraints() | RigidbodyConstraints::FreezeRotation);
+      body_->SetUseGravity(false);
+    }
+  }
+  if (!sensor_) sensor_ = GetComponent<GroundSensor>();
+  if (!capsule_) {
+    capsule_ = GetComponent<CapsuleCollider>();
+    // No friction: the walker slides along walls and ledges instead of sticking to them.
+    if (capsule_) capsule_->SetFriction(0);
+  }
+  return body_ && sensor_;
 }
 
 void WalkerController::AddMomentum(const Vector3& m) {
@@ -89,7 +101,7 @@ Vector3 WalkerController::AlongObstacles(const Vector3& travel, const GroundSens
   Vector3 feet = object().position();
   float step = sensor.stepHeight();
   float radius = sensor.colliderThickness / 2;
-  if (const auto* capsule = GetComponent<CapsuleCollider>()) radius = capsule->radius();
+  if (const CapsuleCollider* capsule = capsule_.get()) radius = capsule->radius();
   Vector3 flat = travel - up * Dot(travel, up);
   for (const auto& contact : PhysicsWorld::Contacts(*body_)) {
     float height = Dot(contact.point - feet, up);
@@ -112,7 +124,7 @@ void WalkerController::TurnModel(const Vector3& horizontalVelocity, float dt) {
 }
 
 void WalkerController::FixedUpdate() {
-  if (!body_ || !sensor_) {
+  if (!Resolve()) {
     if (!warned_) {
       warned_ = true;
       Debug::LogError("WalkerController on \"" + object().name() +
