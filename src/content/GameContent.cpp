@@ -1,6 +1,7 @@
 #include "content/GameContent.h"
 
 #include "content/GameScene.h"
+#include "content/MainScene.h"
 #include "content/MapTemplates.h"
 #include "content/SplashScene.h"
 
@@ -10,6 +11,7 @@ std::shared_ptr<const Content> MakeGameContent() {
   auto content = std::make_shared<Content>();
   // Scenes, in build order.
   AddSplashScene(*content);
+  AddMainScene(*content);
   AddGameScene(*content);
   // Each scene's file adds its scene and the templates it owns here, in build order.
   AddMapTemplates(*content);

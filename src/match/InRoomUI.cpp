@@ -1,0 +1,38 @@
+#include "match/InRoomUI.h"
+
+#include "match/LobbyNetworkingManager.h"
+#include "platform/app.h"
+#include "platform/prefs.h"
+#include "platform/room.h"
+#include "platform/ui.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace scramble {
+
+void InRoomUI::OnEnable() {
+  const LobbyNetworkingManager* lobby = FindObjectOfType<LobbyNetworkingManager>();
+  timeLeft = static_cast<float>(lobby ? lobby->waitTime : LobbyNetworkingManager::kDefaultWaitTime);
+  PlayerPrefs::SetString("ChatTxt", "");
+}
+
+void InRoomUI::Update() {
+  if (!RoomService::InRoom()) return;
+
+  if (timeLeft > 0) {
+    timeLeft -= Time::deltaTime();
+  } else {
+    timeLeft = 0;
+  }
+  const int whole = std::max(0, static_cast<int>(std::floor(timeLeft)));
+  char clock[16];
+  std::snprintf(clock, sizeof clock, "%02d:%02d", whole / 60, whole % 60);
+  if (timeLeftTxt) timeLeftTxt->text = clock;
+  if (playersCountTxt) {
+    playersCountTxt->text = "JOINED " + std::to_string(RoomService::RoomPlayerCount()) + "/" +
+                            std::to_string(RoomService::RoomMaxPlayers());
+  }
+}
+
+}  // namespace scramble

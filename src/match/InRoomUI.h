@@ -1,0 +1,27 @@
+#pragma once
+/// `InRoomUI`: the lobby's in-room panel. While the player waits in a room it counts down to
+/// the match start ("00:04") and shows how many players have joined ("JOINED 3/30").
+///
+/// Each showing restarts the countdown from the lobby's `waitTime` and empties the chat
+/// transcript ("ChatTxt"), so a conversation lasts from entering a room to the end of a match.
+
+#include "platform/engine.h"
+
+namespace scramble {
+
+class Text;
+
+class InRoomUI : public Component {
+ public:
+  /// Editor values.
+  Ref<Text> playersCountTxt;
+  Ref<Text> timeLeftTxt;
+
+  /// Seconds left before the match starts; never below 0.
+  float timeLeft = 0;
+
+  void OnEnable() override;
+  void Update() override;
+};
+
+}  // namespace scramble

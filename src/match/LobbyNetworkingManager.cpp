@@ -1,0 +1,248 @@
+#include "match/LobbyNetworkingManager.h"
+
+#include "match/AlertUI.h"
+#include "match/GameModeHandler.h"
+#include "menus/Shop.h"
+#include "platform/app.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
+
+#include <algorithm>
+
+namespace scramble {
+
+namespace {
+constexpr const char* kSurvival = "Survival";
+constexpr const char* kRoundScene = "Game";
+constexpr const char* kConnectionError = "Connection error.";
+constexpr const char* kConnecting = "Connecting...";
+constexpr const char* kSearching = "Searching for room...";
+}  // namespace
+
+void LobbyNetworkingManager::Start() {
+  appSettings = RoomService::StoredSettings();
+  Cursor::SetVisible(true);
+  Cursor::SetLockState(CursorLockMode::None);
+
+  PlayerPrefs::SetInt("GameModeOrder", 0);
+  PlayerPrefs::SetString("ChatTxt", "");
+
+  if (selectRegionUI) selectRegionUI->SetActive(false);
+  if (selectRegionBtn) selectRegionBtn->SetActive(!onlyUSRegion);
+  AlertUI::Hide();
+
+  if (RoomService::IsConnected()) {
+    // Back from a match: the connection is still up.
+    UpdateRegionText();
+    return;
+  }
+
+  if (!PlayerPrefs::HasKey(kUserIdKey)) {
+    PlayerPrefs::SetString(kUserIdKey, std::to_string(Random::Range(10000000, 99999999)));
+  }
+  RoomService::SetAuthUserId(PlayerPrefs::GetString(kUserIdKey));
+
+  if (onlyUSRegion) {
+    ConnectToDesiredRegion();
+  } else if (PlayerPrefs::HasKey(kCurrentRegionKey)) {
+    ConnectToDesiredRegion();
+    AlertUI::AlertMsg(kConnecting, false);
+  } else if (selectRegionUI) {
+    selectRegionUI->SetActive(true);
+  }
+}
+
+void LobbyNetworkingManager::ConnectToDesiredRegion() {
+  if (RoomService::IsConnected()) RoomService::Disconnect();
+  appSettings.fixedRegion = onlyUSRegion ? std::string("us") : PlayerPrefs::GetString(kCurrentRegionKey);
+  RoomService::ConnectUsingSettings(appSettings);
+  AlertUI::AlertMsg(kConnecting, false);
+}
+
+std::string LobbyNetworkingManager::RegionDisplayName(std::string_view regionCode) {
+  const std::string_view code = regionCode.substr(0, regionCode.size() >= 2 ? regionCode.size() - 2 : 0);
+  std::string name(code);
+  if (code == "asia") name = "asia";
+  else if (code == "eu") name = "europe";
+  else if (code == "us") name = "america";
+  return name + " region";
+}
+
+void LobbyNetworkingManager::UpdateRegionText() {
+  if (onlyUSRegion) return;
+  if (regionTxt) regionTxt->text = RegionDisplayName(RoomService::CloudRegion());
+}
+
+void LobbyNetworkingManager::FindMatch() {
+  if (RoomService::InLobby()) {
+    RoomService::JoinRandomRoom();
+    AlertUI::AlertMsg(kSearching, false);
+  } else if (RoomService::IsConnectedAndReady()) {
+    RoomService::JoinLobby();
+  } else {
+    ConnectToDesiredRegion();
+    Debug::Log("Not ready/connected.");
+  }
+}
+
+void LobbyNetworkingManager::SelectRegionUI() {
+  if (selectRegionUI) selectRegionUI->SetActive(true);
+}
+
+void LobbyNetworkingManager::OnSelectedRegion(std::string region) {
+  PlayerPrefs::SetString(kCurrentRegionKey, region);
+  ConnectToDesiredRegion();
+  if (selectRegionUI) selectRegionUI->SetActive(false);
+}
+
+void LobbyNetworkingManager::BackButton() { RoomService::LeaveRoom(); }
+
+std::optional<ByteArray> LobbyNetworkingManager::ChooseModes() const {
+  std::vector<int> raceIndices;
+  std::vector<int> allIndices;
+  for (int i = 0; i < static_cast<int>(gameModeHandlers.size()); ++i) {
+    const Template& templ = gameModeHandlers[static_cast<std::size_t>(i)];
+    const GameModeHandler* handler = templ ? templ.Peek<GameModeHandler>() : nullptr;
+    if (!handler) {
+      Debug::LogError("LobbyNetworkingManager: map template " + std::to_string(i) +
+                      " has no GameModeHandler; it is left out of the match");
+      continue;
+    }
+    if (handler->MapType != kSurvival) raceIndices.push_back(i);
+    allIndices.push_back(i);
+  }
+  if (allIndices.size() < static_cast<std::size_t>(kRounds) || raceIndices.empty() || allIndices.size() > 256) {
+    Debug::LogError("LobbyNetworkingManager: cannot choose the maps of a match from " +
+                    std::to_string(allIndices.size()) + " maps (" + std::to_string(raceIndices.size()) +
+                    " not \"Survival\"); set at least five maps, one of them not \"Survival\", "
+                    "and at most 256 in `gameModeHandlers`");
+    return std::nullopt;
+  }
+
+  ByteArray modes(kRounds);
+  // The last round is always a race.
+  const int last = raceIndices[static_cast<std::size_t>(Random::Range(0, static_cast<int>(raceIndices.size())))];
+  modes[kRounds - 1] = static_cast<std::uint8_t>(last);
+  std::erase(allIndices, last);
+  for (int round = 0; round < kRounds - 1; ++round) {
+    const auto at = static_cast<std::size_t>(Random::Range(0, static_cast<int>(allIndices.size())));
+    modes[static_cast<std::size_t>(round)] = static_cast<std::uint8_t>(allIndices[at]);
+    allIndices.erase(allIndices.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  return modes;
+}
+
+Routine LobbyNetworkingManager::newRoom() {
+  // Frame 1: the room's name and options.
+  const std::string roomName = std::to_string(Random::Range(1000000, 9999999));
+  RoomOptions options;
+  options.isOpen = true;
+  options.isVisible = true;
+  options.maxPlayers = maxPlayers;
+  Table customProperties;
+  co_await NextFrame();
+
+  // Frames 2 and 3: the maps of the five rounds.
+  co_await NextFrame();
+  const std::optional<ByteArray> modes = ChooseModes();
+  if (!modes) {
+    AlertUI::Hide();
+    co_return;
+  }
+  customProperties.Set(kModesKey, Value(*modes));
+  co_await NextFrame();
+
+  // Frame 4: create it.
+  options.customRoomProperties = std::move(customProperties);
+  RoomService::CreateRoom(roomName, options);
+}
+
+void LobbyNetworkingManager::StartGameI() { canStartGame = true; }
+
+void LobbyNetworkingManager::Update() {
+  if (!RoomService::InRoom()) {
+    canStartGame = false;
+    joinedRoom = false;
+    CancelInvoke("StartGameI");
+  }
+  if (!joinedRoom) return;
+
+  if (canStartGame && !gameStarted) {
+    RoomService::SetRoomOpen(false);
+    RoomService::SetRoomVisible(false);
+    canStartGame = false;
+  }
+  if (!gameStarted && !RoomService::RoomIsOpen() && !RoomService::RoomIsVisible()) {
+    PlayerPrefs::SetInt("NumOfPlayers", RoomService::RoomPlayerCount());
+    gameStarted = true;
+    RoomService::LoadLevel(kRoundScene);
+  }
+}
+
+// --- room service notifications ----------------------------------------------------------------
+
+void LobbyNetworkingManager::OnConnectedToMaster() {
+  UpdateRegionText();
+  AlertUI::Hide();
+  Debug::Log("Connected to master");
+  Debug::Log(RoomService::CloudRegion() + " region.");
+  RoomService::JoinLobby();
+}
+
+void LobbyNetworkingManager::OnDisconnected(DisconnectCause) { AlertUI::AlertMsg(kConnectionError, true); }
+
+void LobbyNetworkingManager::OnErrorInfo(const std::string&) { AlertUI::AlertMsg(kConnectionError, true); }
+
+void LobbyNetworkingManager::OnJoinRandomFailed(int, const std::string&) { StartCoroutine(newRoom()); }
+
+void LobbyNetworkingManager::OnCreatedRoom() {
+  AlertUI::Hide();
+  Debug::Log("Created room");
+}
+
+void LobbyNetworkingManager::OnCreateRoomFailed(int, const std::string&) {
+  Debug::Log("Create Room failed");
+  AlertUI::Hide();
+}
+
+void LobbyNetworkingManager::OnJoinedRoom() {
+  const Value* modes = RoomService::RoomProperties().Find(kModesKey);
+  const ByteArray* maps = modes ? modes->As<ByteArray>() : nullptr;
+  if (!maps || maps->size() != static_cast<std::size_t>(kRounds)) {
+    Debug::LogError("LobbyNetworkingManager: the room's \"modes\" is " +
+                    (modes ? modes->ToString() : std::string("missing")) +
+                    ", not five map indices; this room cannot start a match");
+    return;
+  }
+  const int round = PlayerPrefs::GetInt("GameModeOrder");
+  if (round >= 0 && round < kRounds) Debug::Log(std::to_string((*maps)[static_cast<std::size_t>(round)]));
+
+  joinedRoom = true;
+  AlertUI::InRoomUI();
+  Debug::Log("Join room successful");
+
+  int skin = 0;
+  if (Shop* shop = Shop::instance.get().get()) {
+    skin = shop->currentId;
+  } else {
+    Debug::LogError("LobbyNetworkingManager: no skin shop in the lobby; publishing skin 0");
+  }
+  RoomService::SetLocalPlayerProperties(Table{{"elim", Value(false)}, {"s", Value(static_cast<std::int32_t>(skin))}});
+
+  Invoke("StartGameI", static_cast<float>(waitTime));
+}
+
+const MethodTable* LobbyNetworkingManager::Methods() const {
+  static const MethodTable table =
+      MethodTable::Of<LobbyNetworkingManager>()
+          .Invokable("FindMatch", &LobbyNetworkingManager::FindMatch)
+          .Invokable("SelectRegionUI", &LobbyNetworkingManager::SelectRegionUI)
+          .Invokable("OnSelectedRegion", &LobbyNetworkingManager::OnSelectedRegion)
+          .Invokable("BackButton", &LobbyNetworkingManager::BackButton)
+          .Invokable("StartGameI", &LobbyNetworkingManager::StartGameI)
+          .Invokable("UpdateRegionText", &LobbyNetworkingManager::UpdateRegionText)
+          .Invokable("ConnectToDesiredRegion", &LobbyNetworkingManager::ConnectToDesiredRegion);
+  return &table;
+}
+
+}  // namespace scramble

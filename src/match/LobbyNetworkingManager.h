@@ -1,0 +1,106 @@
+#pragma once
+/// `LobbyNetworkingManager`: the lobby scene's link to the room service.
+///
+/// It gives the device a permanent user id ("UserId"), connects to a region, finds or creates a
+/// room when the player presses the find-match button, publishes the player's properties on
+/// entering the room ("elim" false, "s" the shop's skin), and starts the match `waitTime`
+/// seconds after the first player entered: that player's peer closes and hides the room, and
+/// every peer in the room, seeing the room closed and hidden, stores the player count in
+/// "NumOfPlayers" and loads "Game" with the room service's level load.
+///
+/// A room it creates carries the room property "modes": five different map indices, one per
+/// round, the last never a "Survival" map. The maps are read from `gameModeHandlers` (entry i is
+/// the template at "GameModes/GameMode" + i) without creating them.
+///
+/// One per lobby scene, a fresh one at each lobby load. Progress shows through the lobby banner
+/// (`AlertUI`); failures show "Connection error." for 2 s and go to the developer log.
+
+#include "platform/engine.h"
+#include "platform/room.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace scramble {
+
+class Text;
+
+class LobbyNetworkingManager : public Component, public RoomCallbacks {
+ public:
+  static constexpr const char* kUserIdKey = "UserId";
+  static constexpr const char* kCurrentRegionKey = "CurrentRegion";
+  static constexpr const char* kModesKey = "modes";
+  static constexpr int kDefaultWaitTime = 5;
+  /// Rounds in a match: the length of "modes".
+  static constexpr int kRounds = 5;
+
+  // --- state ---------------------------------------------------------------------------------
+  /// The match start has been triggered on this peer; never cleared while the scene lives.
+  bool gameStarted = false;
+  /// The wait after entering the room is over and this peer has not closed the room yet.
+  bool canStartGame = false;
+  /// This peer is in a room that it entered through this component.
+  bool joinedRoom = false;
+
+  // --- editor values -----------------------------------------------------------------------
+  /// Seconds between entering a room and closing it; the in-room countdown starts from it.
+  int waitTime = kDefaultWaitTime;
+  /// Room size when this peer creates a room.
+  int maxPlayers = 30;
+  /// Always connect to "us" and hide the region choice.
+  bool onlyUSRegion = true;
+  /// The map templates in map-index order; only their `MapType` is read.
+  std::vector<Template> gameModeHandlers;
+  /// Shows the connected region.
+  Ref<Text> regionTxt;
+  /// Region choice panel: one button per region, each calling `OnSelectedRegion`.
+  Ref<Object> selectRegionUI;
+  /// Opens the region choice panel.
+  Ref<Object> selectRegionBtn;
+  /// The room service's connection settings, taken from its stored settings at start; the fixed
+  /// region is overwritten before each connect.
+  RoomSettings appSettings;
+
+  // --- buttons -------------------------------------------------------------------------------
+  /// Joins a random open room (a room is created when none can be joined); joins the lobby or
+  /// reconnects first when the connection is not ready for that.
+  void FindMatch();
+  /// Shows the region choice panel.
+  void SelectRegionUI();
+  /// Saves the region in "CurrentRegion", reconnects there and hides the region choice panel.
+  void OnSelectedRegion(std::string region);
+  /// Leaves the room; the lobby returns to its not-in-room state.
+  void BackButton();
+
+  // --- internals reachable by name -----------------------------------------------------------
+  /// Scheduled `waitTime` seconds after entering a room: the wait is over.
+  void StartGameI();
+  void UpdateRegionText();
+  void ConnectToDesiredRegion();
+  /// Room creation, one step per frame over four frames.
+  Routine newRoom();
+
+  /// The five map indices of a new match: five different indices of `gameModeHandlers`, the
+  /// last one of a map that is not "Survival". Empty, with an error logged, when the templates
+  /// cannot make such a list (fewer than five maps, or no race map).
+  std::optional<ByteArray> ChooseModes() const;
+  /// "america region" for "usx1" and so on: the code without its last two characters, named.
+  static std::string RegionDisplayName(std::string_view regionCode);
+
+  // --- engine hooks --------------------------------------------------------------------------
+  void Start() override;
+  void Update() override;
+  const MethodTable* Methods() const override;
+
+  // --- room service notifications ------------------------------------------------------------
+  void OnConnectedToMaster() override;
+  void OnDisconnected(DisconnectCause cause) override;
+  void OnErrorInfo(const std::string& message) override;
+  void OnJoinedRoom() override;
+  void OnJoinRandomFailed(int code, const std::string& message) override;
+  void OnCreatedRoom() override;
+  void OnCreateRoomFailed(int code, const std::string& message) override;
+};
+
+}  // namespace scramble
