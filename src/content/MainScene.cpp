@@ -119,9 +119,7 @@ void BuildMainScene() {
   Object& nicknamePanel = Object::Create("NicknamePanel", &nickname);
   AddLabel(nicknamePanel, "NicknamePrompt", "ENTER A NICKNAME (3 TO 12 CHARACTERS)");
   Object& input = Object::Create("NicknameInput", &nicknamePanel);
-  InputField& field = input.AddComponent<InputField>();
-  field.SetCharacterLimit(EnterNicknameUI::kMaxLength);
-  enterNickname.inputF = field;
+  enterNickname.inputF = input.AddComponent<InputField>();
   AddButton(nicknamePanel, "EnterNicknameButton", "OK").onClick.AddListener(enterNickname, &EnterNicknameUI::EnterNickname);
   nicknamePanel.SetActive(false);
   changeNickname.onClick.AddListener(enterNickname, &EnterNicknameUI::ChangeNickName);

@@ -31,7 +31,7 @@ void EnterNicknameUI::Start() {
   if (PlayerPrefs::HasKey(kNicknameKey)) {
     const std::string stored = PlayerPrefs::GetString(kNicknameKey);
     if (IsValidNickname(stored)) {
-      RoomService::SetNickName(stored);
+      Room::SetLocalNickname(stored);
       return;
     }
     // Only a valid nickname is ever stored here; a value of another kind or length means the
@@ -49,7 +49,7 @@ void EnterNicknameUI::EnterNickname() {
   const std::string nickname = inputF->text();
   if (!IsValidNickname(nickname)) return;
   PlayerPrefs::SetString(kNicknameKey, nickname);
-  RoomService::SetNickName(nickname);
+  Room::SetLocalNickname(nickname);
   SetPanelShown(false);
 }
 

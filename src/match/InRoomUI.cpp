@@ -18,7 +18,7 @@ void InRoomUI::OnEnable() {
 }
 
 void InRoomUI::Update() {
-  if (!RoomService::InRoom()) return;
+  if (!Room::InRoom()) return;
 
   if (timeLeft > 0) {
     timeLeft -= Time::deltaTime();
@@ -30,8 +30,8 @@ void InRoomUI::Update() {
   std::snprintf(clock, sizeof clock, "%02d:%02d", whole / 60, whole % 60);
   if (timeLeftTxt) timeLeftTxt->text = clock;
   if (playersCountTxt) {
-    playersCountTxt->text = "JOINED " + std::to_string(RoomService::RoomPlayerCount()) + "/" +
-                            std::to_string(RoomService::RoomMaxPlayers());
+    playersCountTxt->text = "JOINED " + std::to_string(Room::PlayerCount()) + "/" +
+                            std::to_string(Room::MaxPlayers());
   }
 }
 

@@ -20,7 +20,7 @@ constexpr const char* kSearching = "Searching for room...";
 }  // namespace
 
 void LobbyNetworkingManager::Start() {
-  appSettings = RoomService::StoredSettings();
+  appSettings = Room::StoredSettings();
   Cursor::SetVisible(true);
   Cursor::SetLockState(CursorLockMode::None);
 
@@ -31,7 +31,7 @@ void LobbyNetworkingManager::Start() {
   if (selectRegionBtn) selectRegionBtn->SetActive(!onlyUSRegion);
   AlertUI::Hide();
 
-  if (RoomService::IsConnected()) {
+  if (Room::IsConnected()) {
     // Back from a match: the connection is still up.
     UpdateRegionText();
     return;
@@ -40,7 +40,7 @@ void LobbyNetworkingManager::Start() {
   if (!PlayerPrefs::HasKey(kUserIdKey)) {
     PlayerPrefs::SetString(kUserIdKey, std::to_string(Random::Range(10000000, 99999999)));
   }
-  RoomService::SetAuthUserId(PlayerPrefs::GetString(kUserIdKey));
+  Room::SetAuthUserId(PlayerPrefs::GetString(kUserIdKey));
 
   if (onlyUSRegion) {
     ConnectToDesiredRegion();
@@ -53,9 +53,9 @@ void LobbyNetworkingManager::Start() {
 }
 
 void LobbyNetworkingManager::ConnectToDesiredRegion() {
-  if (RoomService::IsConnected()) RoomService::Disconnect();
+  if (Room::IsConnected()) Room::Disconnect();
   appSettings.fixedRegion = onlyUSRegion ? std::string("us") : PlayerPrefs::GetString(kCurrentRegionKey);
-  RoomService::ConnectUsingSettings(appSettings);
+  Room::ConnectUsingSettings(appSettings);
   AlertUI::AlertMsg(kConnecting, false);
 }
 
@@ -70,15 +70,15 @@ std::string LobbyNetworkingManager::RegionDisplayName(std::string_view regionCod
 
 void LobbyNetworkingManager::UpdateRegionText() {
   if (onlyUSRegion) return;
-  if (regionTxt) regionTxt->text = RegionDisplayName(RoomService::CloudRegion());
+  if (regionTxt) regionTxt->text = RegionDisplayName(Room::CloudRegion());
 }
 
 void LobbyNetworkingManager::FindMatch() {
-  if (RoomService::InLobby()) {
-    RoomService::JoinRandomRoom();
+  if (Room::InLobby()) {
+    Room::JoinRandomRoom();
     AlertUI::AlertMsg(kSearching, false);
-  } else if (RoomService::IsConnectedAndReady()) {
-    RoomService::JoinLobby();
+  } else if (Room::IsConnected()) {
+    Room::JoinLobby();
   } else {
     ConnectToDesiredRegion();
     Debug::Log("Not ready/connected.");
@@ -95,7 +95,7 @@ void LobbyNetworkingManager::OnSelectedRegion(std::string region) {
   if (selectRegionUI) selectRegionUI->SetActive(false);
 }
 
-void LobbyNetworkingManager::BackButton() { RoomService::LeaveRoom(); }
+void LobbyNetworkingManager::BackButton() { Room::LeaveRoom(); }
 
 std::optional<ByteArray> LobbyNetworkingManager::ChooseModes() const {
   std::vector<int> raceIndices;
@@ -154,13 +154,13 @@ Routine LobbyNetworkingManager::newRoom() {
 
   // Frame 4: create it.
   options.customRoomProperties = std::move(customProperties);
-  RoomService::CreateRoom(roomName, options);
+  Room::CreateRoom(roomName, options);
 }
 
 void LobbyNetworkingManager::StartGameI() { canStartGame = true; }
 
 void LobbyNetworkingManager::Update() {
-  if (!RoomService::InRoom()) {
+  if (!Room::InRoom()) {
     canStartGame = false;
     joinedRoom = false;
     CancelInvoke("StartGameI");
@@ -168,14 +168,14 @@ void LobbyNetworkingManager::Update() {
   if (!joinedRoom) return;
 
   if (canStartGame && !gameStarted) {
-    RoomService::SetRoomOpen(false);
-    RoomService::SetRoomVisible(false);
+    Room::SetOpen(false);
+    Room::SetVisible(false);
     canStartGame = false;
   }
-  if (!gameStarted && !RoomService::RoomIsOpen() && !RoomService::RoomIsVisible()) {
-    PlayerPrefs::SetInt("NumOfPlayers", RoomService::RoomPlayerCount());
+  if (!gameStarted && !Room::IsOpen() && !Room::IsVisible()) {
+    PlayerPrefs::SetInt("NumOfPlayers", Room::PlayerCount());
     gameStarted = true;
-    RoomService::LoadLevel(kRoundScene);
+    Room::LoadLevel(kRoundScene);
   }
 }
 
@@ -185,8 +185,8 @@ void LobbyNetworkingManager::OnConnectedToMaster() {
   UpdateRegionText();
   AlertUI::Hide();
   Debug::Log("Connected to master");
-  Debug::Log(RoomService::CloudRegion() + " region.");
-  RoomService::JoinLobby();
+  Debug::Log(Room::CloudRegion() + " region.");
+  Room::JoinLobby();
 }
 
 void LobbyNetworkingManager::OnDisconnected(DisconnectCause) { AlertUI::AlertMsg(kConnectionError, true); }
@@ -206,7 +206,7 @@ void LobbyNetworkingManager::OnCreateRoomFailed(int, const std::string&) {
 }
 
 void LobbyNetworkingManager::OnJoinedRoom() {
-  const Value* modes = RoomService::RoomProperties().Find(kModesKey);
+  const Value* modes = Room::RoomProperties().Find(kModesKey);
   const ByteArray* maps = modes ? modes->As<ByteArray>() : nullptr;
   if (!maps || maps->size() != static_cast<std::size_t>(kRounds)) {
     Debug::LogError("LobbyNetworkingManager: the room's \"modes\" is " +
@@ -227,7 +227,7 @@ void LobbyNetworkingManager::OnJoinedRoom() {
   } else {
     Debug::LogError("LobbyNetworkingManager: no skin shop in the lobby; publishing skin 0");
   }
-  RoomService::SetLocalPlayerProperties(Table{{"elim", Value(false)}, {"s", Value(static_cast<std::int32_t>(skin))}});
+  Room::SetLocalPlayerProperties(Table{{"elim", Value(false)}, {"s", Value(static_cast<std::int32_t>(skin))}});
 
   Invoke("StartGameI", static_cast<float>(waitTime));
 }

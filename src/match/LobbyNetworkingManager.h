@@ -60,7 +60,7 @@ class LobbyNetworkingManager : public Component, public RoomCallbacks {
   Ref<Object> selectRegionBtn;
   /// The room service's connection settings, taken from its stored settings at start; the fixed
   /// region is overwritten before each connect.
-  RoomSettings appSettings;
+  AppSettings appSettings;
 
   // --- buttons -------------------------------------------------------------------------------
   /// Joins a random open room (a room is created when none can be joined); joins the lobby or
