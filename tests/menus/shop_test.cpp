@@ -212,7 +212,9 @@ TEST_P(ShopDamagedStore, FallsBackToAnOwnedSkinAndLogs) {
   EXPECT_TRUE(world.log().Contains(LogLevel::Error, "CurrentSkin")) << c.what;
   ASSERT_GE(shop.currentId, 0);
   ASSERT_LT(shop.currentId, kSkins);
-  if (c.expectedSkin >= 0) EXPECT_EQ(shop.currentId, c.expectedSkin) << c.what;
+  if (c.expectedSkin >= 0) {
+    EXPECT_EQ(shop.currentId, c.expectedSkin) << c.what;
+  }
   EXPECT_EQ(PlayerPrefs::GetInt("SkinUnlocked" + std::to_string(shop.currentId)), 1) << c.what;
   EXPECT_EQ(PlayerPrefs::GetInt("CurrentSkin", -1), shop.currentId) << c.what;
   EXPECT_EQ(Shown(shop), std::vector<int>{shop.currentId}) << c.what;
