@@ -8,6 +8,7 @@
 #include "match/InRoomUI.h"
 #include "match/LobbyNetworkingManager.h"
 #include "menus/Shop.h"
+#include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 

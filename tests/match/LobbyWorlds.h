@@ -84,11 +84,6 @@ class LobbyWorlds {
   bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10) {
     return driver_.RunUntil(done, maxSeconds);
   }
-  /// Runs until `done` holds in `world`.
-  bool RunUntilIn(World& world, const std::function<bool()>& done, double maxSeconds = 10) {
-    return RunUntil([&] { return In(world, done); }, maxSeconds);
-  }
-
   /// Evaluates `f` with `world` current.
   template <class F>
   static auto In(World& world, F&& f) {

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 namespace scramble::testing {
@@ -170,21 +171,22 @@ TEST_F(Matchmaking, LeavingTheRoomBeforeTheWaitEndsCancelsTheStart) {
   ASSERT_TRUE(peers.AllInLobby());
   LobbyWorlds::Click(a, "FindMatchButton");
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InRoom(a); }));
+  const double firstEntry = peers.time();
   peers.RunFor(3);
 
   ASSERT_TRUE(LobbyWorlds::Click(a, "BackButton"));
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InLobby(a); }));
-  peers.RunFor(5);
-
-  EXPECT_EQ(LobbyWorlds::SceneName(a), "MainScene");
-  EXPECT_EQ(PrefInt(a, "NumOfPlayers"), -1);
   EXPECT_FALSE(Lobby(a)->joinedRoom);
-  EXPECT_FALSE(Lobby(a)->canStartGame);
+  EXPECT_FALSE(LobbyWorlds::Shown(a, "InRoomPanel"));
 
-  // The player can look for a match again, and that one starts.
-  ASSERT_TRUE(LobbyWorlds::Shown(a, "FindMatchButton"));
-  LobbyWorlds::Click(a, "FindMatchButton");
+  // Straight into the next room: its wait starts afresh, the first room's wait is gone.
+  ASSERT_TRUE(LobbyWorlds::Click(a, "FindMatchButton"));
+  ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InRoom(a); }));
+  const double secondEntry = peers.time();
+  ASSERT_LT(secondEntry, firstEntry + 4.5);
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::SceneName(a) == "Game"; }, 7));
+  EXPECT_NEAR(peers.time(), secondEntry + 5, 0.1);
+  EXPECT_EQ(PrefInt(a, "NumOfPlayers"), 1);
 }
 
 TEST_F(Matchmaking, EnteringARoomPublishesNotEliminatedTheSelectedSkinAndTheNickname) {
@@ -287,7 +289,9 @@ TEST_P(ModesChoice, FiveDifferentMapsWithARaceLastThatEveryJoinerReadsAtOnce) {
   }
   const auto races = std::count_if(set.types.begin(), set.types.end(),
                                    [](const char* t) { return std::string(t) != "Survival"; });
-  if (races > 1) EXPECT_GT(lastMaps.size(), 1u) << "the last map is drawn among the race maps";
+  if (races > 1) {
+    EXPECT_GT(lastMaps.size(), 1u) << "the last map is drawn among the race maps";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,7 +300,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MapSet{"one race map among survivals",
                              {"Survival", "Survival", "Survival", "Race", "Survival", "Survival"}},
                       MapSet{"a mixed set", {"Race", "Survival", "Race", "Survival", "Race", "Race",
-                                             "Survival", "Race"}}));
+                                             "Survival", "Race"}}),
+    [](const auto& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(Matchmaking, WithoutFiveMapsAndARaceMapNoRoomIsCreatedAndTheBannerGoes) {
   const std::vector<std::vector<const char*>> sets = {
@@ -358,7 +369,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadModesRoom,
                          ::testing::Values(BadModes{"an int", Value(std::int32_t{3})},
                                            BadModes{"a string", Value("0,1,2,3,4")},
                                            BadModes{"an int array", Value(IntArray{0, 1, 2, 3, 4})},
-                                           BadModes{"four maps", Value(ByteArray{0, 1, 2, 3})}));
+                                           BadModes{"four maps", Value(ByteArray{0, 1, 2, 3})}),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 // --- user id, connection and regions ------------------------------------------------------
 

@@ -166,11 +166,19 @@ TEST(ConnectionBanner, LosingTheConnectionInARoomReplacesTheInRoomPanelAndCancel
   LobbyWorlds::Click(a, "FindMatchButton");
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::Shown(a, "InRoomPanel"); }));
 
+  // The first player's link goes dead; the server finds out when it cannot tell that player
+  // about the next one to enter.
   for (net::ConnectionId id : peers.network().connections()) peers.network().Cut(id);
+  World& b = peers.AddPeer();
+  ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InLobby(b); }));
+  LobbyWorlds::Click(b, "FindMatchButton");
+
   ASSERT_TRUE(peers.RunUntil([&] { return Banner(a) == "Connection error."; }, 4));
   EXPECT_FALSE(LobbyWorlds::Shown(a, "InRoomPanel"));
+  EXPECT_FALSE(LobbyWorlds::InRoom(a));
   peers.RunFor(8);
   EXPECT_EQ(LobbyWorlds::SceneName(a), "MainScene");
+  EXPECT_EQ(Banner(a), "");
   EXPECT_TRUE(LobbyWorlds::Shown(a, "FindMatchButton"));
 }
 

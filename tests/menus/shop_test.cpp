@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -225,7 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamagedSelection{"past the last skin", 10, std::nullopt, {3}, 3},
                       DamagedSelection{"negative", -1, std::nullopt, {7}, 7},
                       DamagedSelection{"a string", std::nullopt, "ninja", {5}, 5},
-                      DamagedSelection{"out of range with nothing unlocked", 42, std::nullopt, {}, -1}));
+                      DamagedSelection{"out of range with nothing unlocked", 42, std::nullopt, {}, -1}),
+    [](const auto& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(ShopTest, AShopWithoutSkinsLogsInsteadOfFailing) {
   Object& shopObject = Object::Create("Shop");
