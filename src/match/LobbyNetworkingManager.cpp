@@ -37,6 +37,12 @@ void LobbyNetworkingManager::Start() {
     return;
   }
 
+  if (PlayerPrefs::HasKey(kUserIdKey) && PlayerPrefs::GetString(kUserIdKey).empty()) {
+    // Only a non-empty text is ever stored here: a value of another kind is a damaged store,
+    // and authenticating with an empty id would not identify the device at all.
+    Debug::LogError("LobbyNetworkingManager: the stored \"UserId\" is not a user id; making a new one");
+    PlayerPrefs::DeleteKey(kUserIdKey);
+  }
   if (!PlayerPrefs::HasKey(kUserIdKey)) {
     PlayerPrefs::SetString(kUserIdKey, std::to_string(Random::Range(10000000, 99999999)));
   }

@@ -404,6 +404,15 @@ TEST_F(Matchmaking, TheUserIdIsMadeOnceAndKeptForEveryConnection) {
   World& b = peers.AddPeer([] { PlayerPrefs::SetString("UserId", "12345678"); });
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InLobby(b); }));
   EXPECT_EQ(LobbyWorlds::In(b, [] { return PlayerPrefs::GetString("UserId"); }), "12345678");
+  EXPECT_EQ(b.Service<net::RoomClient>().authUserId(), "12345678");
+
+  // A damaged entry is logged and replaced by a proper id.
+  World& c = peers.AddPeer([] { PlayerPrefs::SetInt("UserId", 7); });
+  ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InLobby(c); }));
+  const std::string replaced = LobbyWorlds::In(c, [] { return PlayerPrefs::GetString("UserId"); });
+  EXPECT_EQ(replaced.size(), 8u);
+  EXPECT_EQ(c.Service<net::RoomClient>().authUserId(), replaced);
+  EXPECT_TRUE(c.log().Contains(LogLevel::Error, "\"UserId\""));
 }
 
 }  // namespace
