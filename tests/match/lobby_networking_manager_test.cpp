@@ -251,6 +251,38 @@ TEST_F(Matchmaking, APlayerEliminatedInAnEarlierRoomEntersTheNextOneNotEliminate
   });
 }
 
+TEST_F(Matchmaking, BackFromAMatchTheLobbyResetsTheRoundAndChatAndFindsTheNextMatch) {
+  World& a = peers.AddPeer([] {
+    PlayerPrefs::SetInt("GameModeOrder", 3);
+    PlayerPrefs::SetString("ChatTxt", "left over");
+  });
+  ASSERT_TRUE(peers.AllInLobby());
+  EXPECT_EQ(PrefInt(a, "GameModeOrder"), 0);
+  EXPECT_EQ(LobbyWorlds::In(a, [] { return PlayerPrefs::GetString("ChatTxt", "?"); }), "");
+
+  LobbyWorlds::Click(a, "FindMatchButton");
+  ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::SceneName(a) == "Game"; }, 7));
+  const std::string firstRoom = RoomName(a);
+
+  // The match ends: the player leaves the room and the lobby loads on the open connection.
+  LobbyWorlds::In(a, [] {
+    PlayerPrefs::SetInt("GameModeOrder", 2);
+    PlayerPrefs::SetString("ChatTxt", "gg");
+    Room::LeaveRoom();
+    SceneManager::LoadScene("MainScene");
+    return 0;
+  });
+  ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InLobby(a); }));
+  EXPECT_EQ(LobbyWorlds::SceneName(a), "MainScene");
+  EXPECT_EQ(PrefInt(a, "GameModeOrder"), 0);
+  EXPECT_EQ(LobbyWorlds::In(a, [] { return PlayerPrefs::GetString("ChatTxt", "?"); }), "");
+  EXPECT_EQ(Banner(a), "");
+
+  LobbyWorlds::Click(a, "FindMatchButton");
+  ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InRoom(a); }));
+  EXPECT_NE(RoomName(a), firstRoom);
+}
+
 // --- the maps of a match ------------------------------------------------------------------
 
 struct MapSet {
