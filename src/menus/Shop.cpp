@@ -106,6 +106,10 @@ void Shop::DisplayCurrent() {
   Preview(currentId, false);
   currentId = selected;
   Preview(currentId, true);
+  // The label and the advert button still described the skin browsed away from: left so, the
+  // lobby would name a skin that is not shown and offer a video for the owned one.
+  ShowName();
+  if (watchAdShop) watchAdShop->SetActive(false);
 }
 
 Animator* Shop::GetCurrentAnimator() const {

@@ -55,7 +55,7 @@ class Shop : public Component {
   /// Selects the previewed skin if it is unlocked; otherwise shows the advert button and keeps
   /// the last selected skin.
   void CheckWatchAd();
-  /// Puts the preview back on the selected skin (name label and advert button stay as they are).
+  /// Puts the preview back on the selected skin, with its name and without the advert button.
   void DisplayCurrent();
   /// The animation controller of the previewed skin's model, or nullptr.
   Animator* GetCurrentAnimator() const;

@@ -177,11 +177,16 @@ TEST_F(ShopTest, DisplayCurrentPutsThePreviewBackOnTheSelectedSkin) {
   shop.Next();
   shop.Next();  // previewing locked skin 8
   ASSERT_EQ(shop.currentId, 8);
+  ASSERT_TRUE(AdvertButtonShown());
 
   shop.DisplayCurrent();
 
   EXPECT_EQ(shop.currentId, 6);
   EXPECT_EQ(Shown(shop), std::vector<int>{6});
+  // Regression: the label kept naming skin 8 and the button kept offering a video that would
+  // have "unlocked" the owned skin 6.
+  EXPECT_EQ(NameLabel(), "Skin6");
+  EXPECT_FALSE(AdvertButtonShown());
   ASSERT_NE(shop.GetCurrentAnimator(), nullptr);
   EXPECT_EQ(&shop.GetCurrentAnimator()->object(), shop.skins[6].get());
 }
