@@ -42,7 +42,9 @@ Shop& AddShop() {
     preview.SetLocalEulerAngles({0, 180, 0});
     Animator& animator = preview.AddComponent<Animator>();
     animator.AddBool("loading", false);
-    if (Template model = Resources::Load(SkinResourcePath(id))) Instantiate(model, &preview);
+    if (const Template* model = World::Current().content().FindTemplate(SkinResourcePath(id))) {
+      Instantiate(*model, &preview);
+    }
     preview.SetActive(false);
     shop.skins.emplace_back(preview);
   }
@@ -57,10 +59,11 @@ Shop& AddShop() {
 /// The map templates in map-index order: "GameModes/GameMode0", "GameModes/GameMode1", ...
 std::vector<Template> MapTemplates() {
   std::vector<Template> maps;
+  const Content& content = World::Current().content();
   for (int i = 0;; ++i) {
-    Template map = Resources::Load("GameModes/GameMode" + std::to_string(i));
+    const Template* map = content.FindTemplate("GameModes/GameMode" + std::to_string(i));
     if (!map) break;
-    maps.push_back(std::move(map));
+    maps.push_back(*map);
   }
   return maps;
 }

@@ -8,6 +8,8 @@
 #include "match/InRoomUI.h"
 #include "match/LobbyNetworkingManager.h"
 #include "menus/Shop.h"
+#include "net/LocalNetwork.h"
+#include "net/RoomClient.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
@@ -20,6 +22,8 @@ namespace {
 class MainSceneContent : public ::testing::Test {
  protected:
   MainSceneContent() : world(Settings()), scope(world) {
+    network->AddRegion("us");
+    world.Service<net::RoomClient>().SetConnector(network);
     world.LoadScene("MainScene");
     world.Step(0.02f);
   }
@@ -47,6 +51,7 @@ class MainSceneContent : public ::testing::Test {
     return nullptr;
   }
 
+  std::shared_ptr<net::LocalNetwork> network = std::make_shared<net::LocalNetwork>();
   World world;
   World::Scope scope;
 };
@@ -118,7 +123,12 @@ TEST_F(MainSceneContent, TheLobbyComponentsFindTheirParts) {
   for (std::size_t i = 0; i < lobby->gameModeHandlers.size(); ++i) {
     EXPECT_EQ(lobby->gameModeHandlers[i], Resources::Load("GameModes/GameMode" + std::to_string(i))) << i;
   }
-  EXPECT_FALSE(Resources::Load("GameModes/GameMode" + std::to_string(lobby->gameModeHandlers.size())));
+  EXPECT_EQ(world.content().FindTemplate("GameModes/GameMode" + std::to_string(lobby->gameModeHandlers.size())),
+            nullptr);
+  EXPECT_GE(lobby->gameModeHandlers.size(), 5u);
+  for (const DevLog::Line& line : world.log().lines()) {
+    EXPECT_NE(line.level, LogLevel::Error) << line.text;
+  }
 }
 
 }  // namespace
