@@ -31,25 +31,10 @@ inline Template MapTemplate(std::string name, std::string mapType) {
   });
 }
 
-/// The game content, with a stand-in round scene and maps where the content has none yet, so
-/// that a lobby test runs whatever else has been built.
-inline std::shared_ptr<const Content> LobbyTestContent() {
-  auto content = std::make_shared<Content>(*content::MakeGameContent());
-  if (!content->FindScene("Game")) content->AddScene("Game", [] { Object::Create("Round"); });
-  if (!content->FindTemplate("GameModes/GameMode0")) {
-    const char* types[] = {"Race", "Race", "Survival", "Race", "Survival", "Race"};
-    for (int i = 0; i < 6; ++i) {
-      content->AddTemplate("GameModes/GameMode" + std::to_string(i),
-                           MapTemplate("Map" + std::to_string(i), types[i]));
-    }
-  }
-  return content;
-}
-
 class LobbyWorlds {
  public:
   explicit LobbyWorlds(net::LocalNetworkSettings settings = {}, std::vector<std::string> regions = {"us"})
-      : network_(std::make_shared<net::LocalNetwork>(settings)), content_(LobbyTestContent()) {
+      : network_(std::make_shared<net::LocalNetwork>(settings)), content_(content::MakeGameContent()) {
     for (const std::string& region : regions) network_->AddRegion(region);
     driver_.AddBeforeFrame([net = network_](double time) { net->AdvanceTo(time); });
   }
