@@ -106,7 +106,9 @@ void LobbyNetworkingManager::BackButton() { Room::LeaveRoom(); }
 std::optional<ByteArray> LobbyNetworkingManager::ChooseModes() const {
   std::vector<int> raceIndices;
   std::vector<int> allIndices;
-  for (int i = 0; i < static_cast<int>(gameModeHandlers.size()); ++i) {
+  // A map index travels as a byte, so only the first 256 templates can be played.
+  const int count = std::min(static_cast<int>(gameModeHandlers.size()), 256);
+  for (int i = 0; i < count; ++i) {
     const Template& templ = gameModeHandlers[static_cast<std::size_t>(i)];
     const GameModeHandler* handler = templ ? templ.Peek<GameModeHandler>() : nullptr;
     if (!handler) {
@@ -117,11 +119,11 @@ std::optional<ByteArray> LobbyNetworkingManager::ChooseModes() const {
     if (handler->MapType != kSurvival) raceIndices.push_back(i);
     allIndices.push_back(i);
   }
-  if (allIndices.size() < static_cast<std::size_t>(kRounds) || raceIndices.empty() || allIndices.size() > 256) {
+  if (allIndices.size() < static_cast<std::size_t>(kRounds) || raceIndices.empty()) {
     Debug::LogError("LobbyNetworkingManager: cannot choose the maps of a match from " +
                     std::to_string(allIndices.size()) + " maps (" + std::to_string(raceIndices.size()) +
                     " not \"Survival\"); set at least five maps, one of them not \"Survival\", "
-                    "and at most 256 in `gameModeHandlers`");
+                    "in `gameModeHandlers`");
     return std::nullopt;
   }
 
@@ -148,13 +150,15 @@ Routine LobbyNetworkingManager::newRoom() {
   Table customProperties;
   co_await NextFrame();
 
-  // Frames 2 and 3: the maps of the five rounds.
-  co_await NextFrame();
+  // Frame 2: the maps of the five rounds, from the templates.
   const std::optional<ByteArray> modes = ChooseModes();
   if (!modes) {
     AlertUI::Hide();
     co_return;
   }
+  co_await NextFrame();
+
+  // Frame 3: into the room's properties, so a joiner reads them on entering.
   customProperties.Set(kModesKey, Value(*modes));
   co_await NextFrame();
 
