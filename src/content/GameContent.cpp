@@ -1,5 +1,6 @@
 #include "content/GameContent.h"
 
+#include "content/EliminatedScene.h"
 #include "content/GameScene.h"
 #include "content/MainScene.h"
 #include "content/MapTemplates.h"
@@ -13,6 +14,7 @@ std::shared_ptr<const Content> MakeGameContent() {
   AddSplashScene(*content);
   AddMainScene(*content);
   AddGameScene(*content);
+  AddEliminatedScene(*content);
   // Each scene's file adds its scene and the templates it owns here, in build order.
   AddMapTemplates(*content);
   return content;
