@@ -5,10 +5,7 @@
 #include "platform/rendering.h"
 #include "platform/ui.h"
 
-#if __has_include("content/Skins.h")
-#define SCRAMBLE_HAS_SKINS 1
 #include "content/Skins.h"
-#endif
 #if __has_include("avatar/PreGameCamera.h")
 #define SCRAMBLE_HAS_PREGAME_CAMERA 1
 #include "avatar/PreGameCamera.h"
@@ -106,9 +103,7 @@ void BuildCamera() {
 
 std::vector<std::string> ResultSkinNames() {
   std::vector<std::string> names;
-#ifdef SCRAMBLE_HAS_SKINS
-  for (const Skin& s : kSkins) names.emplace_back(s.resourceName);
-#endif
+  for (std::string_view name : kSkinNames) names.emplace_back(name);
   return names;
 }
 
