@@ -1,0 +1,134 @@
+#include "bots/BotPlayer.h"
+
+#include "match/BotPath.h"
+#include "platform/app.h"
+#include "platform/movement.h"
+#include "platform/room.h"
+#include "platform/touch.h"
+#include "platform/ui.h"
+
+namespace scramble::bots {
+
+namespace {
+constexpr float kTeleport = 3.0f;     // a jump in position this large is a respawn
+constexpr float kRetryFindMatch = 8;  // press again if nothing came of the last press
+
+/// An active, interactable button by object name.
+Button* ButtonNamed(std::string_view name) {
+  Object* o = Object::Find(name);
+  Button* b = o ? o->GetComponent<Button>() : nullptr;
+  return b && b->isActiveAndEnabled() && b->interactable() ? b : nullptr;
+}
+
+Route RouteOf(const BotPath& path) {
+  Route r;
+  r.survival = path.survival;
+  r.safeCentre = path.WorldSafeCentre();
+  r.safeRadius = path.safeRadius;
+  for (std::size_t i = 0; i < path.waypoints.size(); ++i) {
+    r.points.push_back(RoutePoint{path.WorldPoint(i), path.waypoints[i].jump, path.waypoints[i].radius});
+  }
+  return r;
+}
+}  // namespace
+
+void BotPlayer::Awake() {
+  steering_.emplace(BotSkill::Draw());
+  pressDelay_ = Random::Range(0.4f, 1.5f);
+}
+
+bool BotPlayer::Waited(float& since, float seconds) {
+  const float now = Time::time();
+  if (since < 0) since = now;
+  return now - since >= seconds;
+}
+
+void BotPlayer::Update() {
+  const std::string scene = SceneManager::GetActiveScene().name;
+  const bool inRoom = Room::InRoom();
+  if (inRoom && !wasInRoom_) ++matchesStarted_;
+  wasInRoom_ = inRoom;
+  if (scene == "MainScene") {
+    LetGo();
+    InLobby();
+  } else if (scene == "Game") {
+    InRound();
+  } else {
+    LetGo();
+  }
+}
+
+void BotPlayer::InLobby() {
+  // The nickname panel asks first.
+  Object* input = Object::Find("NicknameInput");
+  if (input && input->activeInHierarchy()) {
+    if (!Waited(nicknameSeen_, pressDelay_)) return;
+    if (auto* field = input->GetComponent<InputField>()) field->SetText(nickname);
+    if (Button* enter = ButtonNamed("EnterNicknameButton")) enter->Click();
+    nicknameSeen_ = -1;
+    return;
+  }
+  nicknameSeen_ = -1;
+  if (Room::InRoom() || matchesStarted_ >= matchesToPlay) {
+    findMatchSeen_ = -1;
+    return;
+  }
+  Button* find = ButtonNamed("FindMatchButton");
+  if (!find || !Room::IsConnectedAndReady()) {
+    findMatchSeen_ = -1;
+    return;
+  }
+  const float now = Time::time();
+  if (!Waited(findMatchSeen_, pressDelay_) || now - lastPress_ < kRetryFindMatch) return;
+  lastPress_ = now;
+  find->Click();
+}
+
+void BotPlayer::InRound() {
+  WalkerController* walker = FindObjectOfType<WalkerController>();
+  if (!walker) {
+    avatar_ = nullptr;
+    LetGo();
+    return;
+  }
+  Object& body = walker->object();
+  const Vector3 position = body.position();
+  if (avatar_.get() != &body || Distance(position, lastPosition_) > kTeleport) {
+    avatar_ = &body;
+    steering_->Restart();  // a new avatar, or a respawn
+  }
+  lastPosition_ = position;
+
+  const BotPath* path = FindObjectOfType<BotPath>();
+  if (!path) {
+    LetGo();
+    return;
+  }
+  BotSense sense;
+  sense.position = position;
+  sense.velocity = walker->velocity();
+  sense.grounded = walker->isGrounded();
+  sense.cameraYaw = walker->cameraTransform ? walker->cameraTransform->eulerAngles().y : 0;
+  sense.time = Time::time();
+  const BotCommand c = steering_->Think(sense, RouteOf(*path));
+
+  ScriptedInput& input = TouchControls::Scripted();
+  driving_ = true;
+  input.SetAxis("Horizontal", c.horizontal);
+  input.SetAxis("Vertical", c.vertical);
+  if (c.jump && !holdingJump_) input.Hold(KeyCode::Space);
+  if (!c.jump && holdingJump_) input.Release(KeyCode::Space);
+  holdingJump_ = c.jump;
+}
+
+void BotPlayer::LetGo() {
+  avatar_ = nullptr;
+  if (!driving_) return;
+  TouchControls::Scripted().ReleaseAll();
+  holdingJump_ = false;
+  driving_ = false;
+}
+
+void BotPlayer::OnDisable() { LetGo(); }
+
+}  // namespace scramble::bots

@@ -1,0 +1,53 @@
+#pragma once
+/// `BotPlayer`: a bot that plays the game on its world as a player would, through the screens
+/// and the touch controls only.
+///
+/// In the lobby it types its nickname into the nickname panel when asked and presses the
+/// find-match button; in a round it steers the local avatar (the one object with a walker
+/// controller) along the map's bot path, jumping where the path says or when it is stuck, and
+/// keeping to the safe ground of survival maps. It gives input whenever it can move, so it never
+/// trips the idle rule. It lives on an object kept across scene loads, one per world.
+
+#include "bots/BotSteering.h"
+#include "platform/engine.h"
+
+#include <optional>
+#include <string>
+
+namespace scramble::bots {
+
+class BotPlayer : public Component {
+ public:
+  /// The nickname it types; 3 to 12 characters.
+  std::string nickname = "Bot";
+  /// How many matches it looks for; after that it stays in the lobby.
+  int matchesToPlay = 1;
+
+  void Awake() override;
+  void Update() override;
+  void OnDisable() override;
+
+  int matchesStarted() const { return matchesStarted_; }
+  const BotSkill& skill() const { return steering_->skill(); }
+
+ private:
+  void InLobby();
+  void InRound();
+  void LetGo();
+  /// A human pause before operating a screen: true once `seconds` have passed since `since`.
+  bool Waited(float& since, float seconds);
+
+  std::optional<BotSteering> steering_;
+  int matchesStarted_ = 0;
+  bool wasInRoom_ = false;
+  float findMatchSeen_ = -1;
+  float nicknameSeen_ = -1;
+  float lastPress_ = -100;
+  float pressDelay_ = 1;
+  Ref<Object> avatar_;
+  Vector3 lastPosition_{};
+  bool holdingJump_ = false;
+  bool driving_ = false;  // axes or keys are held for an avatar
+};
+
+}  // namespace scramble::bots
