@@ -1,6 +1,6 @@
 #include "content/GameScene.h"
 
-// Built while the avatar and results-scene folders land; these parts switch on with them.
+// Built while the avatar folder lands; these parts switch on with it.
 #if __has_include("avatar/PreGameCamera.h")
 #define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/PreGameCamera.h"

@@ -1,6 +1,6 @@
 #include "content/MapKit.h"
 
-// Built while the avatar and results-scene folders land; these parts switch on with them.
+// Built while the avatar folder lands; these parts switch on with it.
 #if __has_include("avatar/Checkpoint.h")
 #define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/Checkpoint.h"

@@ -1,15 +1,12 @@
 #include "match/GameModeHandler.h"
 
-// Built while the avatar and results-scene folders land; these parts switch on with them.
+// Built while the avatar folder lands; these parts switch on with it.
 #if __has_include("avatar/PlayerNetManager.h")
 #define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/PlayerDeathHandler.h"
 #include "avatar/PlayerNetManager.h"
 #endif
-#if __has_include("match/EliminatedHandler.h")
-#define SCRAMBLE_HAS_RESULTS 1
 #include "match/EliminatedHandler.h"
-#endif
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
 #include "match/PreGameUI.h"
@@ -67,9 +64,7 @@ std::string GameModeHandler::FormatTimeLeft(float seconds) {
 }
 
 void GameModeHandler::Awake() {
-#ifdef SCRAMBLE_HAS_RESULTS
   if (FindObjectOfType<EliminatedHandler>()) return;
-#endif
   auto textOf = [](std::string_view path) -> Text* {
     Object* o = Object::Find(path);
     return o ? o->GetComponent<Text>() : nullptr;
@@ -186,9 +181,7 @@ void GameModeHandler::RoundEnded() {
 void GameModeHandler::ElimScene() { elimSceneReady = true; }
 
 void GameModeHandler::OnActiveSceneChanged() {
-#ifdef SCRAMBLE_HAS_RESULTS
   if (auto* results = FindObjectOfType<EliminatedHandler>()) results->OnPlayers(characters);
-#endif
   Destroy(&object().root());
 }
 

@@ -1,6 +1,6 @@
 #include "match/InGameUI.h"
 
-// Built while the avatar and results-scene folders land; these parts switch on with them.
+// Built while the avatar folder lands; these parts switch on with it.
 #if __has_include("avatar/PlayerNetManager.h") && __has_include("platform/movement.h")
 #define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/CameraParticles.h"
