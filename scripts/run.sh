@@ -5,6 +5,6 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 build_dir=${BUILD_DIR:-build}
 if [ $# -eq 0 ]; then
-  set -- --help
+  set -- sim
 fi
 exec "$build_dir/src/apps/scramble" "$@"

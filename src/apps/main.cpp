@@ -1,6 +1,7 @@
 // `scramble`: the command line of the game. Each sub-command lives in its own file and adds
 // itself here.
 
+#include "apps/SimCommand.h"
 #include "net/ServerCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
 
   // Sub-commands register here.
+  scramble::apps::AddSimCommand(app);
   scramble::net::AddServerCommand(app);
 
   CLI11_PARSE(app, argc, argv);

@@ -79,7 +79,8 @@ void BotPlayer::InLobby() {
     return;
   }
   const float now = Time::time();
-  if (!Waited(findMatchSeen_, pressDelay_) || now - lastPress_ < kRetryFindMatch) return;
+  const float delay = findMatchDelay >= 0 ? findMatchDelay : pressDelay_;
+  if (!Waited(findMatchSeen_, delay) || now - lastPress_ < kRetryFindMatch) return;
   lastPress_ = now;
   find->Click();
 }

@@ -22,6 +22,10 @@ class BotPlayer : public Component {
   std::string nickname = "Bot";
   /// How many matches it looks for; after that it stays in the lobby.
   int matchesToPlay = 1;
+  /// Seconds it waits, once the find-match button is there, before pressing it; negative: a
+  /// human pause drawn from the world's random numbers. Friends who want one room press one
+  /// after the other, so that the first one's room is there for the others to join.
+  float findMatchDelay = -1;
 
   void Awake() override;
   void Update() override;

@@ -2,6 +2,7 @@
 
 #include "content/GameContent.h"
 #include "net/RoomClient.h"
+#include "platform/room.h"
 
 namespace scramble::sim {
 
@@ -32,13 +33,17 @@ GameSim::GameSim(GameSimSettings settings)
     : settings_(std::move(settings)),
       serverLog_(std::make_shared<std::vector<std::string>>()),
       driver_(settings_.frameTime) {
-  net::LocalNetworkSettings ns;
-  ns.seed = settings_.seed * 7919 + 17;
-  ns.link = settings_.link;
-  network_ = std::make_shared<net::LocalNetwork>(ns);
-  net::ServerSettings server;
-  server.log = [log = serverLog_](std::string_view line) { log->emplace_back(line); };
-  network_->AddRegion(settings_.region, server);
+  if (settings_.connector) {
+    realTime_ = std::make_unique<RealTimeDriver>(static_cast<int>(1.0f / settings_.frameTime + 0.5f));
+  } else {
+    net::LocalNetworkSettings ns;
+    ns.seed = settings_.seed * 7919 + 17;
+    ns.link = settings_.link;
+    network_ = std::make_shared<net::LocalNetwork>(ns);
+    net::ServerSettings server;
+    server.log = [log = serverLog_](std::string_view line) { log->emplace_back(line); };
+    network_->AddRegion(settings_.region, server);
+  }
 
   std::shared_ptr<const Content> content = settings_.content ? settings_.content : content::MakeGameContent();
   for (int i = 0; i < settings_.peers; ++i) {
@@ -52,13 +57,18 @@ GameSim::GameSim(GameSimSettings settings)
     {
       World::Scope scope(*world);
       auto& client = world->Service<net::RoomClient>();
-      client.SetConnector(std::make_shared<PeerConnector>(network_, ids));
+      if (settings_.connector) {
+        client.SetConnector(settings_.connector);
+      } else {
+        client.SetConnector(std::make_shared<PeerConnector>(network_, ids));
+      }
       AppSettings app = client.storedSettings();
       app.fixedRegion = settings_.region;
       client.SetStoredSettings(app);
       if (!settings_.startScene.empty()) world->LoadScene(settings_.startScene);
     }
     driver_.Add(*world);
+    if (realTime_) realTime_->Add(*world);
     worlds_.push_back(std::move(world));
     killed_.push_back(false);
     connections_.push_back(std::move(ids));
@@ -84,13 +94,42 @@ bool GameSim::RunUntilAll(const std::function<bool(int)>& done, double maxSecond
       maxSeconds);
 }
 
+void GameSim::Frame() {
+  if (realTime_) {
+    realTime_->StepFrame();
+  } else {
+    driver_.StepFrame();
+  }
+}
+
+void GameSim::RunFor(double seconds) {
+  const double end = time() + seconds - 1e-9;
+  while (time() < end) Frame();
+}
+
+bool GameSim::RunUntil(const std::function<bool()>& done, double maxSeconds) {
+  if (!realTime_) return driver_.RunUntil(done, maxSeconds);
+  const double end = time() + maxSeconds;
+  while (!done()) {
+    if (time() >= end) return false;
+    Frame();
+  }
+  return true;
+}
+
 void GameSim::Kill(int i) {
   if (!alive(i)) return;
   killed_[i] = true;
   driver_.Remove(*worlds_[i]);
+  if (realTime_) realTime_->Remove(*worlds_[i]);
 }
 
 void GameSim::CutConnection(int i, bool cut) {
+  if (!network_) {
+    // A real server: the peer drops its connection.
+    if (cut) In(i, [] { Room::Disconnect(); });
+    return;
+  }
   for (net::ConnectionId id : *connections_.at(i)) network_->Cut(id, cut);
 }
 

@@ -10,6 +10,7 @@
 #include "net/LocalNetwork.h"
 #include "platform/engine.h"
 #include "runtime/drivers/LockstepDriver.h"
+#include "runtime/drivers/RealTimeDriver.h"
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ struct GameSimSettings {
   /// The scene every peer starts in; "" leaves the peers without a scene.
   std::string startScene = "MainScene";
   bool echoLogs = false;         ///< print every peer's log to standard error
+  /// Play through this connector (a real server over ENet) instead of the in-process network;
+  /// the peers then run on the wall clock.
+  std::shared_ptr<net::ClientConnector> connector;
 };
 
 class GameSim {
@@ -42,10 +46,12 @@ class GameSim {
   World& peer(int i) { return *worlds_.at(i); }
   /// Whether the peer's process is still running (see Kill).
   bool alive(int i) const { return worlds_.at(i) && !killed_.at(i); }
+  /// The in-process network (not there when playing through a real server).
   net::LocalNetwork& network() { return *network_; }
-  LockstepDriver& driver() { return driver_; }
+  bool realTime() const { return realTime_ != nullptr; }
   const GameSimSettings& settings() const { return settings_; }
-  double time() const { return driver_.time(); }
+  /// Seconds since the start: simulated, or on the wall clock when playing through a server.
+  double time() const { return realTime_ ? realTime_->elapsed() : driver_.time(); }
 
   /// Runs `f` with peer `i` current and returns what it returns.
   template <class F>
@@ -54,10 +60,10 @@ class GameSim {
     return f();
   }
 
-  void Frame() { driver_.StepFrame(); }
-  void RunFor(double seconds) { driver_.RunFor(seconds); }
+  void Frame();
+  void RunFor(double seconds);
   /// Frames until `done()` holds or `maxSeconds` pass; whether it held.
-  bool RunUntil(const std::function<bool()>& done, double maxSeconds) { return driver_.RunUntil(done, maxSeconds); }
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds);
   /// Until `done(i)` holds on every live peer.
   bool RunUntilAll(const std::function<bool(int)>& done, double maxSeconds);
 
@@ -81,6 +87,7 @@ class GameSim {
   std::vector<std::shared_ptr<std::vector<net::ConnectionId>>> connections_;
   std::shared_ptr<std::vector<std::string>> serverLog_;
   LockstepDriver driver_;
+  std::unique_ptr<RealTimeDriver> realTime_;
 };
 
 }  // namespace scramble::sim

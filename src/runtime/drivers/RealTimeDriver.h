@@ -16,6 +16,7 @@ class RealTimeDriver {
   explicit RealTimeDriver(int targetFrameRate = 60);
 
   void Add(World& world) { worlds_.push_back(&world); }
+  void Remove(World& world) { std::erase(worlds_, &world); }
   /// Runs before every frame with the wall-clock seconds since the driver started.
   void AddBeforeFrame(std::function<void(double time)> hook) { beforeFrame_.push_back(std::move(hook)); }
 

@@ -1,0 +1,89 @@
+// `scramble sim`: a whole match of bot peers, with a report at the end.
+
+#include "apps/SimCommand.h"
+
+#include "sim/MatchRunner.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace scramble::apps {
+
+namespace {
+
+struct SimArgs {
+  sim::SimOptions options;
+  std::vector<std::string> leaves;
+  std::vector<std::string> disconnects;
+  bool quiet = false;
+};
+
+int RunSim(SimArgs& args) {
+  sim::SimOptions& o = args.options;
+  for (auto [list, kind] : {std::pair{&args.leaves, sim::Fault::Kind::Leave},
+                            std::pair{&args.disconnects, sim::Fault::Kind::Disconnect}}) {
+    for (const std::string& text : *list) {
+      std::string error;
+      auto fault = sim::ParseFault(text, kind, o.players, error);
+      if (!fault) {
+        std::fprintf(stderr, "scramble sim: %s\n", error.c_str());
+        return 2;
+      }
+      o.faults.push_back(*fault);
+    }
+  }
+  if (std::string problem = sim::Validate(o); !problem.empty()) {
+    std::fprintf(stderr, "scramble sim: %s\n", problem.c_str());
+    return 2;
+  }
+  auto print = [&](const std::string& line) {
+    if (!args.quiet) std::printf("%s\n", line.c_str()), std::fflush(stdout);
+  };
+  sim::MatchOutcome outcome = o.server.empty() ? sim::RunLocalMatch(o, print) : sim::RunNetworkMatch(o, print);
+  std::printf("\n%s", sim::FormatReport(outcome.report).c_str());
+  if (!o.jsonPath.empty()) {
+    std::ofstream file(o.jsonPath);
+    file << sim::ToJson(outcome.report).dump(2) << "\n";
+    if (!file) {
+      std::fprintf(stderr, "scramble sim: cannot write %s\n", o.jsonPath.c_str());
+      return 2;
+    }
+  }
+  if (outcome.stalled) {
+    std::fprintf(stderr, "scramble sim: %s\n", outcome.stalled->c_str());
+    return 3;
+  }
+  if (outcome.disagreement) {
+    std::fprintf(stderr, "scramble sim: peers disagree: %s\n", outcome.disagreement->c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddSimCommand(CLI::App& app) {
+  auto args = std::make_shared<SimArgs>();
+  CLI::App* sim = app.add_subcommand("sim", "Play a whole match of bot peers and report it");
+  sim::SimOptions& o = args->options;
+  sim->add_option("--players", o.players, "Bot peers, 1 to 30")->capture_default_str();
+  sim->add_option("--seed", o.seed, "Seed of the run: the same seed plays the same match")->capture_default_str();
+  sim->add_option("--latency", o.latencyMs, "One-way network latency, ms")->capture_default_str();
+  sim->add_option("--jitter", o.jitterMs, "Latency jitter, ms")->capture_default_str();
+  sim->add_option("--loss", o.loss, "Datagram loss, 0 to 1")->capture_default_str();
+  sim->add_option("--leave", args->leaves, "PEER@SECONDS: that peer leaves the match then (repeatable)");
+  sim->add_option("--disconnect", args->disconnects, "PEER@SECONDS: that peer loses its connection then (repeatable)");
+  sim->add_option("--json", o.jsonPath, "Also write the report as JSON to this file");
+  sim->add_option("--server", o.server, "HOST:PORT of a running `scramble server` to play through (real time)");
+  sim->add_option("--time-limit", o.timeLimit, "Simulated seconds after which the match counts as stalled")->capture_default_str();
+  sim->add_flag("--quiet", args->quiet, "No progress lines");
+  sim->callback([args] {
+    int code = RunSim(*args);
+    if (code != 0) throw CLI::RuntimeError(code);
+  });
+}
+
+}  // namespace scramble::apps

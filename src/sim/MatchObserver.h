@@ -1,0 +1,62 @@
+#pragma once
+/// `MatchObserver`: what one peer saw of the match, read off its own world every frame. It sits
+/// on an object kept across scene loads and only reads: the round rules of each map while the
+/// round runs, the order in which the peer counted race finishes, and the results scene.
+
+#include "platform/engine.h"
+#include "sim/MatchReport.h"
+
+#include <string>
+#include <vector>
+
+namespace scramble::sim {
+
+class MatchObserver : public Component {
+ public:
+  PeerView view;
+
+  /// The peer took part in a match: it was in a round scene at least once.
+  bool playedRound() const { return playedRound_; }
+  /// The peer is back in the lobby after the match, by the results scene's own end.
+  bool backInLobby() const { return backInLobby_; }
+  /// It left the match by a fault (leave or disconnect) and is out of the comparison from then.
+  void MarkFaulted() { faulted_ = true; }
+  bool faulted() const { return faulted_; }
+  /// The round it is in (1-based) or last saw, and its scene, for progress lines.
+  /// The round being played or about to be (1-based) while in a round scene; else the last one
+  /// it saw.
+  int round() const;
+  const std::string& currentMap() const { return current_.map; }
+
+  void Update() override;
+
+  /// The order in which this peer counted race finishes (avatar names), for the round on now.
+  std::vector<std::string> finishOrder;
+
+ private:
+  void WatchRound();
+  void WatchResults();
+
+  bool playedRound_ = false;
+  bool inRound_ = false;
+  bool roundEnded_ = false;
+  bool resultsRecorded_ = false;
+  bool inResults_ = false;
+  bool backInLobby_ = false;
+  bool faulted_ = false;
+  double mapCreatedAt_ = 0;
+  int participants_ = 0;
+  RoundOutcome current_;
+  std::string lastScene_;
+};
+
+/// Put on every avatar copy: it hears the finish RPC in the order the peer's room client
+/// delivers it, which is the server's relay order.
+class FinishWatcher : public Component {
+ public:
+  Ref<MatchObserver> observer;
+  void RPCFinishRace(const CallInfo& info);
+  const MethodTable* Methods() const override;
+};
+
+}  // namespace scramble::sim

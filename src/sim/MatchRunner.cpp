@@ -1,0 +1,161 @@
+#include "sim/MatchRunner.h"
+
+#include "bots/BotPlayer.h"
+#include "net/DeploymentSettings.h"
+#include "net/EnetTransport.h"
+#include "platform/room.h"
+#include "sim/GameSim.h"
+#include "sim/MatchObserver.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace scramble::sim {
+
+namespace {
+
+constexpr std::array<const char*, 30> kBotNames = {
+    "Ada", "Bo", "Cleo", "Dex", "Eli", "Fay", "Gus", "Hana", "Ivo", "Juno",
+    "Kai", "Lua", "Milo", "Nia", "Otto", "Pia", "Quin", "Rex", "Sol", "Tess",
+    "Uma", "Vik", "Wren", "Xan", "Yara", "Zed", "Abe", "Bea", "Cy", "Dot"};
+
+std::string BotName(int peer) { return std::string(kBotNames[peer % kBotNames.size()]) + "Bot"; }
+
+/// The phase of the match as the peer that has seen the most of it sees it.
+std::string Phase(GameSim& sim, const std::vector<Ref<MatchObserver>>& observers, int& round) {
+  int lead = -1;
+  for (int i = 0; i < sim.peerCount(); ++i) {
+    if (sim.alive(i) && observers[i] && !observers[i]->faulted()) {
+      lead = i;
+      break;
+    }
+  }
+  if (lead < 0) return "no peer left";
+  const std::string scene = sim.SceneOf(lead);
+  MatchObserver& o = *observers[lead];
+  round = o.round();
+  if (scene == "Game") return "round " + std::to_string(round) + (o.currentMap().empty() ? " loading" : ": " + o.currentMap());
+  if (scene == "Eliminated") return "results of round " + std::to_string(o.view.rounds.size());
+  if (scene == "MainScene") {
+    if (o.backInLobby()) return "back in the lobby";
+    return sim.In(lead, [] { return Room::InRoom(); }) ? "in a room, waiting for players" : "lobby";
+  }
+  return scene;
+}
+
+}  // namespace
+
+namespace {
+MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConnector> connector,
+                      const std::function<void(const std::string&)>& progress) {
+  MatchOutcome out;
+  auto say = [&](const std::string& line) {
+    out.progress.push_back(line);
+    if (progress) progress(line);
+  };
+
+  GameSimSettings settings;
+  settings.peers = options.players;
+  settings.seed = options.seed;
+  settings.link = net::LinkSettings{options.latencyMs / 1000.0, options.jitterMs / 1000.0, options.loss, 0};
+  settings.startScene = "Splash";
+  settings.connector = std::move(connector);
+  GameSim sim(settings);
+
+  std::vector<Ref<MatchObserver>> observers;
+  for (int i = 0; i < sim.peerCount(); ++i) {
+    sim.In(i, [&] {
+      Object& root = Object::Create("SimPeer");
+      KeepAcrossLoads(&root);
+      auto& bot = root.AddComponent<bots::BotPlayer>();
+      bot.nickname = BotName(i);
+      // One room for the whole party: the first bot makes it, the others join it in turn,
+      // all within the room's wait before it closes.
+      bot.findMatchDelay = i == 0 ? 0.5f : 1.5f + 0.1f * static_cast<float>(i);
+      auto& observer = root.AddComponent<MatchObserver>();
+      observer.view.peer = bot.nickname;
+      observers.emplace_back(&observer);
+    });
+  }
+
+  std::vector<Fault> faults = options.faults;
+  std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.seconds < b.seconds; });
+  std::size_t nextFault = 0;
+
+  auto finished = [&] {
+    for (int i = 0; i < sim.peerCount(); ++i) {
+      if (!sim.alive(i) || !observers[i]) continue;
+      MatchObserver& o = *observers[i];
+      if (o.faulted()) {
+        // A peer that left is done once it is back in the lobby (or gone).
+        if (sim.SceneOf(i) != "MainScene") return false;
+        continue;
+      }
+      if (!o.backInLobby()) return false;
+    }
+    return true;
+  };
+
+  std::string lastPhase;
+  int round = 0;
+  say("match: " + std::to_string(options.players) + " bot peers, seed " + std::to_string(options.seed));
+  while (!finished()) {
+    if (sim.time() >= options.timeLimit) {
+      out.stalled = "the match did not end within " + std::to_string(static_cast<int>(options.timeLimit)) +
+                    " simulated seconds (last phase: " + lastPhase + ")";
+      break;
+    }
+    while (nextFault < faults.size() && faults[nextFault].seconds <= sim.time()) {
+      const Fault& f = faults[nextFault++];
+      if (!sim.alive(f.peer) || !observers[f.peer]) continue;
+      observers[f.peer]->MarkFaulted();
+      if (f.kind == Fault::Kind::Leave) {
+        say("fault: " + BotName(f.peer) + " leaves the match");
+        sim.In(f.peer, [] {
+          Room::LeaveRoom();
+          SceneManager::LoadScene("MainScene");
+        });
+      } else {
+        say("fault: " + BotName(f.peer) + " loses its connection");
+        sim.CutConnection(f.peer);
+      }
+    }
+    sim.Frame();
+    const std::string phase = Phase(sim, observers, round);
+    if (phase != lastPhase) {
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "[%7.1fs] ", sim.time());
+      say(stamp + phase);
+      lastPhase = phase;
+    }
+  }
+
+  for (auto& o : observers) {
+    if (o) out.views.push_back(o->view);
+  }
+  // Peers hit by a fault saw only part of the match: compare them on what they saw.
+  out.disagreement = FindDisagreement(out.views);
+  out.report = Summarise(out.views, options.players, options.seed);
+  out.report.simulatedSeconds = sim.time();
+  return out;
+}
+}  // namespace
+
+MatchOutcome RunLocalMatch(const SimOptions& options, const std::function<void(const std::string&)>& progress) {
+  return RunMatch(options, nullptr, progress);
+}
+
+MatchOutcome RunNetworkMatch(const SimOptions& options, const std::function<void(const std::string&)>& progress) {
+  std::string error;
+  auto address = net::ParseAddress(options.server, error);
+  if (!address) {
+    MatchOutcome out;
+    out.stalled = "--server " + options.server + ": " + error;
+    return out;
+  }
+  auto connector = std::make_shared<net::EnetConnector>(std::map<std::string, net::RegionAddress>{{"us", *address}});
+  return RunMatch(options, connector, progress);
+}
+
+}  // namespace scramble::sim
