@@ -1,5 +1,6 @@
 #include "content/GameContent.h"
 
+#include "content/AvatarTemplates.h"
 #include "content/EliminatedScene.h"
 #include "content/GameScene.h"
 #include "content/MainScene.h"
@@ -17,6 +18,8 @@ std::shared_ptr<const Content> MakeGameContent() {
   AddEliminatedScene(*content);
   // Each scene's file adds its scene and the templates it owns here, in build order.
   AddMapTemplates(*content);
+  // The avatar, the skin models, the spectator camera and the effects, used by several scenes.
+  AddAvatarTemplates(*content);
   return content;
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+/// What the avatar's ground probe tells the floors under it.
+///
+/// Every avatar copy casts a short ray down each frame (`PlayerNetManager`). A floor piece whose
+/// object is tagged "Tile" hears about it through `WalkoverTile` on its own object; a plate
+/// tagged "Hex" is reported by its object name to the map's hex-floor controller, the scene's
+/// `HexWalkoverFloor`. The floor maps implement these next to `Component`, so the probe reaches
+/// them without depending on the maps.
+
+#include <string_view>
+
+namespace scramble {
+
+/// A floor piece that reacts to avatars standing on it (the tile floor's tiles).
+class WalkoverTile {
+ public:
+  virtual ~WalkoverTile() = default;
+  /// An avatar is over this piece in this frame; called every frame while it stays there.
+  virtual void OnWalkover() = 0;
+};
+
+/// A floor of numbered plates whose controller takes the plate under an avatar by name.
+class HexWalkoverFloor {
+ public:
+  virtual ~HexWalkoverFloor() = default;
+  /// The plate named `name` (its index in decimal) is under an avatar in this frame.
+  virtual void OnWalkedOver(std::string_view name) = 0;
+};
+
+}  // namespace scramble

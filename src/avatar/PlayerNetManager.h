@@ -1,0 +1,100 @@
+#pragma once
+/// `PlayerNetManager`: one per avatar; ties the avatar's copies on all peers together.
+///
+/// Every player's avatar is a networked object made by its owner. On the owner's peer the copy
+/// is driven by the movement controller; every other copy follows the six-value state stream
+/// that the owner writes (position, pivot yaw, animation speeds, grounded, hit flag, jump flag)
+/// and glides towards the last received pose. This component:
+///   - sets up the copy when it is created: a remote copy loses the owner-only components
+///     (`toDestroy`) and its camera rig, its body is frozen and its capsule thinned to 0.25; the
+///     owner's copy starts with input off until `EnableControls`;
+///   - names the avatar after its owner's nickname, shows the name label on remote copies and
+///     registers the avatar with the round (`GameNetManager.RegisterPlayer`) before its first
+///     frame;
+///   - writes and reads the state stream and plays the remote copy's hit, landing and jump
+///     sounds from it, at most one hit and one jump per second;
+///   - casts the ground probe every frame on every copy, so each peer's floors react to every
+///     avatar it sees.
+/// A stream message with values of the wrong kinds, or numbers that are not finite, is logged
+/// and ignored as a whole.
+
+#include "platform/engine.h"
+#include "platform/room.h"
+
+#include <vector>
+
+namespace scramble {
+
+class Animator;
+class WalkerController;
+
+class PlayerNetManager : public Component, public NetObserved {
+ public:
+  /// The model pivot (first child); its yaw is what is synchronised.
+  Ref<Object> childT;
+  /// The avatar's view.
+  Ref<NetView> pView;
+  /// Remote copies: the last position and rotation (pure yaw) received; smoothing targets.
+  Vector3 desiredPos{0, 0, 0};
+  Quaternion desiredRot{1, 0, 0, 0};
+  /// Remote copies: the owner's horizontal speed as last received.
+  float horizontalVelMag = 0;
+  /// Editor-set: the components only the owner's copy needs; removed from remote copies.
+  std::vector<Ref<Component>> toDestroy;
+  /// The skin model's animation controller (set by `LoadSkin`, and on the owner before the
+  /// first frame).
+  Ref<Animator> animator;
+  /// Owner only: the movement controller.
+  Ref<WalkerController> adwc;
+  /// Remote copies: the last grounded state received.
+  bool isGrounded = true;
+  /// Owner: hit within the last half second (streamed). Remote: unused.
+  bool hitSound = false;
+  /// Owner: when the hit flag was raised. Remote: when the hit sound last played.
+  float lastTimeHit = 0;
+  /// Owner: jumped within the last half second (streamed). Remote: the last value received.
+  bool jumpSound = false;
+  /// As `lastTimeHit`, for jumps.
+  float lastTimeJump = 0;
+  /// The object under the avatar at the last ground probe (moving platforms read it).
+  Ref<Object> standingPlatform;
+  /// The current map's hex-floor controller (a `HexWalkoverFloor`), if any.
+  Ref<Component> ht;
+
+  static constexpr float kRemoteCapsuleRadius = 0.25f;
+  /// The probe starts this far above the avatar's position and reaches this far down.
+  static constexpr float kProbeLift = 1;
+  static constexpr float kProbeLength = 1.3f;
+  /// How long the owner keeps a hit or jump flag raised, seconds.
+  static constexpr float kFlagHold = 0.5f;
+  /// Shortest time between two hit or two jump sounds of a remote copy, seconds.
+  static constexpr float kSoundGap = 1;
+  /// Remote smoothing rate, per second.
+  static constexpr float kSmoothing = 8;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  /// Turns the input switch on and the avatar camera on (scheduled "EnableControls" by the
+  /// round HUD when the start countdown ends; only the local avatar receives it).
+  void EnableControls();
+  /// Message "OnHit" from obstacles: flags a hit for the other peers' hit sound.
+  void OnHit();
+  /// Sets the smoothing targets (the respawn puts a remote copy there at once).
+  void UpdateDesiredPosRot(const Vector3& pos, const Quaternion& rot);
+
+  void OnSerializeView(NetStream& stream, const StreamInfo& info) override;
+
+  const MethodTable* Methods() const override;
+
+ private:
+  void Probe();
+  void Write(NetStream& stream);
+  void Read(NetStream& stream, const StreamInfo& info);
+  bool IsMine() const;
+
+  bool loggedBadStream_ = false;
+};
+
+}  // namespace scramble
