@@ -29,6 +29,13 @@ constexpr std::array<Look, kSkinNames.size()> kLooks{{
     {{0.50f, 0.65f, 0.45f, 1}, {0.35f, 0.25f, 0.40f, 1}},  // Zombie
 }};
 
+Material Paint(std::string name, const Color& color) {
+  Material material;
+  material.name = std::move(name);
+  material.color = color;
+  return material;
+}
+
 void BuildBean(Object& root, std::string_view name, const Look& look) {
   Animator& animator = root.AddComponent<Animator>();
   animator.AddFloat("HorizontalSpeed");
@@ -40,17 +47,17 @@ void BuildBean(Object& root, std::string_view name, const Look& look) {
   // A capsule renderer is 2 tall around its centre: lift it so the feet are on the origin.
   Object& body = Object::Create("Body", &root);
   body.SetLocalPosition({0, 1, 0});
-  body.AddComponent<MeshRenderer>(MeshShape::Capsule, Material{prefix + "_Body", look.body});
+  body.AddComponent<MeshRenderer>(MeshShape::Capsule, Paint(prefix + "_Body", look.body));
 
   Object& visor = Object::Create("Visor", &body);
   visor.SetLocalPosition({0, 0.45f, 0.38f});
   visor.SetLocalScale({0.7f, 0.3f, 0.3f});
-  visor.AddComponent<MeshRenderer>(MeshShape::Box, Material{prefix + "_Visor", look.accent});
+  visor.AddComponent<MeshRenderer>(MeshShape::Box, Paint(prefix + "_Visor", look.accent));
 
   Object& belt = Object::Create("Belt", &body);
   belt.SetLocalPosition({0, -0.2f, 0});
   belt.SetLocalScale({1.02f, 0.12f, 1.02f});
-  belt.AddComponent<MeshRenderer>(MeshShape::Cylinder, Material{prefix + "_Belt", look.accent});
+  belt.AddComponent<MeshRenderer>(MeshShape::Cylinder, Paint(prefix + "_Belt", look.accent));
 }
 
 }  // namespace

@@ -1,0 +1,323 @@
+#pragma once
+// Peers on one in-process room server, stepped in lockstep, meeting in one room and playing a
+// round on a small test course with the real avatar, its template and the round's components.
+//
+// The content is the game's avatar content (avatar, skins, spectator camera, effects) plus a
+// round scene "AvatarRound" (the round's net manager, HUD panels and checkpoint alert) and two
+// course maps: "GameModes/GameMode0" with respawn and "GameModes/GameMode1" with one life. Both
+// are a flat 40 x 40 floor with its top at y = 0, 30 spawn points, a checkpoint gate across
+// z = 6, a finish line across z = 14, a "Tile" plate at (-6, 0, -6) and a "Hex" plate "7" at
+// (6, 0, -6), and a death height of -10.
+
+#include "avatar/FloorContact.h"
+#include "avatar/Checkpoint.h"
+#include "avatar/PlayerDeathHandler.h"
+#include "avatar/PlayerInput.h"
+#include "avatar/PlayerNetManager.h"
+#include "avatar/RaceEnd.h"
+#include "content/AvatarTemplates.h"
+#include "match/AlertInGame.h"
+#include "match/GameModeHandler.h"
+#include "match/GameNetManager.h"
+#include "match/InGameUI.h"
+#include "net/LocalNetwork.h"
+#include "net/RoomClient.h"
+#include "platform/animation.h"
+#include "platform/app.h"
+#include "platform/engine.h"
+#include "platform/movement.h"
+#include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/room.h"
+#include "platform/touch.h"
+#include "platform/ui.h"
+#include "runtime/drivers/LockstepDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scramble::testing {
+
+/// A floor piece tagged "Tile" that counts the frames the ground probe reported it.
+class CountingTile : public Component, public WalkoverTile {
+ public:
+  int walkovers = 0;
+  void OnWalkover() override { ++walkovers; }
+};
+
+/// A hex-floor controller that records the plate names the ground probe reported.
+class RecordingHexFloor : public Component, public HexWalkoverFloor {
+ public:
+  std::vector<std::string> names;
+  void OnWalkedOver(std::string_view name) override { names.emplace_back(name); }
+};
+
+struct AvatarSimSettings {
+  int players = 2;
+  bool oneLife = false;                 // play map 1 instead of map 0
+  std::vector<std::int32_t> skins;      // "s" of each peer; default 0
+  std::vector<int> eliminated;          // peers that enter the round with "elim" true
+  net::LinkSettings link{};             // every peer's link
+  std::uint64_t seed = 11;
+};
+
+namespace course {
+inline constexpr float kDeathHeight = -10;
+inline constexpr float kCheckpointZ = 6;
+inline constexpr float kFinishZ = 14;
+inline const Vector3 kTilePlate{-6, 0, -6};
+inline const Vector3 kHexPlate{6, 0, -6};
+}  // namespace course
+
+inline void BuildCourse(Object& root, bool oneLife) {
+  auto& rules = root.AddComponent<GameModeHandler>();
+  rules.timeToCompleteLevel = 600;
+  rules.isOnlyOneLife = oneLife;
+  rules.minYForPlayerDeath = course::kDeathHeight;
+  rules.MapName = oneLife ? "One Life Course" : "Course";
+
+  Object& floor = Object::Create("Floor", &root);
+  floor.SetLocalPosition({0, -0.5f, 0});
+  floor.SetLocalScale({40, 1, 40});
+  floor.AddComponent<BoxCollider>();
+
+  Object& spawns = Object::Create("SpawnPoints", &root);
+  for (int i = 0; i < 30; ++i) {
+    Object& p = Object::Create("Spawn" + std::to_string(i), &spawns);
+    p.SetLocalPosition({(i % 6 - 2.5f) * 2.0f, 0.05f, -2.0f - (i / 6) * 2.0f});
+    rules.spawnPoints.emplace_back(&p);
+  }
+
+  Object& gate = Object::Create("CheckpointGate", &root);
+  gate.SetLocalPosition({0, 1.5f, course::kCheckpointZ});
+  Object& volume = Object::Create("Trigger", &gate);
+  auto& gateCollider = volume.AddComponent<BoxCollider>();
+  gateCollider.SetSize({40, 3, 1});
+  gateCollider.SetTrigger(true);
+  volume.AddComponent<Checkpoint>();
+
+  Object& finish = Object::Create("FinishLine", &root);
+  finish.SetLocalPosition({0, 1.5f, course::kFinishZ});
+  finish.AddComponent<BoxCollider>().SetSize({40, 3, 1});
+  finish.AddComponent<RaceEnd>();
+
+  Object& tile = Object::Create("TilePlate", &root);
+  tile.SetTag("Tile");
+  tile.SetLocalPosition(course::kTilePlate + Vector3(0, 0.05f, 0));
+  tile.AddComponent<BoxCollider>().SetSize({2, 0.1f, 2});
+  tile.AddComponent<CountingTile>();
+
+  Object& hexFloor = Object::Create("HexFloor", &root);
+  hexFloor.AddComponent<RecordingHexFloor>();
+  Object& hex = Object::Create("7", &hexFloor);
+  hex.SetTag("Hex");
+  hex.SetLocalPosition(course::kHexPlate + Vector3(0, 0.05f, 0));
+  hex.AddComponent<BoxCollider>().SetSize({2, 0.1f, 2});
+}
+
+inline Object& HudPanel(Object& parent, std::string name) {
+  Object& o = Object::Create(std::move(name), &parent);
+  o.SetActive(false);
+  return o;
+}
+
+inline void BuildAvatarRoundScene() {
+  Object& netObject = Object::Create("GameNetManager");
+  auto& net = netObject.AddComponent<GameNetManager>();
+  net.specCameraTemplate = Resources::Load(content::kSpectatorCameraPath);
+  net.t = 0.2f;  // spawn as soon as the map exists
+
+  Object& hud = Object::Create("HUD");
+  auto& ui = hud.AddComponent<InGameUI>();
+  ui.eliminatedUI = &HudPanel(hud, "EliminatedUI");
+  ui.winnerUI = &HudPanel(hud, "WinnerUI");
+  ui.countdownUI = &HudPanel(hud, "CountdownUI");
+  ui.preCountdownUI = &HudPanel(hud, "PreCountdownUI");
+  Object::Create("SpectatorUIText", &hud).AddComponent<Text>();
+  Object& specBtns = Object::Create("SpecBtns", &hud);
+  HudPanel(specBtns, "Buttons");
+  Object& alertRoot = Object::Create("AlertInGame", &hud);
+  auto& alert = alertRoot.AddComponent<AlertInGame>();
+  Object& checkpoint = HudPanel(alertRoot, "CheckpointAlert");
+  checkpoint.AddComponent<Animator>().AddTrigger("show");
+  alert.checkpointGO = &checkpoint;
+}
+
+inline std::shared_ptr<const Content> MakeAvatarTestContent() {
+  auto c = std::make_shared<Content>();
+  c->AddScene("AvatarRound", BuildAvatarRoundScene);
+  c->AddScene("MainScene", [] {});
+  content::AddAvatarTemplates(*c);
+  c->AddTemplate("GameModes/GameMode0", Template("GameMode0", [](Object& r) { BuildCourse(r, false); }));
+  c->AddTemplate("GameModes/GameMode1", Template("GameMode1", [](Object& r) { BuildCourse(r, true); }));
+  return c;
+}
+
+class AvatarSim {
+ public:
+  explicit AvatarSim(AvatarSimSettings settings = {}) : settings_(std::move(settings)) {
+    net::LocalNetworkSettings networkSettings;
+    networkSettings.seed = settings_.seed;
+    networkSettings.link = settings_.link;
+    network_ = std::make_shared<net::LocalNetwork>(networkSettings);
+    network_->AddRegion("us");
+    content_ = MakeAvatarTestContent();
+    for (int i = 0; i < settings_.players; ++i) {
+      WorldSettings ws;
+      ws.name = "peer" + std::to_string(i);
+      ws.seed = settings_.seed * 131 + i;
+      ws.content = content_;
+      worlds_.push_back(std::make_unique<World>(std::move(ws)));
+      World::Scope scope(*worlds_.back());
+      worlds_.back()->Service<net::RoomClient>().SetConnector(network_);
+      driver_.Add(*worlds_.back());
+    }
+  }
+  ~AvatarSim() {
+    for (auto& w : worlds_) driver_.Remove(*w);
+  }
+
+  /// Meets in a room, loads the round scene, creates the map on every peer in one frame and
+  /// waits until every peer sees every avatar. Call it inside ASSERT_NO_FATAL_FAILURE.
+  void StartRound() {
+    MeetInRoom();
+    for (int i = 0; i < size(); ++i) In(i, [] { Room::LoadLevel("AvatarRound"); });
+    ASSERT_TRUE(RunUntilAll([](int) { return FindObjectOfType<GameNetManager>() != nullptr; }, 5));
+    for (int i = 0; i < size(); ++i) In(i, [] { FindObjectOfType<GameNetManager>()->LoadMap(); });
+    const int avatars = size() - static_cast<int>(settings_.eliminated.size());
+    ASSERT_TRUE(RunUntilAll(
+        [&](int) { return static_cast<int>(FindObjectsOfType<PlayerNetManager>().size()) == avatars; },
+        10));
+    RunFor(0.5);
+  }
+
+  int size() const { return static_cast<int>(worlds_.size()); }
+  World& peer(int i) { return *worlds_.at(i); }
+  net::LocalNetwork& network() { return *network_; }
+
+  template <class F>
+  decltype(auto) In(int i, F&& f) {
+    World::Scope scope(peer(i));
+    return f();
+  }
+
+  void Frame() { driver_.StepFrame(); }
+  void RunFor(double seconds) { driver_.RunFor(seconds); }
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds) {
+    return driver_.RunUntil(done, maxSeconds);
+  }
+  bool RunUntilAll(const std::function<bool(int)>& done, double maxSeconds, std::vector<int> peers = {}) {
+    if (peers.empty()) {
+      for (int i = 0; i < size(); ++i) peers.push_back(i);
+    }
+    return RunUntil(
+        [&] {
+          for (int i : peers) {
+            if (!In(i, [&] { return done(i); })) return false;
+          }
+          return true;
+        },
+        maxSeconds);
+  }
+
+  PlayerHandle player(int i) {
+    return In(i, [] { return Room::LocalPlayer(); });
+  }
+  static std::string Nickname(int i) { return "Player" + std::to_string(i); }
+
+  /// On the current peer: the copy of the avatar that `owner` owns, or nullptr.
+  static Object* AvatarOf(PlayerHandle owner) {
+    for (PlayerNetManager* net : FindObjectsOfType<PlayerNetManager>()) {
+      if (net->pView && net->pView->owner() == owner) return &net->object();
+    }
+    return nullptr;
+  }
+  /// On peer `on`: the copy of peer `owner`'s avatar.
+  Object* Avatar(int on, int owner) {
+    const PlayerHandle p = player(owner);
+    return In(on, [&] { return AvatarOf(p); });
+  }
+  /// On the current peer: its own avatar.
+  static Object* LocalAvatar() {
+    GameNetManager* net = FindObjectOfType<GameNetManager>();
+    return net ? net->player.get() : nullptr;
+  }
+  static GameModeHandler* Rules() { return FindObjectOfType<GameModeHandler>(); }
+  static bool Shown(const Ref<Object>& panel) { return panel && panel->activeInHierarchy(); }
+  static bool EliminatedShown() {
+    InGameUI* hud = InGameUI::instance.get().get();
+    return hud && Shown(hud->eliminatedUI);
+  }
+  static bool WinnerShown() {
+    InGameUI* hud = InGameUI::instance.get().get();
+    return hud && Shown(hud->winnerUI);
+  }
+  static bool ElimOf(PlayerHandle p) {
+    const Value* v = Room::GetPlayerProperty(p, "elim");
+    return v && v->Get<bool>().value_or(false);
+  }
+
+  /// Hands control to peer i's avatar, as the end of the start countdown does.
+  void EnableControls(int i) {
+    In(i, [] {
+      if (Object* a = LocalAvatar()) a->GetComponent<PlayerNetManager>()->EnableControls();
+    });
+  }
+  /// Teleports peer i's own avatar (its owner's copy) to a world position.
+  void Teleport(int i, const Vector3& position) {
+    In(i, [&] {
+      if (Object* a = LocalAvatar()) a->SetPosition(position);
+    });
+  }
+  ScriptedInput& InputOf(int i) {
+    return In(i, []() -> ScriptedInput& { return TouchControls::Scripted(); });
+  }
+
+ private:
+  void MeetInRoom() {
+    for (int i = 0; i < size(); ++i) {
+      In(i, [&] {
+        Room::SetLocalNickname(Nickname(i));
+        Room::ConnectUsingSettings(AppSettings{"scramble", "test", "us"});
+      });
+    }
+    ASSERT_TRUE(RunUntilAll([](int) { return Room::IsConnectedAndReady(); }, 10));
+    In(0, [&] {
+      RoomOptions options;
+      options.maxPlayers = 30;
+      options.customRoomProperties.Set("modes", Value(ByteArray{0, 1, 0, 1, 0}));
+      Room::CreateRoom("avatars", options);
+    });
+    ASSERT_TRUE(RunUntilAll([](int) { return Room::InRoom(); }, 10, {0}));
+    for (int i = 1; i < size(); ++i) {
+      In(i, [] { Room::JoinLobby(); });
+      ASSERT_TRUE(RunUntilAll([](int) { return Room::InLobby(); }, 10, {i}));
+      In(i, [] { Room::JoinRandomRoom(); });
+      ASSERT_TRUE(RunUntilAll([](int) { return Room::InRoom(); }, 10, {i}));
+    }
+    for (int i = 0; i < size(); ++i) {
+      In(i, [&] {
+        const bool out = std::find(settings_.eliminated.begin(), settings_.eliminated.end(), i) !=
+                         settings_.eliminated.end();
+        const std::int32_t skin = i < static_cast<int>(settings_.skins.size()) ? settings_.skins[i] : 0;
+        Room::SetLocalPlayerProperties(Table{{"elim", Value(out)}, {"s", Value(skin)}});
+        PlayerPrefs::SetInt("NumOfPlayers", size());
+        PlayerPrefs::SetInt("GameModeOrder", settings_.oneLife ? 1 : 0);
+      });
+    }
+    ASSERT_TRUE(RunUntilAll([&](int) { return Room::PlayerCount() == size(); }, 10));
+    RunFor(0.5);
+  }
+
+  AvatarSimSettings settings_;
+  std::shared_ptr<net::LocalNetwork> network_;
+  std::shared_ptr<const Content> content_;
+  std::vector<std::unique_ptr<World>> worlds_;
+  LockstepDriver driver_{1.0f / 50.0f};
+};
+
+}  // namespace scramble::testing
