@@ -6,8 +6,6 @@
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
 #include "platform/app.h"
-#include "platform/movement.h"
-#include "platform/physics.h"
 #include "platform/room.h"
 
 #include <cmath>
@@ -64,12 +62,9 @@ void PlayerDeathHandler::RPCPos(Vector3 pos, const CallInfo& info) {
     return;
   }
   object().SetPositionAndRotation(pos, IdentityRotation());
-  if (isMine) {
-    // The fall's speed would carry the avatar through the floor at the respawn point.
-    if (Rigidbody* body = GetComponent<Rigidbody>()) body->SetVelocity(vec3::zero);
-    if (WalkerController* walker = GetComponent<WalkerController>()) walker->SetMomentum(vec3::zero);
-  } else if (PlayerNetManager* net = GetComponent<PlayerNetManager>()) {
-    // Show up at the respawn point at once instead of gliding there.
+  if (isMine) return;
+  // A remote copy shows up at the respawn point at once instead of gliding there.
+  if (PlayerNetManager* net = GetComponent<PlayerNetManager>()) {
     net->UpdateDesiredPosRot(pos, IdentityRotation());
   }
 }

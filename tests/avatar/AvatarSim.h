@@ -5,7 +5,7 @@
 // The content is the game's avatar content (avatar, skins, spectator camera, effects) plus a
 // round scene "AvatarRound" (the round's net manager, HUD panels and checkpoint alert) and two
 // course maps: "GameModes/GameMode0" with respawn and "GameModes/GameMode1" with one life. Both
-// are a flat 40 x 40 floor with its top at y = 0, 30 spawn points, a checkpoint gate across
+// are a flat 40 x 40 floor with its top at y = 0, 30 spawn points on the floor, a checkpoint gate across
 // z = 6, a finish line across z = 14, a "Tile" plate at (-6, 0, -6) and a "Hex" plate "7" at
 // (6, 0, -6), and a death height of -10.
 
@@ -88,7 +88,7 @@ inline void BuildCourse(Object& root, bool oneLife) {
   Object& spawns = Object::Create("SpawnPoints", &root);
   for (int i = 0; i < 30; ++i) {
     Object& p = Object::Create("Spawn" + std::to_string(i), &spawns);
-    p.SetLocalPosition({(i % 6 - 2.5f) * 2.0f, 0.05f, -2.0f - (i / 6) * 2.0f});
+    p.SetLocalPosition({(i % 6 - 2.5f) * 2.0f, 0, -2.0f - (i / 6) * 2.0f});
     rules.spawnPoints.emplace_back(&p);
   }
 
@@ -181,6 +181,16 @@ class AvatarSim {
     for (auto& w : worlds_) driver_.Remove(*w);
   }
 
+  int size() const { return static_cast<int>(worlds_.size()); }
+  World& peer(int i) { return *worlds_.at(i); }
+  net::LocalNetwork& network() { return *network_; }
+
+  template <class F>
+  decltype(auto) In(int i, F&& f) {
+    World::Scope scope(peer(i));
+    return f();
+  }
+
   /// Meets in a room, loads the round scene, creates the map on every peer in one frame and
   /// waits until every peer sees every avatar. Call it inside ASSERT_NO_FATAL_FAILURE.
   void StartRound() {
@@ -193,16 +203,6 @@ class AvatarSim {
         [&](int) { return static_cast<int>(FindObjectsOfType<PlayerNetManager>().size()) == avatars; },
         10));
     RunFor(0.5);
-  }
-
-  int size() const { return static_cast<int>(worlds_.size()); }
-  World& peer(int i) { return *worlds_.at(i); }
-  net::LocalNetwork& network() { return *network_; }
-
-  template <class F>
-  decltype(auto) In(int i, F&& f) {
-    World::Scope scope(peer(i));
-    return f();
   }
 
   void Frame() { driver_.StepFrame(); }

@@ -19,8 +19,9 @@ TEST(Falls, AFallBelowTheDeathHeightRespawnsAtTheNextSpawnPositionOnEveryPeer) {
   AvatarSim sim({.players = 2});
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
   const Vector3 spawn = sim.In(0, [] { return DeathOf(AvatarSim::LocalAvatar())->nextSpawnPos; });
-  sim.Teleport(0, {8, course::kDeathHeight - 1, 8});
-  sim.RunFor(1.5);
+  // Off the edge of the floor: it falls the whole way down.
+  sim.Teleport(0, {25, 0, 0});
+  sim.RunFor(2.5);
   sim.In(0, [&] {
     Object* avatar = AvatarSim::LocalAvatar();
     ASSERT_NE(avatar, nullptr);
@@ -174,7 +175,10 @@ TEST_P(SimultaneousFinish, TheFirstFinishersInTheServersOrderQualifyOnEveryPeer)
   for (int on = 0; on < f.players; ++on) {
     sim.In(on, [&] {
       SCOPED_TRACE("peer " + std::to_string(on));
-      EXPECT_EQ(AvatarSim::Rules()->playersToQualify, f.places - f.players);
+      // Every finish counts once on every peer, except that an owner who finds no place left
+      // takes none on its own peer.
+      const bool lateHere = std::count(eliminated.begin(), eliminated.end(), Room::LocalPlayer()) > 0;
+      EXPECT_EQ(AvatarSim::Rules()->playersToQualify, f.places - f.players + (lateHere ? 1 : 0));
       for (PlayerHandle p : qualified) {
         EXPECT_FALSE(AvatarSim::ElimOf(p));
         EXPECT_EQ(AvatarSim::AvatarOf(p), nullptr) << "a qualified avatar leaves the course";
@@ -186,7 +190,9 @@ TEST_P(SimultaneousFinish, TheFirstFinishersInTheServersOrderQualifyOnEveryPeer)
       const bool won = std::count(qualified.begin(), qualified.end(), Room::LocalPlayer()) > 0;
       EXPECT_EQ(AvatarSim::WinnerShown(), won);
       EXPECT_EQ(AvatarSim::EliminatedShown(), !won);
-      if (!won) EXPECT_FALSE(AvatarSim::LocalAvatar()->GetComponent<PlayerInput>()->useInput);
+      if (!won) {
+        EXPECT_FALSE(AvatarSim::AvatarOf(Room::LocalPlayer())->GetComponent<PlayerInput>()->useInput);
+      }
     });
   }
 }
@@ -254,20 +260,18 @@ TEST(AvatarRpcs, CallsFromAPlayerWhoDoesNotOwnTheAvatarAreRefused) {
 }
 
 TEST(AvatarRpcs, ARespawnPositionThatIsNotANumberIsRefused) {
+  // The wire refuses such numbers too; the receiver does not count on it.
   AvatarSim sim({.players = 2});
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  sim.In(0, [&] {
-    DeathOf(AvatarSim::LocalAvatar())->pView->RPC("RPCPos", RpcTarget::All, {Value(Vector3(nan, 0, 0))});
+  const PlayerHandle owner = sim.player(0);
+  sim.In(1, [&] {
+    Object* copy = AvatarSim::AvatarOf(owner);
+    const Vector3 before = copy->position();
+    DeathOf(copy)->RPCPos(Vector3(nan, 0, 0), CallInfo{owner, 0});
+    EXPECT_EQ(copy->position(), before);
+    EXPECT_TRUE(World::Current().log().Contains(LogLevel::Error, "not a number"));
   });
-  sim.RunFor(0.5);
-  for (int i = 0; i < 2; ++i) {
-    sim.In(i, [&] {
-      const Vector3 p = AvatarSim::AvatarOf(sim.player(0))->position();
-      EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "peer " << i;
-      EXPECT_TRUE(World::Current().log().Contains(LogLevel::Error, "not a number")) << "peer " << i;
-    });
-  }
 }
 
 // --- elimination by the round rules -----------------------------------------------------------

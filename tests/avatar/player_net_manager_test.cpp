@@ -3,6 +3,7 @@
 
 #include "AvatarSim.h"
 #include "avatar/LoadSkin.h"
+#include "avatar/PlayerCamera.h"
 #include "avatar/PlayerAudio.h"
 #include "platform/audio.h"
 
@@ -114,7 +115,8 @@ TEST(AvatarStream, RemoteCopiesFollowTheOwnersPositionAndYaw) {
   Object* copy = sim.Avatar(1, 0);
   const Vector3 ownerPos = sim.In(0, [&] { return owner->position(); });
   const Vector3 copyPos = sim.In(1, [&] { return copy->position(); });
-  EXPECT_GT(Distance(ownerPos, sim.In(0, [&] { return sim.In(0, [] { return AvatarSim::Rules()->spawnPoints[0]->position(); }); })), 3.0f);
+  const Vector3 spawn = sim.In(0, [] { return AvatarSim::Rules()->spawnPoints[0]->position(); });
+  EXPECT_GT(Distance(ownerPos, spawn), 3.0f);
   EXPECT_LT(Distance(ownerPos, copyPos), 3.0f);
 
   sim.InputOf(0).ClearAxes();
@@ -193,7 +195,8 @@ TEST_P(AvatarStreamRejects, AMalformedMessageAndChangesNothing) {
     EXPECT_EQ(World::Current().log().CountLevel(LogLevel::Error), errors);
   });
   sim.RunFor(0.5);  // and the next good messages still apply
-  sim.In(1, [&] { EXPECT_LT(Distance(copy->position(), sim.In(0, [&] { return sim.Avatar(0, 0)->position(); })), 0.1f); });
+  const Vector3 ownerNow = sim.In(0, [&] { return sim.Avatar(0, 0)->position(); });
+  sim.In(1, [&] { EXPECT_LT(Distance(copy->position(), ownerNow), 0.1f); });
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -296,8 +299,9 @@ TEST(NameLabel, TurnsAboutTheVerticalAxisOnlyToFaceTheLocalCamera) {
   sim.In(1, [&] {
     Object* copy = AvatarSim::AvatarOf(sim.player(0));
     Object& label = copy->GetComponentInChildren<Text>()->object();
-    Object* cam = FindObjectOfType<PlayerCamera>() ? &FindObjectOfType<PlayerCamera>()->object() : nullptr;
-    ASSERT_NE(cam, nullptr);
+    PlayerCamera* localCamera = FindObjectOfType<PlayerCamera>();
+    ASSERT_NE(localCamera, nullptr);
+    Object* cam = &localCamera->object();
     const Vector3 e = label.eulerAngles();
     EXPECT_NEAR(e.x, 0, 1e-3f);
     EXPECT_NEAR(e.z, 0, 1e-3f);
