@@ -219,7 +219,7 @@ TEST(JumpDust, TheOwnerReusesTwoPuffsAndRemotePeersMakeOneThatGoesAwayPerJump) {
   sim.EnableControls(0);
   std::vector<int> remote;
   for (int jump = 0; jump < 3; ++jump) {
-    sim.InputOf(0).Tap(Key::Space);
+    sim.InputOf(0).Tap(KeyCode::Space);
     sim.RunFor(0.3);
     remote.push_back(sim.In(1, [] { return CountNamed("JumpDustRemote"); }));
     sim.RunFor(1.7);

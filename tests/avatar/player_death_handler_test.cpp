@@ -284,7 +284,7 @@ TEST(Elimination, AnEliminatedPlayerIsFrozenWithInputOffAndStaysVisibleToEveryon
   Object* avatar = sim.Avatar(0, 0);
   const Vector3 at = sim.In(0, [&] { return avatar->position(); });
   sim.InputOf(0).SetAxis("Vertical", 1);
-  sim.InputOf(0).Hold(Key::Space);
+  sim.InputOf(0).Hold(KeyCode::Space);
   sim.RunFor(1.5);
   sim.In(0, [&] {
     EXPECT_LT(Distance(avatar->position(), at), 0.05f) << "a frozen avatar does not move";

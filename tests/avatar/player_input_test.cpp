@@ -15,7 +15,7 @@ TEST(PlayerInputSwitch, TheAvatarCannotMoveUntilControlsAreEnabled) {
   Object* avatar = sim.Avatar(0, 0);
   const Vector3 start = sim.In(0, [&] { return avatar->position(); });
   sim.InputOf(0).SetAxis("Vertical", 1);
-  sim.InputOf(0).Tap(Key::Space);
+  sim.InputOf(0).Tap(KeyCode::Space);
   sim.RunFor(1);
   EXPECT_LT(sim.In(0, [&] { return Distance(avatar->position(), start); }), 0.05f);
   sim.EnableControls(0);

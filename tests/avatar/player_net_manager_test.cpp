@@ -257,7 +257,7 @@ TEST(AvatarSounds, AJumpPlaysOnceOnEveryPeerAndTheFirstGroundedStatePlaysNoLandi
   EXPECT_EQ(sim.In(1, [] { return CountPlayed("Land_"); }), 0);
   for (int i = 0; i < 2; ++i) sim.In(i, [] { AudioListener::ClearHistory(); });
   sim.EnableControls(0);
-  sim.InputOf(0).Tap(Key::Space);
+  sim.InputOf(0).Tap(KeyCode::Space);
   sim.RunFor(2);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(sim.In(i, [] { return CountPlayed("Jump_"); }), 1) << "peer " << i;
