@@ -59,8 +59,8 @@ class RecordingHexFloor : public Component, public HexWalkoverFloor {
 struct AvatarSimSettings {
   int players = 2;
   bool oneLife = false;                 // play map 1 instead of map 0
-  std::vector<std::int32_t> skins;      // "s" of each peer; default 0
-  std::vector<int> eliminated;          // peers that enter the round with "elim" true
+  std::vector<std::int32_t> skins{};    // "s" of each peer; default 0
+  std::vector<int> eliminated{};        // peers that enter the round with "elim" true
   net::LinkSettings link{};             // every peer's link
   std::uint64_t seed = 11;
 };
