@@ -4,6 +4,11 @@
 
 #include <gmock/gmock.h>
 
+#if __has_include("chat/MultiplayerChat.h")
+#define SCRAMBLE_HAS_CHAT 1
+#include "chat/MultiplayerChat.h"
+#endif
+
 namespace scramble::testing {
 namespace {
 
@@ -22,6 +27,27 @@ TEST(PlayerInputSwitch, TheAvatarCannotMoveUntilControlsAreEnabled) {
   sim.RunFor(1);
   EXPECT_GT(sim.In(0, [&] { return avatar->position().z - start.z; }), 3.0f);
 }
+
+#ifdef SCRAMBLE_HAS_CHAT
+TEST(PlayerInputSwitch, WhileTheChatIsBeingTypedTheAvatarGetsNoInputAndThePlayerCountsAsIdle) {
+  AvatarSim sim({.players = 1});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  sim.EnableControls(0);
+  Object* avatar = sim.Avatar(0, 0);
+  auto* input = sim.In(0, [&] { return avatar->GetComponent<PlayerInput>(); });
+  const Vector3 start = sim.In(0, [&] { return avatar->position(); });
+  const float touched = input->lastTimeTouched;
+  sim.In(0, [] { MultiplayerChat::chatOpen.set(true); });
+  sim.InputOf(0).SetAxis("Vertical", 1);
+  sim.RunFor(1);
+  EXPECT_LT(sim.In(0, [&] { return Distance(avatar->position(), start); }), 0.05f);
+  EXPECT_EQ(input->lastTimeTouched, touched);
+  sim.In(0, [] { MultiplayerChat::chatOpen.set(false); });
+  sim.RunFor(1);
+  EXPECT_GT(sim.In(0, [&] { return avatar->position().z - start.z; }), 3.0f);
+  EXPECT_GT(input->lastTimeTouched, touched);
+}
+#endif
 
 struct IdleCase {
   const char* what;
