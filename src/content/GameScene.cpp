@@ -1,10 +1,6 @@
 #include "content/GameScene.h"
 
-// Built while the avatar folder lands; these parts switch on with it.
-#if __has_include("avatar/PreGameCamera.h")
-#define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/PreGameCamera.h"
-#endif
 #include "match/AlertInGame.h"
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
@@ -72,13 +68,11 @@ void BuildOverviewCamera() {
   o.SetLocalPosition({0, 25, -30});
   o.SetLocalEulerAngles({30, 0, 0});
   o.AddComponent<Camera>().depth = -1;  // the avatar's camera draws on top once it is on
-#ifdef SCRAMBLE_HAS_AVATAR
   auto& fly = o.AddComponent<PreGameCamera>();
   fly.endPos = {0, 12, -14};
   fly.endRot = {35, 0, 0};
   fly.speed = 0.25f;
   fly.secondPhase = false;
-#endif
 }
 
 PreGameUI& BuildPreRoundPanel(Object& hud) {

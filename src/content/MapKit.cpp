@@ -1,11 +1,7 @@
 #include "content/MapKit.h"
 
-// Built while the avatar folder lands; these parts switch on with it.
-#if __has_include("avatar/Checkpoint.h")
-#define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/Checkpoint.h"
 #include "avatar/RaceEnd.h"
-#endif
 #include "platform/physics.h"
 #include "platform/rendering.h"
 
@@ -65,9 +61,7 @@ Object& CheckpointGate(Object& parent, std::string name, const Vector3& center, 
   auto& collider = volume.AddComponent<BoxCollider>();
   collider.SetSize(size);
   collider.SetTrigger(true);
-#ifdef SCRAMBLE_HAS_AVATAR
   volume.AddComponent<Checkpoint>();
-#endif
   return gate;
 }
 
@@ -77,9 +71,7 @@ Object& FinishLine(Object& parent, const Vector3& center, const Vector3& size) {
   auto& collider = line.AddComponent<BoxCollider>();
   collider.SetSize(size);
   collider.SetTrigger(true);
-#ifdef SCRAMBLE_HAS_AVATAR
   line.AddComponent<RaceEnd>();
-#endif
   Object& strip = Object::Create("Strip", &line);
   strip.SetLocalPosition(Vector3(0, -size.y * 0.5f + 0.01f, 0));
   strip.SetLocalScale(Vector3(size.x, 0.02f, 0.6f));

@@ -1,11 +1,7 @@
 #include "match/GameModeHandler.h"
 
-// Built while the avatar folder lands; these parts switch on with it.
-#if __has_include("avatar/PlayerNetManager.h")
-#define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/PlayerDeathHandler.h"
 #include "avatar/PlayerNetManager.h"
-#endif
 #include "match/EliminatedHandler.h"
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
@@ -108,9 +104,7 @@ void GameModeHandler::RegisterPlayer(PlayerHandle p, Object* pGO) {
 }
 
 void GameModeHandler::Update() {
-#ifdef SCRAMBLE_HAS_AVATAR
   playersAlive = static_cast<int>(FindObjectsOfType<PlayerNetManager>().size());
-#endif
 
   if (tSinceLoad < kGracePeriod) {
     tSinceLoad += Time::deltaTime();
@@ -165,10 +159,8 @@ void GameModeHandler::ApplyLocalOutcome() {
     InGameUI::WinUI();
     Room::Destroy(*avatar);
   } else {
-#ifdef SCRAMBLE_HAS_AVATAR
     auto* death = avatar->GetComponent<PlayerDeathHandler>();
     if (death && !death->raceFinished) death->Eliminated(false);
-#endif
   }
 }
 

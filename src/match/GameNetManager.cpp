@@ -1,10 +1,6 @@
 #include "match/GameNetManager.h"
 
-// Built while the avatar folder lands; these parts switch on with it.
-#if __has_include("avatar/PlayerDeathHandler.h")
-#define SCRAMBLE_HAS_AVATAR 1
 #include "avatar/PlayerDeathHandler.h"
-#endif
 #include "match/GameModeHandler.h"
 #include "match/RoundMap.h"
 #include "platform/app.h"
@@ -97,9 +93,7 @@ void GameNetManager::Spawn() {
     return;
   }
   player = avatar;
-#ifdef SCRAMBLE_HAS_AVATAR
   if (auto* death = avatar->GetComponent<PlayerDeathHandler>()) death->nextSpawnPos = position;
-#endif
 }
 
 void GameNetManager::RegisterPlayer(PlayerHandle p, Object* avatar) {
