@@ -11,6 +11,7 @@ void ClientRoom::Reset(const JoinedRoom& j) {
   properties = j.properties;
   master = j.master;
   local = j.localActor;
+  streamPhase = static_cast<double>(j.streamPhase & 0xFFFF) / 65536.0;
   for (const PlayerInfo& p : j.players) Add(p);
 }
 

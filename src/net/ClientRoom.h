@@ -33,6 +33,7 @@ class ClientRoom {
   Table properties;
   std::int32_t master = 0;
   std::int32_t local = 0;
+  double streamPhase = 0;  ///< fraction of a serialization tick, [0, 1)
   std::map<std::int32_t, ClientPlayer> players;
   std::map<std::int32_t, ClientPlayer> departed;
 

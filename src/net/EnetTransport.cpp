@@ -56,6 +56,7 @@ struct EnetServerHost::Impl : ServerLink {
   ConnectionId nextId = 1;
   std::unordered_map<ConnectionId, ENetPeer*> peers;
   Stats stats;
+  bool queued = false;  // something waits to be flushed
 
   double Now() const { return Seconds(start); }
 
@@ -73,6 +74,7 @@ struct EnetServerHost::Impl : ServerLink {
       return;
     }
     ++stats.datagramsOut;
+    queued = true;
   }
 
   void SendToMany(std::span<const ConnectionId> to, Channel channel, ByteSpan bytes) override {
@@ -81,6 +83,7 @@ struct EnetServerHost::Impl : ServerLink {
     for (ConnectionId id : to) {
       if (ENetPeer* peer = PeerOf(id); peer && enet_peer_send(peer, ChannelId(channel), packet) == 0) {
         ++stats.datagramsOut;
+        queued = true;
       }
     }
     if (packet->referenceCount == 0) enet_packet_destroy(packet);
@@ -93,6 +96,7 @@ struct EnetServerHost::Impl : ServerLink {
     // The handler has forgotten the connection: its end is not reported back.
     peer->data = nullptr;
     enet_peer_disconnect_later(peer, static_cast<enet_uint32>(reason));
+    queued = true;
   }
 
   void Handle(ENetEvent& e) {
@@ -169,7 +173,11 @@ void EnetServerHost::Service(int waitMs) {
     r = enet_host_check_events(impl_->host, &e);
   }
   impl_->handler->Tick(impl_->Now());
-  enet_host_flush(impl_->host);
+  // A flush walks every peer of the host: only when there is something to send.
+  if (impl_->queued) {
+    impl_->queued = false;
+    enet_host_flush(impl_->host);
+  }
 }
 
 void EnetServerHost::Run(const std::atomic<bool>& stop) {
@@ -181,14 +189,21 @@ void EnetServerHost::Run(const std::atomic<bool>& stop) {
 struct EnetClientHost::Impl {
   struct Slot {
     ENetPeer* peer = nullptr;
+    bool used = false;  // a connection holds this slot
     bool connected = false;
     bool open = true;
     std::deque<std::pair<double, TransportEvent>> events;  // stamped on `start`
   };
   ENetHost* host = nullptr;
+  bool single = true;  // serviced by its one connection
   SteadyClock::time_point start = SteadyClock::now();
-  std::unordered_map<std::uintptr_t, Slot> slots;
+  std::vector<Slot> slots;  // by slot number - 1; a load generator polls thousands per round
   std::uintptr_t nextSlot = 1;
+
+  Slot* Find(std::uintptr_t slot) {
+    if (slot == 0 || slot > slots.size() || !slots[slot - 1].used) return nullptr;
+    return &slots[slot - 1];
+  }
 
   ~Impl() {
     if (host) enet_host_destroy(host);
@@ -205,12 +220,12 @@ struct EnetClientHost::Impl {
   }
 
   void Handle(ENetEvent& e) {
-    auto it = slots.find(reinterpret_cast<std::uintptr_t>(e.peer->data));
-    if (it == slots.end() || !it->second.open) {
+    Slot* found = Find(reinterpret_cast<std::uintptr_t>(e.peer->data));
+    if (!found || !found->open) {
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
       return;
     }
-    Slot& slot = it->second;
+    Slot& slot = *found;
     TransportEvent t;
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
@@ -251,9 +266,9 @@ class EnetConnection : public ClientConnection {
   }
 
   void Poll(double now, std::vector<TransportEvent>& out) override {
-    host_->Service();
+    if (host_->single) host_->Service();
     auto* s = SlotOf();
-    if (!s) return;
+    if (!s || s->events.empty()) return;
     // Arrival stamps move from the host's clock to the caller's.
     double hostNow = Seconds(host_->start);
     for (auto& [at, e] : s->events) {
@@ -264,24 +279,21 @@ class EnetConnection : public ClientConnection {
   }
 
   void Flush() override {
-    if (host_->host) enet_host_flush(host_->host);
+    if (host_->single && host_->host) enet_host_flush(host_->host);
   }
 
   void Close() override {
-    auto it = host_->slots.find(slot_);
-    if (it == host_->slots.end()) return;
-    if (ENetPeer* peer = it->second.peer) {
+    EnetClientHost::Impl::Slot* s = SlotOf();
+    if (!s) return;
+    if (ENetPeer* peer = s->peer) {
       peer->data = nullptr;
       enet_peer_disconnect_now(peer, static_cast<enet_uint32>(Reason::ClientRequested));
     }
-    host_->slots.erase(it);
+    *s = EnetClientHost::Impl::Slot{};
   }
 
  private:
-  EnetClientHost::Impl::Slot* SlotOf() {
-    auto it = host_->slots.find(slot_);
-    return it == host_->slots.end() ? nullptr : &it->second;
-  }
+  EnetClientHost::Impl::Slot* SlotOf() { return host_->Find(slot_); }
   std::shared_ptr<EnetClientHost::Impl> host_;
   std::uintptr_t slot_;
 };
@@ -290,6 +302,7 @@ class EnetConnection : public ClientConnection {
 
 EnetClientHost::EnetClientHost(std::size_t maxConnections) : impl_(std::make_shared<Impl>()) {
   InitializeEnet();
+  impl_->single = maxConnections <= 1;
   impl_->host = enet_host_create(nullptr, maxConnections, kChannels, 0, 0);
 }
 
@@ -313,7 +326,9 @@ std::unique_ptr<ClientConnection> EnetClientHost::Connect(const RegionAddress& a
   }
   std::uintptr_t slot = impl_->nextSlot++;
   peer->data = reinterpret_cast<void*>(slot);
-  impl_->slots[slot].peer = peer;
+  impl_->slots.emplace_back();
+  impl_->slots.back().used = true;
+  impl_->slots.back().peer = peer;
   return std::make_unique<EnetConnection>(impl_, slot);
 }
 

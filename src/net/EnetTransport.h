@@ -62,7 +62,10 @@ class EnetServerHost {
 };
 
 /// One UDP socket from which a client opens connections: one for a game peer, many for a
-/// load generator. Connections it made poll it for their events.
+/// load generator. A host for one connection is serviced by that connection's `Poll` and
+/// `Flush`; a host for many is serviced by its owner, once per round, with `Service` (before
+/// polling the connections) and `Flush` (after sending), so that a round costs one pass over
+/// the host's peers rather than one per connection.
 class EnetClientHost {
  public:
   explicit EnetClientHost(std::size_t maxConnections = 1);

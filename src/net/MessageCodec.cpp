@@ -9,24 +9,20 @@ namespace {
 
 bool Finite(float v) { return std::isfinite(v); }
 
-template <class Variant, std::size_t... I>
-bool DecodeAlternative(std::uint8_t op, WireReader& r, std::optional<Variant>& out,
-                       std::index_sequence<I...>) {
-  bool found = false;
-  // Exactly one alternative has this code; fold over all of them to find it.
-  ((!found && static_cast<std::uint8_t>(std::variant_alternative_t<I, Variant>::kOp) == op
-        ? (found = true,
-           [&] {
-             using M = std::variant_alternative_t<I, Variant>;
-             M m;
-             DecodeArchive a(r);
-             M::Fields(a, m);
-             if (r.ok()) out.emplace(std::move(m));
-           }(),
-           true)
-        : false),
-   ...);
-  return found;
+/// Decodes the alternative whose code is `op`; false when no alternative has that code.
+template <class Variant, std::size_t I = 0>
+bool DecodeAlternative(std::uint8_t op, WireReader& r, std::optional<Variant>& out) {
+  if constexpr (I == std::variant_size_v<Variant>) {
+    return false;
+  } else {
+    using M = std::variant_alternative_t<I, Variant>;
+    if (static_cast<std::uint8_t>(M::kOp) != op) return DecodeAlternative<Variant, I + 1>(op, r, out);
+    M m;
+    DecodeArchive a(r);
+    M::Fields(a, m);
+    if (r.ok()) out.emplace(std::move(m));
+    return true;
+  }
 }
 
 template <class Variant>
@@ -46,8 +42,7 @@ Decoded<Variant> DecodeAny(ByteSpan bytes, std::uint32_t maxBytes) {
     return result;
   }
   std::optional<Variant> message;
-  if (!DecodeAlternative<Variant>(result.op, r, message,
-                                  std::make_index_sequence<std::variant_size_v<Variant>>{})) {
+  if (!DecodeAlternative<Variant>(result.op, r, message)) {
     result.error = WireError::UnknownMessage;
     result.text = "message code " + std::to_string(result.op);
     return result;

@@ -313,6 +313,10 @@ struct JoinedRoom {
   std::int32_t master = 0;
   std::vector<PlayerInfo> players;
   double serverTime = 0;
+  /// Where in each serialization tick the room's players write their state stream, as a
+  /// fraction of the tick in 1/65536: rooms are spread over the tick so that the server is
+  /// never handed every room's updates at the same instant.
+  std::uint32_t streamPhase = 0;
   template <class A, class M> static void Fields(A& a, M& m) {
     a.Str(m.name, kMaxRoomNameBytes);
     a.Bool(m.open);
@@ -323,6 +327,7 @@ struct JoinedRoom {
     a.I32(m.master);
     a.Items(m.players, kMaxRoomPlayers);
     a.F64(m.serverTime);
+    a.U32(m.streamPhase);
   }
 };
 

@@ -533,8 +533,9 @@ void RoomClient::OnEndOfFrame() {
 
 void RoomClient::WriteStream() {
   if (!InRoom() || sendRate_ <= 0) return;
-  // Every peer writes on the same ticks of the server clock, so the server can batch a room.
-  auto tick = static_cast<long long>(std::floor(Time() * sendRate_));
+  // Every peer of the room writes on the same ticks of the server clock, so the server can
+  // batch the room; the room's phase keeps rooms from all writing at one instant.
+  auto tick = static_cast<long long>(std::floor(Time() * sendRate_ - room_.streamPhase));
   if (tick == lastStreamTick_) return;
   lastStreamTick_ = tick;
 

@@ -514,7 +514,7 @@ void RoomServer::Handle(Client& c, StreamUpdate& m) {
     EncodeArchive a(w);
     StreamRelayEntry relay{e.view, c.actor, std::move(e.values)};
     StreamRelayEntry::Fields(a, relay);
-    room.stream.entries[e.view] = StreamWindow::Entry{c.actor, w.Take()};
+    room.stream.entries[e.view] = StreamWindow::Entry{c.actor, w.Take(), now_};
     accepted = true;
   }
   if (refused != 0) {
@@ -567,6 +567,12 @@ void RoomServer::FlushStream(ServerRoom& room) {
       ++stats_.streamBatchesOut;
       i = end;
     }
+  }
+  for (const auto& [view, entry] : w.entries) {
+    double wait = now_ - entry.arrived;
+    stats_.streamWaitSeconds += wait;
+    auto bucket = static_cast<std::size_t>(wait / ServerStats::kStreamWaitStep);
+    ++stats_.streamWaits[std::min(bucket, stats_.streamWaits.size() - 1)];
   }
   w.expected = std::move(w.contributed);
   w.contributed.clear();

@@ -24,6 +24,7 @@
 #include "net/ServerSettings.h"
 #include "net/Transport.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,11 @@ struct ServerStats {
   std::uint64_t bytesOut = 0;
   std::uint64_t streamEntriesIn = 0;
   std::uint64_t streamBatchesOut = 0;  ///< state-stream datagrams, one per recipient per batch
+  double streamWaitSeconds = 0;        ///< summed over relayed entries: arrival to batch sent
+  /// Relayed stream entries by how long they waited for their batch, in steps of
+  /// kStreamWaitStep seconds; the last bucket holds every longer wait.
+  static constexpr double kStreamWaitStep = 0.00025;
+  std::array<std::uint64_t, 80> streamWaits{};
   std::uint64_t refusals = 0;
   std::uint64_t expelled = 0;      ///< disconnected for misbehaviour
   std::uint64_t rateLimited = 0;   ///< messages dropped by the rate limits

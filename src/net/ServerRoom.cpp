@@ -12,7 +12,11 @@ ServerRoom::ServerRoom(std::string name, std::string appVersion, std::uint64_t a
       properties(options.properties),
       name_(std::move(name)),
       appVersion_(std::move(appVersion)),
-      age_(age) {}
+      age_(age) {
+  // Successive rooms take the golden-ratio sequence of phases: however many rooms there are,
+  // their phases stay evenly spread over the tick.
+  streamPhase = static_cast<std::uint32_t>((age * 40503u) & 0xFFFF);
+}
 
 RoomPlayer& ServerRoom::AddPlayer(ConnectionId connection, std::string nickname, std::string userId) {
   RoomPlayer p;
@@ -138,6 +142,7 @@ JoinedRoom ServerRoom::Snapshot(std::int32_t localActor, double serverTime) cons
   j.localActor = localActor;
   j.master = master;
   j.serverTime = serverTime;
+  j.streamPhase = streamPhase;
   j.players.reserve(players_.size());
   for (const RoomPlayer& p : players_) {
     j.players.push_back(PlayerInfo{p.actor, p.nickname, p.inactive, p.properties});

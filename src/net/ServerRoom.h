@@ -42,6 +42,7 @@ struct StreamWindow {
   struct Entry {
     std::int32_t sender = 0;
     Bytes encoded;  ///< a StreamRelayEntry's fields
+    double arrived = 0;
   };
   bool open = false;
   double openedAt = 0;
@@ -66,6 +67,8 @@ class ServerRoom {
   Table properties;
   std::uint32_t propertyBytes = 0;
   std::int32_t master = 0;
+  /// The room's place in the serialization tick, in 1/65536 (see JoinedRoom::streamPhase).
+  std::uint32_t streamPhase = 0;
 
   // --- players ------------------------------------------------------------------------------
   /// Adds a player with the next join number; the first player becomes master.

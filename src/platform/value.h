@@ -69,8 +69,9 @@ class Table {
   /// Applies every entry of `changes` (Null entries remove keys).
   void Merge(const Table& changes);
 
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  // Defined after Value: clang instantiates them here, where Value is still incomplete.
+  std::size_t size() const;
+  bool empty() const;
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
 
@@ -143,6 +144,9 @@ template <> struct ValueKindOf<Vector3> { static constexpr ValueKind kind = Valu
 template <> struct ValueKindOf<Quaternion> { static constexpr ValueKind kind = ValueKind::Quaternion; };
 template <> struct ValueKindOf<PlayerHandle> { static constexpr ValueKind kind = ValueKind::Player; };
 template <> struct ValueKindOf<Table> { static constexpr ValueKind kind = ValueKind::Table; };
+
+inline std::size_t Table::size() const { return entries_.size(); }
+inline bool Table::empty() const { return entries_.empty(); }
 
 using ValueList = std::vector<Value>;
 

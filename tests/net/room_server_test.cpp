@@ -138,6 +138,21 @@ TEST_F(Rooms, LeavingReturnsThePlayerAndTheLastOneOutClosesTheRoom) {
   EXPECT_EQ(ActorOf(b), 1);
 }
 
+TEST_F(Rooms, SuccessiveRoomsWriteTheirStreamsAtPlacesSpreadOverTheTick) {
+  // Rooms that all streamed at the same instant would hand the server every update at once.
+  std::vector<double> phases;
+  for (int i = 0; i < 20; ++i) {
+    ConnectionId id = Connect("p" + std::to_string(i));
+    Send(id, CreateRoom{"r" + std::to_string(i), true, true, 0, {}});
+    auto joined = TakeOf<JoinedRoom>(id);
+    ASSERT_EQ(joined.size(), 1u);
+    phases.push_back(joined[0].streamPhase / 65536.0);
+  }
+  std::sort(phases.begin(), phases.end());
+  for (std::size_t i = 1; i < phases.size(); ++i) EXPECT_GT(phases[i] - phases[i - 1], 0.02);
+  EXPECT_GT(phases.back() - phases.front(), 0.9) << "they cover the whole tick";
+}
+
 // ---- master client -----------------------------------------------------------------------------
 
 using Master = ServerTest;

@@ -1,0 +1,44 @@
+// Feeds arbitrary bytes to the room service's message decoders, as a server reads what any
+// client sends and a client what a server sends, and checks what must hold for any input:
+// no crash, no read out of bounds, and anything that decodes survives a round trip.
+
+#include "net/MessageCodec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+template <class Decoded, class Decode>
+void RoundTrip(const Decoded& d, scramble::net::ByteSpan input, Decode decode) {
+  using namespace scramble::net;
+  if (!d.ok()) {
+    // A refusal always says why.
+    Check(d.error != WireError::None);
+    Check(!d.text.empty());
+    return;
+  }
+  // Whatever decodes encodes to a message that decodes to the same thing: one encoding settles
+  // the few lenient spots (a longer varint than needed, a reason code this build does not know),
+  // and never grows the message.
+  Bytes once = Encode(*d.message);
+  Check(once.size() <= input.size());
+  auto again = decode(ByteSpan(once));
+  Check(again.ok());
+  Check(Encode(*again.message) == once);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace scramble::net;
+  ByteSpan input(data, size);
+  RoundTrip(DecodeClientMessage(input), input, DecodeClientMessage);
+  RoundTrip(DecodeServerMessage(input), input, DecodeServerMessage);
+  return 0;
+}
