@@ -156,11 +156,13 @@ TEST(AvatarStream, AFrameLongerThanAnEighthOfASecondPutsTheCopyOnTheLastState) {
   AvatarSim sim({.players = 2});
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
   Object* copy = sim.Avatar(1, 0);
+  // Only peer 1 steps from here on, so the owner writes no newer state; the first long frame
+  // takes in what was still on its way (in flight or waiting in the server's stream batch).
+  sim.peer(1).Step(0.2f);
   sim.In(1, [&] {
     auto* net = copy->GetComponent<PlayerNetManager>();
     net->UpdateDesiredPosRot({3, 0.05f, 3}, AngleAxis(90, vec3::up));
   });
-  // Only peer 1 steps, by a long frame, so no newer state arrives in between.
   sim.peer(1).Step(0.2f);
   sim.In(1, [&] {
     EXPECT_TRUE(Approximately(copy->position(), {3, 0.05f, 3}, 1e-4f));
