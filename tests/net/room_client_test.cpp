@@ -227,6 +227,19 @@ TEST_F(RpcDelivery, AnRpcWithArgumentsOfTheWrongKindIsRefusedByTheReceiverAndNot
   }
 }
 
+TEST_F(RpcDelivery, AnRpcTooLargeForTheWireIsRefusedHereAndTheSenderStaysConnected) {
+  // Sent as it was, the server would disconnect the sender for a malformed message.
+  World& a = *peers[0];
+  In(a, [&] {
+    a.Service<RoomClient>().FindView(5)->RPC("Chat", RpcTarget::All, {Value(std::string(5000, 'x'))});
+  });
+  EXPECT_TRUE(ErrorLogged(a, "RpcRequest not sent"));
+  EXPECT_THAT(ReceiverOf(a, 5).calls, IsEmpty()) << "not run locally either";
+  RunFor(1);
+  EXPECT_TRUE(In(a, [] { return Room::InRoom(); }));
+  EXPECT_THAT(ReceiverOf(*peers[1], 5).calls, IsEmpty());
+}
+
 // ---- master client, leaving, networked objects ---------------------------------------------------
 
 using Players = Peers;
