@@ -80,6 +80,7 @@ void AddSimCommand(CLI::App& app) {
   sim->add_option("--server", o.server, "HOST:PORT of a running `scramble server` to play through (real time)");
   sim->add_option("--time-limit", o.timeLimit, "Simulated seconds after which the match counts as stalled")->capture_default_str();
   sim->add_flag("--quiet", args->quiet, "No progress lines");
+  sim->add_option("--log-peer", o.logPeer, "Print this peer's developer log to standard error");
   sim->callback([args] {
     int code = RunSim(*args);
     if (code != 0) throw CLI::RuntimeError(code);

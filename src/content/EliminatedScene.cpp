@@ -6,10 +6,7 @@
 #include "platform/ui.h"
 
 #include "content/Skins.h"
-#if __has_include("avatar/PreGameCamera.h")
-#define SCRAMBLE_HAS_PREGAME_CAMERA 1
 #include "avatar/PreGameCamera.h"
-#endif
 
 namespace scramble::content {
 
@@ -90,13 +87,11 @@ void BuildCamera() {
   o.SetLocalPosition({0, 6, -14});
   o.SetLocalEulerAngles({15, 0, 0});
   o.AddComponent<Camera>();
-#ifdef SCRAMBLE_HAS_PREGAME_CAMERA
   auto& fly = o.AddComponent<PreGameCamera>();
   fly.endPos = {0, 5, -11};
   fly.endRot = {12, 0, 0};
   fly.speed = 0.2f;
   fly.secondPhase = false;
-#endif
 }
 
 }  // namespace

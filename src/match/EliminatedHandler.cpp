@@ -1,10 +1,6 @@
 #include "match/EliminatedHandler.h"
 
-// The overview camera belongs to the avatar folder; until it is in the build there is none.
-#if __has_include("avatar/PreGameCamera.h")
-#define SCRAMBLE_HAS_PREGAME_CAMERA 1
 #include "avatar/PreGameCamera.h"
-#endif
 #include "platform/animation.h"
 #include "platform/app.h"
 #include "platform/prefs.h"
@@ -148,9 +144,7 @@ Routine EliminatedHandler::OnWinner() {
   const Character winner = characters.front();
   Show(eliminatedScene, false);
   Show(winnerScene, true);
-#ifdef SCRAMBLE_HAS_PREGAME_CAMERA
   if (auto* overview = FindObjectOfType<PreGameCamera>()) overview->SetEnabled(false);
-#endif
   if (winnerName) winnerName->text = winner.name;
   // A win is submitted to the leaderboard and counted in "LocalWins" through the highscore
   // controller; without one (the online services are not in this build) neither happens.

@@ -51,7 +51,7 @@ GameSim::GameSim(GameSimSettings settings)
     ws.name = "peer" + std::to_string(i);
     ws.seed = settings_.seed * 1000003ull + static_cast<std::uint64_t>(i) * 7777ull + 1;
     ws.content = content;
-    ws.echoLog = settings_.echoLogs;
+    ws.echoLog = settings_.echoLogs || settings_.echoPeer == i;
     auto world = std::make_unique<World>(std::move(ws));
     auto ids = std::make_shared<std::vector<net::ConnectionId>>();
     {

@@ -30,6 +30,7 @@ struct GameSimSettings {
   /// The scene every peer starts in; "" leaves the peers without a scene.
   std::string startScene = "MainScene";
   bool echoLogs = false;         ///< print every peer's log to standard error
+  int echoPeer = -1;             ///< print this one peer's log to standard error
   /// Play through this connector (a real server over ENet) instead of the in-process network;
   /// the peers then run on the wall clock.
   std::shared_ptr<net::ClientConnector> connector;

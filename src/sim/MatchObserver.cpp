@@ -1,15 +1,12 @@
 #include "sim/MatchObserver.h"
 
+#include "avatar/PlayerDeathHandler.h"
 #include "match/EliminatedHandler.h"
 #include "match/GameModeHandler.h"
 #include "platform/room.h"
 
 #include <algorithm>
 
-#if __has_include("avatar/PlayerDeathHandler.h")
-#define SCRAMBLE_HAS_AVATAR 1
-#include "avatar/PlayerDeathHandler.h"
-#endif
 
 namespace scramble::sim {
 
@@ -35,23 +32,24 @@ int MatchObserver::round() const {
 
 void MatchObserver::Update() {
   const std::string scene = SceneManager::GetActiveScene().name;
-  if (scene == "Game") {
-    WatchRound();
-  } else if (scene == "Eliminated") {
-    WatchResults();
-  }
-  if (scene == "MainScene" && lastScene_ == "Eliminated" && !faulted_) {
-    backInLobby_ = true;
-    view.sawEnd = true;
-  }
   if (scene != lastScene_) {
     if (scene == "Game") {
       inRound_ = false;
       roundEnded_ = false;
       finishOrder.clear();
+      current_ = RoundOutcome{};
     }
     if (scene == "Eliminated") resultsRecorded_ = false;
+    if (scene == "MainScene" && lastScene_ == "Eliminated" && !faulted_) {
+      backInLobby_ = true;
+      view.sawEnd = true;
+    }
     lastScene_ = scene;
+  }
+  if (scene == "Game") {
+    WatchRound();
+  } else if (scene == "Eliminated") {
+    WatchResults();
   }
 }
 
@@ -72,12 +70,10 @@ void MatchObserver::WatchRound() {
     roundEnded_ = true;
     current_.seconds = world().time() - mapCreatedAt_;
   }
-#ifdef SCRAMBLE_HAS_AVATAR
   for (PlayerDeathHandler* death : FindObjectsOfType<PlayerDeathHandler>()) {
     Object& avatar = death->object();
     if (!avatar.GetComponent<FinishWatcher>()) avatar.AddComponent<FinishWatcher>().observer = this;
   }
-#endif
 }
 
 void MatchObserver::WatchResults() {

@@ -60,6 +60,7 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
   settings.seed = options.seed;
   settings.link = net::LinkSettings{options.latencyMs / 1000.0, options.jitterMs / 1000.0, options.loss, 0};
   settings.startScene = "Splash";
+  settings.echoPeer = options.logPeer;
   settings.connector = std::move(connector);
   GameSim sim(settings);
 

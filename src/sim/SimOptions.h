@@ -27,6 +27,7 @@ struct SimOptions {
   std::string jsonPath;        ///< empty: no JSON file
   std::string server;          ///< "HOST:PORT": play through a running server instead
   double timeLimit = 900;      ///< simulated seconds after which the run is called stalled
+  int logPeer = -1;            ///< print this peer's developer log to standard error
 };
 
 /// Parses "PEER@SECONDS" ("3@42.5"). The peer must be in [0, players).
