@@ -604,8 +604,8 @@ void RoomClient::Notify(F&& call) {
   // The receivers are the enabled components of this moment; one that a callback destroys or
   // disables is skipped.
   std::vector<Ref<Component>> targets;
-  for (Component* c : detail::ActiveComponents()) {
-    if (c->isActiveAndEnabled() && dynamic_cast<RoomCallbacks*>(c)) targets.emplace_back(c);
+  for (Component* c : detail::ActiveComponentsWhere(typeid(RoomCallbacks), &detail::IsA<RoomCallbacks>)) {
+    if (c->isActiveAndEnabled()) targets.emplace_back(c);
   }
   for (auto& ref : targets) {
     Component* c = ref.get();

@@ -21,6 +21,7 @@ Object& Object::Create(std::string name, Object* parent) {
     o.parent_ = parent;
     o.inert_ = parent->inert_;
     parent->children_.push_back(std::move(owned));
+    w.HierarchyChanged();
   } else if (w.buildingPrototype > 0) {
     o.inert_ = true;
     w.prototypeStrays.push_back(std::move(owned));
@@ -42,6 +43,7 @@ void Object::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool before = activeInHierarchy();
   activeSelf_ = active;
+  world_->impl().HierarchyChanged();
   bool after = activeInHierarchy();
   if (before != after) world_->impl().OnHierarchyActiveChanged(*this, after);
 }
@@ -74,6 +76,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
   if (parent) {
     parent_ = parent;
     parent->children_.push_back(std::move(owned));
+    w.HierarchyChanged();
   } else {
     // A detached child stays in the scene it was in.
     w.AddRoot(std::move(owned), sceneHandle);
@@ -204,6 +207,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
   components_.push_back(std::move(component));
   if (inert_) return;
   WorldImpl& w = world_->impl();
+  w.HierarchyChanged();
   if (w.buildDepth > 0) {
     c.pendingAwake_ = true;
     w.pendingAwake.emplace_back(&c);
@@ -319,6 +323,24 @@ std::vector<Object*> Object::FindObjectsWithTag(std::string_view tag) {
     return false;
   });
   return out;
+}
+
+const std::vector<Component*>& detail::ActiveComponentsWhere(const std::type_info& key,
+                                                             bool (*matches)(Component*)) {
+  WorldImpl& w = World::Current().impl();
+  WorldImpl::FoundByType& entry = w.foundByType[std::type_index(key)];
+  if (entry.version != w.hierarchyVersion) {
+    entry.items.clear();
+    VisitLoaded(w, [&](Object& o) {
+      for (std::size_t i = 0; i < o.componentCount(); ++i) {
+        Component* c = o.GetComponentAt(i);
+        if (matches(c)) entry.items.push_back(c);
+      }
+      return false;
+    });
+    entry.version = w.hierarchyVersion;
+  }
+  return entry.items;
 }
 
 std::vector<Component*> detail::ActiveComponents() {

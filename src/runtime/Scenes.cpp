@@ -18,6 +18,7 @@ void WorldImpl::AddRoot(std::unique_ptr<Object> o, int sceneHandle) {
   o->parent_ = nullptr;
   o->sceneHandle_ = rec->scene.handle;
   rec->roots.push_back(std::move(o));
+  HierarchyChanged();
 }
 
 void WorldImpl::LoadPendingScene() {
@@ -32,6 +33,7 @@ void WorldImpl::LoadPendingScene() {
     FlushDestroys();
   }
   active.roots.clear();
+  HierarchyChanged();
 
   active.scene = Scene{nextSceneHandle++, entry.name, entry.buildIndex};
   {

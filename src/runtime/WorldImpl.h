@@ -10,6 +10,7 @@
 #include <optional>
 #include <queue>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -128,6 +129,16 @@ struct WorldImpl {
   std::vector<std::shared_ptr<InvokeRecord>> invokes;  // pending ones, for IsInvoking
   MinHeap<InvokeEntry> invokeQueue;
   bool invokesEnded = false;  // some record was cancelled or done: prune `invokes`
+
+  // Finds by type: results kept until the hierarchy changes.
+  struct FoundByType {
+    std::uint64_t version = ~0ull;
+    std::vector<Component*> items;
+  };
+  std::uint64_t hierarchyVersion = 0;
+  std::unordered_map<std::type_index, FoundByType> foundByType;
+  /// Objects or components were added, removed, shown, hidden or moved in the hierarchy.
+  void HierarchyChanged() { ++hierarchyVersion; }
 
   std::uint64_t seq = 0;
   std::vector<std::string> openedUrls;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace scramble {
@@ -210,22 +211,30 @@ void KeepAcrossLoads(Object* root);
 namespace detail {
 /// Every component of an active object of a loaded scene, in hierarchy order.
 std::vector<Component*> ActiveComponents();
+/// The components of `ActiveComponents()` for which `matches` holds, in the same order. Kept
+/// per world and key until the hierarchy changes (objects or components added or removed,
+/// shown or hidden, reparented, a scene loaded), so that finds by type every frame stay cheap.
+/// The list is valid until the next change; copy it before changing the hierarchy.
+const std::vector<Component*>& ActiveComponentsWhere(const std::type_info& key, bool (*matches)(Component*));
+template <class T>
+bool IsA(Component* c) {
+  return dynamic_cast<T*>(c) != nullptr;
+}
 }  // namespace detail
 
 /// The first component of type T on an active object of a loaded scene.
 template <class T>
 T* FindObjectOfType() {
-  for (Component* c : detail::ActiveComponents()) {
-    if (auto* t = dynamic_cast<T*>(c)) return t;
-  }
-  return nullptr;
+  const std::vector<Component*>& found = detail::ActiveComponentsWhere(typeid(T), &detail::IsA<T>);
+  return found.empty() ? nullptr : dynamic_cast<T*>(found.front());
 }
+/// Every component of type T on active objects of loaded scenes, in hierarchy order.
 template <class T>
 std::vector<T*> FindObjectsOfType() {
+  const std::vector<Component*>& found = detail::ActiveComponentsWhere(typeid(T), &detail::IsA<T>);
   std::vector<T*> out;
-  for (Component* c : detail::ActiveComponents()) {
-    if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-  }
+  out.reserve(found.size());
+  for (Component* c : found) out.push_back(dynamic_cast<T*>(c));
   return out;
 }
 
