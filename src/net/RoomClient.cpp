@@ -1,5 +1,7 @@
 #include "net/RoomClient.h"
 
+#include "runtime/World.h"
+
 #include <cmath>
 
 namespace scramble::net {
@@ -58,15 +60,26 @@ std::string Kinds(const ValueList& args) {
   return s + ")";
 }
 
-std::vector<NetObserved*> Observers(Object& o, std::vector<Ref<Component>>& keep) {
+std::vector<NetObserved*> Observers(NetView& view, std::vector<Ref<Component>>& keep) {
+  // Looked up again only when the world's hierarchy changed: a stream message arrives for every
+  // remote avatar ten times a second.
+  Object& o = view.object();
+  const std::uint64_t version = o.world().impl().hierarchyVersion;
+  std::vector<Ref<Component>>& cached = view.observerCache;
+  if (view.observerCacheVersion != version) {
+    cached.clear();
+    for (std::size_t i = 0; i < o.componentCount(); ++i) {
+      Component* c = o.GetComponentAt(i);
+      if (dynamic_cast<NetObserved*>(c)) cached.emplace_back(c);
+    }
+    view.observerCacheVersion = version;
+  }
   std::vector<NetObserved*> out;
   keep.clear();
-  for (std::size_t i = 0; i < o.componentCount(); ++i) {
-    Component* c = o.GetComponentAt(i);
-    if (auto* obs = dynamic_cast<NetObserved*>(c)) {
-      out.push_back(obs);
-      keep.emplace_back(c);
-    }
+  for (const Ref<Component>& c : cached) {
+    if (!c) continue;
+    out.push_back(dynamic_cast<NetObserved*>(c.get()));
+    keep.push_back(c);
   }
   return out;
 }
@@ -550,7 +563,7 @@ void RoomClient::WriteStream() {
   for (auto& ref : mine) {
     NetView* v = ref.get();
     if (!v) continue;
-    auto observers = Observers(v->object(), keep);
+    auto observers = Observers(*v, keep);
     if (observers.empty()) continue;
     NetStream stream(true);
     for (std::size_t i = 0; i < observers.size(); ++i) {
@@ -769,7 +782,7 @@ void RoomClient::On(StreamBatch& m) {
     if (!view || view->isMine()) continue;
     if (IsNetworkedView(e.view) && view->creator().actorNumber != e.sender) continue;
     Ref<NetView> alive(view);
-    auto observers = Observers(view->object(), keep);
+    auto observers = Observers(*view, keep);
     if (observers.empty()) continue;
     NetStream stream = NetStream::ForReading(Unpack(e.values));
     StreamInfo info{PlayerHandle{e.sender}, m.serverTime};

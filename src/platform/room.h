@@ -146,6 +146,9 @@ class NetView : public Component {
   // For the room client.
   void AssignNetworked(int viewId, PlayerHandle creator);
   PlayerHandle creator() const { return creator_; }
+  /// The object's state-stream components, as the room client last looked them up.
+  std::vector<Ref<Component>> observerCache;
+  std::uint64_t observerCacheVersion = ~0ull;
   void OnDestroy() override;
   void Start() override;
 

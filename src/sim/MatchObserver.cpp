@@ -70,9 +70,12 @@ void MatchObserver::WatchRound() {
     roundEnded_ = true;
     current_.seconds = world().time() - mapCreatedAt_;
   }
+  std::erase_if(watched_, [](const Ref<Object>& o) { return !o; });
   for (PlayerDeathHandler* death : FindObjectsOfType<PlayerDeathHandler>()) {
     Object& avatar = death->object();
-    if (!avatar.GetComponent<FinishWatcher>()) avatar.AddComponent<FinishWatcher>().observer = this;
+    if (std::find(watched_.begin(), watched_.end(), &avatar) != watched_.end()) continue;
+    avatar.AddComponent<FinishWatcher>().observer = this;
+    watched_.emplace_back(&avatar);
   }
 }
 

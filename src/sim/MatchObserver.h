@@ -48,6 +48,7 @@ class MatchObserver : public Component {
   int participants_ = 0;
   RoundOutcome current_;
   std::string lastScene_;
+  std::vector<Ref<Object>> watched_;  // avatars that carry a finish watcher
 };
 
 /// Put on every avatar copy: it hears the finish RPC in the order the peer's room client

@@ -30,6 +30,7 @@ class WalkerAudio : public Component {
 
  private:
   Ref<WalkerController> controller_;
+  double nextLookup_ = 0;
   float travelled_ = 0;
 };
 

@@ -1,11 +1,16 @@
 #include "platform/movement/WalkerAudio.h"
 
 #include "platform/movement/WalkerController.h"
+#include "platform/engine/World.h"
 
 namespace scramble {
 
 void WalkerAudio::FixedUpdate() {
-  if (!controller_) controller_ = object().GetComponentInParent<WalkerController>();
+  // Remote copies of an avatar have no controller: look again only now and then.
+  if (!controller_ && world().time() >= nextLookup_) {
+    controller_ = object().GetComponentInParent<WalkerController>();
+    nextLookup_ = world().time() + 1.0;
+  }
   WalkerController* c = controller_.get();
   if (!c || !c->isGrounded()) {
     travelled_ = 0;
