@@ -6,6 +6,11 @@
 
 namespace scramble {
 
+namespace {
+constexpr const char* kLabelName = "SpectatorUIText";
+constexpr const char* kButtonGroupName = "SpecBtns";
+}  // namespace
+
 std::vector<Ref<Object>>& SpectateCamera::players() {
   if (GameModeHandler* rules = gmh.get()) return rules->playersGO;
   none_.clear();
@@ -17,15 +22,16 @@ void SpectateCamera::SetText(const std::string& text) {
 }
 
 void SpectateCamera::Start() {
-  if (Object* label = Object::Find("SpectatorUIText")) spectatorUI = label->GetComponent<Text>();
-  if (Object* buttons = Object::Find("SpecBtns"); buttons && buttons->childCount() > 0) {
+  if (Object* label = Object::Find(kLabelName)) spectatorUI = label->GetComponent<Text>();
+  if (Object* buttons = Object::Find(kButtonGroupName); buttons && buttons->childCount() > 0) {
     spectatorBtns = buttons->GetChild(0);
   }
   defPos = object().position();
   defRot = object().rotation();
   if (Object* buttons = spectatorBtns.get()) buttons->SetActive(false);
   SetText("");
-  // Made on its own for a player who starts the round eliminated: nothing to wait for.
+  // A camera without a parent was made for a player who was already out when the round began:
+  // there is no detached rig to wait for.
   if (!object().parent()) timeToLoadUI = 0;
 }
 

@@ -22,9 +22,10 @@ class SpectateCamera : public Component {
  public:
   /// Index of the watched avatar in `players()`.
   int current = 0;
-  /// "SPECTATING: <name>", found by object name "SpectatorUIText".
+  /// Label that names the watched player; looked up in the round scene before the first frame.
   Ref<Text> spectatorUI;
-  /// The spectator's buttons: the first child of the object named "SpecBtns".
+  /// Root of the watch-next controls, shown once following starts; looked up before the first
+  /// frame (the first child of the HUD's button group).
   Ref<Object> spectatorBtns;
   /// Seconds to wait, once the camera has no parent, before following starts.
   float timeToLoadUI = 3.7f;
