@@ -1,12 +1,12 @@
 #include "content/EliminatedScene.h"
 
+#include "avatar/PreGameCamera.h"
+#include "content/Skins.h"
+#include "content/UiKit.h"
 #include "match/EliminatedHandler.h"
 #include "platform/audio.h"
 #include "platform/rendering.h"
 #include "platform/ui.h"
-
-#include "content/Skins.h"
-#include "avatar/PreGameCamera.h"
 
 namespace scramble::content {
 
@@ -14,14 +14,6 @@ namespace {
 
 constexpr int kCubes = 30;
 constexpr float kCubeSpacing = 1.6f;
-
-Text& Label(Object& parent, std::string name, std::string text, int fontSize) {
-  Object& o = Object::Create(std::move(name), &parent);
-  auto& label = o.AddComponent<Text>(std::move(text));
-  label.fontSize = fontSize;
-  label.alignment = TextAnchor::MiddleCenter;
-  return label;
-}
 
 /// The holder placed on a cube: a name label above, the skin model is added as a child.
 Template HolderTemplate() {

@@ -1,6 +1,7 @@
 #include "content/GameScene.h"
 
 #include "avatar/PreGameCamera.h"
+#include "content/UiKit.h"
 #include "match/AlertInGame.h"
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
@@ -15,14 +16,6 @@
 namespace scramble::content {
 
 namespace {
-
-Text& Label(Object& parent, std::string name, std::string text, int fontSize = 28) {
-  Object& o = Object::Create(std::move(name), &parent);
-  auto& label = o.AddComponent<Text>(std::move(text));
-  label.fontSize = fontSize;
-  label.alignment = TextAnchor::MiddleCenter;
-  return label;
-}
 
 Object& Panel(Object& parent, std::string name, bool shown) {
   Object& o = Object::Create(std::move(name), &parent);

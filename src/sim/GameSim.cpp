@@ -103,7 +103,8 @@ void GameSim::Frame() {
 }
 
 void GameSim::RunFor(double seconds) {
-  const double end = time() + seconds - 1e-9;
+  if (!realTime_) return driver_.RunFor(seconds);
+  const double end = time() + seconds;
   while (time() < end) Frame();
 }
 

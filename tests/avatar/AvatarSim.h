@@ -29,6 +29,7 @@
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/room.h"
+#include "support/MeetInRoom.h"
 #include "platform/touch.h"
 #include "platform/ui.h"
 #include "runtime/drivers/LockstepDriver.h"
@@ -279,38 +280,20 @@ class AvatarSim {
 
  private:
   void MeetInRoom() {
-    for (int i = 0; i < size(); ++i) {
-      In(i, [&] {
-        Room::SetLocalNickname(Nickname(i));
-        Room::ConnectUsingSettings(AppSettings{"scramble", "test", "us"});
-      });
-    }
-    ASSERT_TRUE(RunUntilAll([](int) { return Room::IsConnectedAndReady(); }, 10));
-    In(0, [&] {
-      RoomOptions options;
-      options.maxPlayers = 30;
-      options.customRoomProperties.Set("modes", Value(ByteArray{0, 1, 0, 1, 0}));
-      Room::CreateRoom("avatars", options);
-    });
-    ASSERT_TRUE(RunUntilAll([](int) { return Room::InRoom(); }, 10, {0}));
-    for (int i = 1; i < size(); ++i) {
-      In(i, [] { Room::JoinLobby(); });
-      ASSERT_TRUE(RunUntilAll([](int) { return Room::InLobby(); }, 10, {i}));
-      In(i, [] { Room::JoinRandomRoom(); });
-      ASSERT_TRUE(RunUntilAll([](int) { return Room::InRoom(); }, 10, {i}));
-    }
-    for (int i = 0; i < size(); ++i) {
-      In(i, [&] {
-        const bool out = std::find(settings_.eliminated.begin(), settings_.eliminated.end(), i) !=
-                         settings_.eliminated.end();
-        const std::int32_t skin = i < static_cast<int>(settings_.skins.size()) ? settings_.skins[i] : 0;
-        Room::SetLocalPlayerProperties(Table{{"elim", Value(out)}, {"s", Value(skin)}});
-        PlayerPrefs::SetInt("NumOfPlayers", size());
-        PlayerPrefs::SetInt("GameModeOrder", settings_.oneLife ? 1 : 0);
-      });
-    }
-    ASSERT_TRUE(RunUntilAll([&](int) { return Room::PlayerCount() == size(); }, 10));
-    RunFor(0.5);
+    RoomMeeting meeting;
+    meeting.roomName = "avatars";
+    meeting.modes = ByteArray{0, 1, 0, 1, 0};
+    meeting.settings = [] { return AppSettings{"scramble", "test", "us"}; };
+    meeting.nickname = &Nickname;
+    meeting.setUp = [&](int i) {
+      const bool out = std::find(settings_.eliminated.begin(), settings_.eliminated.end(), i) !=
+                       settings_.eliminated.end();
+      const std::int32_t skin = i < static_cast<int>(settings_.skins.size()) ? settings_.skins[i] : 0;
+      Room::SetLocalPlayerProperties(Table{{"elim", Value(out)}, {"s", Value(skin)}});
+      PlayerPrefs::SetInt("NumOfPlayers", size());
+      PlayerPrefs::SetInt("GameModeOrder", settings_.oneLife ? 1 : 0);
+    };
+    testing::MeetInRoom(*this, size(), meeting);
   }
 
   AvatarSimSettings settings_;

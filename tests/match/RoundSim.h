@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/room.h"
 #include "support/GameSim.h"
+#include "support/MeetInRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -110,38 +111,17 @@ class RoundSim {
   }
 
   void MeetInRoom() {
-    for (int i = 0; i < size(); ++i) {
-      In(i, [&] {
-        Room::SetLocalNickname("Player" + std::to_string(i));
-        Room::ConnectUsingSettings(Room::StoredSettings());
-      });
-    }
-    ASSERT_TRUE(RunUntilAll([](int) { return Room::IsConnectedAndReady(); }, 10));
-    In(0, [&] {
-      RoomOptions options;
-      options.maxPlayers = 30;
-      options.customRoomProperties.Set("modes", Value(settings_.modes));
-      Room::CreateRoom("round", options);
-    });
-    ASSERT_TRUE(RunUntilAll([](int) { return Room::InRoom(); }, 10, {0}));
-    for (int i = 1; i < size(); ++i) {
-      In(i, [] { Room::JoinLobby(); });
-      ASSERT_TRUE(RunUntilAll([](int) { return Room::InLobby(); }, 10, {i}));
-      In(i, [] { Room::JoinRandomRoom(); });
-      ASSERT_TRUE(RunUntilAll([](int) { return Room::InRoom(); }, 10, {i}));
-    }
-    for (int i = 0; i < size(); ++i) {
-      In(i, [&] {
-        const bool out = std::find(settings_.eliminated.begin(), settings_.eliminated.end(), i) !=
-                         settings_.eliminated.end();
-        Room::SetLocalPlayerProperties(Table{{"elim", Value(out)}, {"s", Value(std::int32_t{0})}});
-        PlayerPrefs::SetInt("NumOfPlayers",
-                            settings_.numOfPlayers > 0 ? settings_.numOfPlayers : size());
-        PlayerPrefs::SetInt("GameModeOrder", settings_.round);
-      });
-    }
-    ASSERT_TRUE(RunUntilAll([&](int) { return Room::PlayerCount() == size(); }, 10));
-    RunFor(0.5);
+    RoomMeeting meeting;
+    meeting.roomName = "round";
+    meeting.modes = settings_.modes;
+    meeting.setUp = [&](int i) {
+      const bool out = std::find(settings_.eliminated.begin(), settings_.eliminated.end(), i) !=
+                       settings_.eliminated.end();
+      Room::SetLocalPlayerProperties(Table{{"elim", Value(out)}, {"s", Value(std::int32_t{0})}});
+      PlayerPrefs::SetInt("NumOfPlayers", settings_.numOfPlayers > 0 ? settings_.numOfPlayers : size());
+      PlayerPrefs::SetInt("GameModeOrder", settings_.round);
+    };
+    testing::MeetInRoom(*this, size(), meeting);
   }
 
   RoundSimSettings settings_;
