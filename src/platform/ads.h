@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,19 @@ class AdvertService {
   virtual bool ConsentWasRecorded() const = 0;
   /// Records the player's answer: true means the player accepted personalised adverts.
   virtual void RecordConsent(bool accepted) = 0;
+
+  /// What the player sees of a full-screen advert: whether it is a rewarded video, and the
+  /// seconds left on its countdown (0 once it may be closed as watched).
+  struct OnScreen {
+    bool rewarded = false;
+    float secondsLeft = 0;
+  };
+  /// The full-screen advert on screen now, if any.
+  virtual std::optional<OnScreen> Showing() const = 0;
+  /// The advert's close control, pressed by the player: an interstitial closes; a rewarded
+  /// video closed before its countdown ends counts as skipped. The callback follows between
+  /// frames. Nothing on screen: no effect.
+  virtual void PressClose() = 0;
 
   // --- conveniences: callbacks bound to a component's life ---------------------------------
   template <class T, class C, class A>

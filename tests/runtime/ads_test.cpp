@@ -285,6 +285,41 @@ TEST_F(Adverts, NoInterstitialInStockMeansNoPanelAndNoCallback) {
   EXPECT_THAT(results, ElementsAre("skipped"));
 }
 
+TEST_F(Adverts, InterstitialsKeepTheirDistanceButRewardedVideosDoNot) {
+  HouseAdvertSettings settings;
+  settings.interstitialSeconds = 1;
+  settings.rewardedSeconds = 1;
+  settings.interstitialMinInterval = 30;
+  ads().Configure(settings);
+  ads().ShowInterstitial(Closed());
+  Run(100);  // 2 s: closed
+  ads().ShowInterstitial(Closed());  // too soon after the last one
+  ads().ShowRewardedVideo(Reward());
+  Run(100);
+  EXPECT_THAT(results, ElementsAre("closed by House", "watched"));
+  EXPECT_TRUE(world.log().Contains("less than 30 s ago"));
+  Run(1400);  // 30 s after the first one showed
+  ads().ShowInterstitial(Closed());
+  Run(100);
+  EXPECT_THAT(results, ElementsAre("closed by House", "watched", "closed by House"));
+}
+
+TEST_F(Adverts, ARewardedVideoCountsDownOnScreen) {
+  HouseAdvertSettings settings;
+  settings.rewardedSeconds = 4;
+  ads().Configure(settings);
+  EXPECT_FALSE(AdvertService::Instance().Showing().has_value());
+  ads().ShowRewardedVideo(Reward());
+  Run(50);  // 1 s
+  auto shown = AdvertService::Instance().Showing();
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(shown->rewarded);
+  EXPECT_NEAR(shown->secondsLeft, 3.0f, 0.05f);
+  Run(160);
+  EXPECT_FALSE(AdvertService::Instance().Showing().has_value());
+  EXPECT_THAT(results, ElementsAre("watched"));
+}
+
 TEST_F(Adverts, TheDebugSwitchComesFromTheSettingsAndDebugTextIsBounded) {
   EXPECT_FALSE(AdvertService::Instance().debug());
   HouseAdvertSettings settings;

@@ -37,7 +37,9 @@ double HouseAdverts::Now() const { return world_.realtimeSinceStartup(); }
 void HouseAdverts::Initialize() {
   if (initialized_) return;
   initialized_ = true;
-  Debug::Log("Advert service ready: house adverts");
+  const std::optional<bool> answer = consent();
+  Debug::Log(std::string("Advert service ready: house adverts, consent ") +
+             (!answer ? "not recorded" : *answer ? "given" : "refused"));
 }
 
 void HouseAdverts::ShowInterstitial(ClosedCallback closed) {
@@ -68,6 +70,14 @@ void HouseAdverts::Request(AdvertKind kind, ClosedCallback closed, CompletedCall
     refuse(LogLevel::Info, "another advert is on screen");
     return;
   }
+  const double now = Now();
+  if (kind == AdvertKind::Interstitial && lastInterstitialAt_ &&
+      now - *lastInterstitialAt_ < settings_.interstitialMinInterval) {
+    refuse(LogLevel::Info, "the last one was shown less than " +
+                               std::to_string(static_cast<int>(settings_.interstitialMinInterval)) +
+                               " s ago");
+    return;
+  }
 
   AdOutcome outcome = AdOutcome::Watched;
   const float length =
@@ -86,6 +96,7 @@ void HouseAdverts::Request(AdvertKind kind, ClosedCallback closed, CompletedCall
     refuse(LogLevel::Info, "none available");
     return;
   }
+  if (kind == AdvertKind::Interstitial) lastInterstitialAt_ = now;
 
   std::string creative;
   if (!settings_.creatives.empty()) {
@@ -93,8 +104,10 @@ void HouseAdverts::Request(AdvertKind kind, ClosedCallback closed, CompletedCall
                                    settings_.creatives.size()];
     ++creativeCursor_;
   }
-  const double now = Now();
-  panel_ = Panel{kind, settings_.network, std::move(creative), now, length, consent() == true};
+  // Until the player has agreed to personalised adverts, only non-personalised ones are served.
+  const bool personalised = consent() == true;
+  served_[index].personalised = personalised;
+  panel_ = Panel{kind, settings_.network, std::move(creative), now, length, personalised};
   open_ = Open{kind, std::move(closed), std::move(completed), outcome, now + seconds, autoEnd,
                index};
 }
@@ -139,7 +152,7 @@ void HouseAdverts::ShowBanner(BannerPosition position, BannerType type) {
     return;
   }
   std::string creative = settings_.creatives.empty() ? std::string() : settings_.creatives.front();
-  banner_ = Banner{position, type, std::move(creative)};
+  banner_ = Banner{position, type, std::move(creative), consent() == true};
 }
 
 void HouseAdverts::HideBanner() { banner_.reset(); }
@@ -155,6 +168,12 @@ std::optional<bool> HouseAdverts::consent() const {
   if (!value) return std::nullopt;
   if (const int* i = std::get_if<int>(&*value)) return *i != 0;
   return std::nullopt;
+}
+
+std::optional<AdvertService::OnScreen> HouseAdverts::Showing() const {
+  if (!panel_) return std::nullopt;
+  const double left = panel_->shownAt + panel_->length - Now();
+  return OnScreen{panel_->kind == AdvertKind::RewardedVideo, left > 0 ? static_cast<float>(left) : 0.0f};
 }
 
 bool HouseAdverts::ConsentWasRecorded() const { return consent().has_value(); }

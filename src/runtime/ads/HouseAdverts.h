@@ -7,6 +7,11 @@
 // rewarded video before its end counts as skipped. Tests script the outcome of the next
 // requests (watched, skipped, none available) and how long each takes. Lengths run on the
 // world's unscaled clock, so pausing the game with the time scale does not freeze an advert.
+//
+// Rules of the service: at most one interstitial per `interstitialMinInterval` seconds (the
+// player is not shown one on every screen change); rewarded videos, which the player asks for,
+// are never limited. Until the player's consent to personalised adverts is recorded, every
+// advert served is a non-personalised one, and each record says which kind was served.
 
 #include "platform/ads.h"
 #include "platform/engine.h"
@@ -36,7 +41,10 @@ struct HouseAdvertSettings {
   bool rewardedAvailable = true;
   bool bannerAvailable = true;
   float interstitialSeconds = 5;     ///< how long a panel stays before it closes itself
-  float rewardedSeconds = 15;        ///< length of a rewarded video
+  float rewardedSeconds = 4;         ///< length of a rewarded video (its on-screen countdown)
+  /// Frequency rule: unscaled seconds from one interstitial shown to the next; a request in
+  /// between shows nothing. Rewarded videos, which the player asks for, are not limited.
+  float interstitialMinInterval = 30;
   bool autoClose = true;             ///< panels close at their end without a viewer
   std::size_t debugLineLimit = 20;   ///< on-screen debug lines kept
   /// The house adverts served in turn (their titles; the windowed client draws the panel).
@@ -59,6 +67,7 @@ class HouseAdverts final : public AdvertService, public WorldService {
     BannerPosition position;
     BannerType type;
     std::string creative;
+    bool personalised = false;
   };
   /// One request and how it ended, for tests.
   struct Served {
@@ -66,6 +75,9 @@ class HouseAdverts final : public AdvertService, public WorldService {
     double requestedAt;       ///< game time of the request
     int frame;
     std::optional<AdOutcome> outcome;  ///< none while the panel is still up
+    /// Whether a personalised advert was served: only once the player's consent to it is
+    /// recorded. False for requests that showed nothing.
+    bool personalised = false;
   };
 
   explicit HouseAdverts(World& world);
@@ -94,6 +106,8 @@ class HouseAdverts final : public AdvertService, public WorldService {
   void ScreenWrite(std::string text) override;
   bool ConsentWasRecorded() const override;
   void RecordConsent(bool accepted) override;
+  std::optional<OnScreen> Showing() const override;
+  void PressClose() override { ClosePanel(); }
 
   // --- what the windowed client draws -------------------------------------------------------
   const std::optional<Panel>& panel() const { return panel_; }
@@ -143,6 +157,7 @@ class HouseAdverts final : public AdvertService, public WorldService {
   std::deque<std::string> debugLines_;
   std::vector<Served> served_;
   int creativeCursor_ = 0;
+  std::optional<double> lastInterstitialAt_;  // unscaled time the last interstitial showed
 };
 
 }  // namespace scramble
