@@ -18,6 +18,8 @@ struct SimArgs {
   sim::SimOptions options;
   std::vector<std::string> leaves;
   std::vector<std::string> disconnects;
+  std::string maps;
+  std::string nicknames;
   bool quiet = false;
 };
 
@@ -34,6 +36,16 @@ int RunSim(SimArgs& args) {
       }
       o.faults.push_back(*fault);
     }
+  }
+  if (!args.nicknames.empty()) o.nicknames = sim::SplitList(args.nicknames);
+  if (!args.maps.empty()) {
+    std::string error;
+    auto maps = sim::ResolveMaps(sim::SplitList(args.maps), error);
+    if (!maps) {
+      std::fprintf(stderr, "scramble sim: %s\n", error.c_str());
+      return 2;
+    }
+    o.maps = *maps;
   }
   if (std::string problem = sim::Validate(o); !problem.empty()) {
     std::fprintf(stderr, "scramble sim: %s\n", problem.c_str());
@@ -60,6 +72,10 @@ int RunSim(SimArgs& args) {
     std::fprintf(stderr, "scramble sim: peers disagree: %s\n", outcome.disagreement->c_str());
     return 1;
   }
+  if (outcome.broken) {
+    std::fprintf(stderr, "scramble sim: broken rule: %s\n", outcome.broken->c_str());
+    return 1;
+  }
   return 0;
 }
 
@@ -76,6 +92,8 @@ void AddSimCommand(CLI::App& app) {
   sim->add_option("--loss", o.loss, "Datagram loss, 0 to 1")->capture_default_str();
   sim->add_option("--leave", args->leaves, "PEER@SECONDS: that peer leaves the match then (repeatable)");
   sim->add_option("--disconnect", args->disconnects, "PEER@SECONDS: that peer loses its connection then (repeatable)");
+  sim->add_option("--maps", args->maps, "A,B,C,D,E: the maps of rounds 1 to 5, by name or index (the last not \"Survival\")");
+  sim->add_option("--nicknames", args->nicknames, "A,B,...: nicknames of peers 0, 1, ... (repeats allowed)");
   sim->add_option("--json", o.jsonPath, "Also write the report as JSON to this file");
   sim->add_option("--server", o.server, "HOST:PORT of a running `scramble server` to play through (real time)");
   sim->add_option("--time-limit", o.timeLimit, "Simulated seconds after which the match counts as stalled")->capture_default_str();

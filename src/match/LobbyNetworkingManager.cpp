@@ -103,7 +103,33 @@ void LobbyNetworkingManager::OnSelectedRegion(std::string region) {
 
 void LobbyNetworkingManager::BackButton() { Room::LeaveRoom(); }
 
+std::string LobbyNetworkingManager::CheckModes(const ByteArray& modes, const std::vector<Template>& maps) {
+  if (modes.size() != static_cast<std::size_t>(kRounds)) {
+    return "a match has " + std::to_string(kRounds) + " maps, not " + std::to_string(modes.size());
+  }
+  for (std::size_t round = 0; round < modes.size(); ++round) {
+    const int index = modes[round];
+    const Template* templ = index < static_cast<int>(maps.size()) ? &maps[static_cast<std::size_t>(index)] : nullptr;
+    const GameModeHandler* handler = templ && *templ ? templ->Peek<GameModeHandler>() : nullptr;
+    if (!handler) return "map " + std::to_string(index) + " does not exist";
+    if (std::count(modes.begin(), modes.end(), modes[round]) > 1) {
+      return "map " + std::to_string(index) + " is played twice";
+    }
+    if (round + 1 == modes.size() && handler->MapType == kSurvival) {
+      return "the last map, " + std::to_string(index) + " (" + handler->MapName + "), is a \"Survival\" map";
+    }
+  }
+  return {};
+}
+
 std::optional<ByteArray> LobbyNetworkingManager::ChooseModes() const {
+  if (!presetModes.empty()) {
+    if (std::string problem = CheckModes(presetModes, gameModeHandlers); !problem.empty()) {
+      Debug::LogError("LobbyNetworkingManager: the preset maps cannot make a match: " + problem);
+      return std::nullopt;
+    }
+    return presetModes;
+  }
   std::vector<int> raceIndices;
   std::vector<int> allIndices;
   // A map index travels as a byte, so only the first 256 templates can be played.

@@ -52,6 +52,9 @@ class LobbyNetworkingManager : public Component, public RoomCallbacks {
   bool onlyUSRegion = true;
   /// The map templates in map-index order; only their `MapType` is read.
   std::vector<Template> gameModeHandlers;
+  /// When set, every room this peer creates plays these map indices in this order instead of
+  /// drawn ones (a course under test); it must pass `CheckModes`.
+  ByteArray presetModes;
   /// Shows the connected region.
   Ref<Text> regionTxt;
   /// Region choice panel: one button per region, each calling `OnSelectedRegion`.
@@ -85,6 +88,9 @@ class LobbyNetworkingManager : public Component, public RoomCallbacks {
   /// last one of a map that is not "Survival". Empty, with an error logged, when the templates
   /// cannot make such a list (fewer than five maps, or no race map).
   std::optional<ByteArray> ChooseModes() const;
+  /// What is wrong with `modes` as the maps of a match drawn from `maps` (five different
+  /// indices of maps that exist, the last not "Survival"), or "" when nothing is.
+  static std::string CheckModes(const ByteArray& modes, const std::vector<Template>& maps);
   /// "america region" for "usx1" and so on: the code without its last two characters, named.
   static std::string RegionDisplayName(std::string_view regionCode);
 

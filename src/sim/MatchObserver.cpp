@@ -7,22 +7,35 @@
 
 #include <algorithm>
 
-
 namespace scramble::sim {
+
+namespace {
+PlayerRef RefOf(const Character& c) { return PlayerRef{c.player.actorNumber, c.name}; }
+
+void SortByJoin(std::vector<PlayerRef>& players) {
+  std::stable_sort(players.begin(), players.end(), [](const PlayerRef& a, const PlayerRef& b) { return a.join < b.join; });
+}
+}  // namespace
 
 void FinishWatcher::RPCFinishRace(const CallInfo& info) {
   if (!observer) return;
   // Only the owner's announcement counts, once per avatar, as the death handler counts it.
-  NetView* view = GetComponent<NetView>();
-  if (view && info.sender && info.sender != view->owner()) return;
-  const std::string& name = object().name();
+  NetView* netView = GetComponent<NetView>();
+  if (!netView || (info.sender && info.sender != netView->owner())) return;
+  const int join = netView->owner().actorNumber;
   auto& order = observer->finishOrder;
-  if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+  if (std::find(order.begin(), order.end(), join) == order.end()) order.push_back(join);
 }
 
 const MethodTable* FinishWatcher::Methods() const {
   static const MethodTable table = MethodTable::Of<FinishWatcher>().Rpc("RPCFinishRace", &FinishWatcher::RPCFinishRace);
   return &table;
+}
+
+void MatchObserver::MarkFaulted() {
+  if (faulted_) return;
+  faulted_ = true;
+  view.faultedAfter = view.rounds.size();
 }
 
 int MatchObserver::round() const {
@@ -46,10 +59,32 @@ void MatchObserver::Update() {
     }
     lastScene_ = scene;
   }
+  if (!faulted_ && !backInLobby_ && Room::InRoom()) WatchRoom(scene == "MainScene");
   if (scene == "Game") {
     WatchRound();
   } else if (scene == "Eliminated") {
     WatchResults();
+  }
+  if (sections) {
+    for (const auto& section : *sections) section->ObserveFrame(view);
+  }
+}
+
+void MatchObserver::WatchRoom(bool lobby) {
+  // The match's player count: the most players seen from the room's close to the first round.
+  const bool closed = !Room::IsOpen() && !Room::IsVisible();
+  const bool beforeFirstRound = view.rounds.empty() && !(lastScene_ == "Game" && inRound_);
+  if ((lobby && closed) || (!lobby && beforeFirstRound)) {
+    view.startPlayers = std::max(view.startPlayers, Room::PlayerCount());
+  }
+  if (lobby) return;
+  if (view.room.empty()) {
+    view.room = Room::RoomName();
+    view.join = Room::LocalPlayer().actorNumber;
+  }
+  for (PlayerHandle p : Room::PlayerList()) {
+    PlayerRef shown{p.actorNumber, Room::Nickname(p)};
+    if (std::find(view.shown.begin(), view.shown.end(), shown) == view.shown.end()) view.shown.push_back(shown);
   }
 }
 
@@ -65,7 +100,9 @@ void MatchObserver::WatchRound() {
     current_.type = rules->MapType;
     current_.places = rules->totalToQualify;
   }
-  participants_ = static_cast<int>(rules->characters.size());
+  current_.players.clear();
+  for (const Character& c : rules->characters) current_.players.push_back(RefOf(c));
+  SortByJoin(current_.players);
   if (!roundEnded_ && GameModeHandler::roundEnded.get()) {
     roundEnded_ = true;
     current_.seconds = world().time() - mapCreatedAt_;
@@ -80,37 +117,46 @@ void MatchObserver::WatchRound() {
 }
 
 void MatchObserver::WatchResults() {
-  inResults_ = true;
   EliminatedHandler* results = EliminatedHandler::instance.get().get();
-  if (!results) return;
+  if (!results || faulted_) return;
   // The winner screen may come later: the winner watch ends a reveal when a qualified player
   // leaves.
-  if (resultsRecorded_ && results->onWinner && !results->characters.empty() && !faulted_) {
-    view.winner = results->characters.front().name;
+  if (resultsRecorded_ && results->onWinner && !results->characters.empty()) {
+    view.winner = RefOf(results->characters.front());
   }
   if (resultsRecorded_ || !inRound_) return;
   // The records arrive when the scene becomes active; an empty round has none to wait for.
-  if (results->characters.empty() && participants_ > 0) return;
+  if (results->characters.empty() && !current_.players.empty()) return;
   resultsRecorded_ = true;
   inRound_ = false;
-  std::vector<std::string> qualified;
-  for (const Character& c : results->winners) qualified.push_back(c.name);
-  if (!current_.survival() && !finishOrder.empty()) {
-    // In finishing order: the server's relay order, the same on every peer.
-    std::vector<std::string> ordered;
-    for (const std::string& name : finishOrder) {
-      if (std::find(qualified.begin(), qualified.end(), name) != qualified.end()) ordered.push_back(name);
+  std::vector<PlayerRef> qualified;
+  for (const Character& c : results->winners) qualified.push_back(RefOf(c));
+  SortByJoin(qualified);
+  if (!current_.survival()) {
+    // In finishing order: the server's relay order, the same on every peer. A qualified player
+    // whose finish this peer did not hear goes after the others.
+    std::vector<PlayerRef> ordered;
+    for (int join : finishOrder) {
+      auto it = std::find_if(qualified.begin(), qualified.end(), [&](const PlayerRef& p) { return p.join == join; });
+      if (it != qualified.end()) ordered.push_back(*it);
     }
-    for (const std::string& name : qualified) {
-      if (std::find(ordered.begin(), ordered.end(), name) == ordered.end()) ordered.push_back(name);
+    for (const PlayerRef& p : qualified) {
+      if (std::find(ordered.begin(), ordered.end(), p) == ordered.end()) ordered.push_back(p);
     }
     qualified = std::move(ordered);
   }
   current_.qualified = qualified;
-  current_.eliminated = std::max(0, participants_ - static_cast<int>(qualified.size()));
+  current_.eliminated.clear();
+  for (const PlayerRef& p : current_.players) {
+    const bool in = std::any_of(qualified.begin(), qualified.end(), [&](const PlayerRef& q) { return q.join == p.join; });
+    if (!in) current_.eliminated.push_back(p);
+  }
   if (!roundEnded_) current_.seconds = world().time() - mapCreatedAt_;
+  if (sections) {
+    for (const auto& section : *sections) section->ObserveRound(view, current_);
+  }
   view.rounds.push_back(current_);
-  if (results->onWinner && !results->characters.empty()) view.winner = results->characters.front().name;
+  if (results->onWinner && !results->characters.empty()) view.winner = RefOf(results->characters.front());
 }
 
 }  // namespace scramble::sim

@@ -1,10 +1,13 @@
 #pragma once
 /// `MatchObserver`: what one peer saw of the match, read off its own world every frame. It sits
-/// on an object kept across scene loads and only reads: the round rules of each map while the
-/// round runs, the order in which the peer counted race finishes, and the results scene.
+/// on an object kept across scene loads and only reads: the room (its name, the player list and
+/// nicknames, the local join number), the round rules of each map while the round runs, the
+/// order in which the peer counted race finishes, and the results scene. The report sections
+/// read the same frames through it.
 
 #include "platform/engine.h"
 #include "sim/MatchReport.h"
+#include "sim/ReportSection.h"
 
 #include <string>
 #include <vector>
@@ -14,15 +17,17 @@ namespace scramble::sim {
 class MatchObserver : public Component {
  public:
   PeerView view;
+  /// The sections of the match (owned by the runner, outliving the worlds); may be null.
+  const ReportSections* sections = nullptr;
 
   /// The peer took part in a match: it was in a round scene at least once.
   bool playedRound() const { return playedRound_; }
   /// The peer is back in the lobby after the match, by the results scene's own end.
   bool backInLobby() const { return backInLobby_; }
-  /// It left the match by a fault (leave or disconnect) and is out of the comparison from then.
-  void MarkFaulted() { faulted_ = true; }
+  /// It left the match by a fault (leave or disconnect) and is out of the comparison from then:
+  /// the round it is in does not count.
+  void MarkFaulted();
   bool faulted() const { return faulted_; }
-  /// The round it is in (1-based) or last saw, and its scene, for progress lines.
   /// The round being played or about to be (1-based) while in a round scene; else the last one
   /// it saw.
   int round() const;
@@ -30,10 +35,12 @@ class MatchObserver : public Component {
 
   void Update() override;
 
-  /// The order in which this peer counted race finishes (avatar names), for the round on now.
-  std::vector<std::string> finishOrder;
+  /// The join numbers of the players whose race finish this peer counted, in the order it
+  /// counted them, for the round on now.
+  std::vector<int> finishOrder;
 
  private:
+  void WatchRoom(bool lobby);
   void WatchRound();
   void WatchResults();
 
@@ -41,11 +48,9 @@ class MatchObserver : public Component {
   bool inRound_ = false;
   bool roundEnded_ = false;
   bool resultsRecorded_ = false;
-  bool inResults_ = false;
   bool backInLobby_ = false;
   bool faulted_ = false;
   double mapCreatedAt_ = 0;
-  int participants_ = 0;
   RoundOutcome current_;
   std::string lastScene_;
   std::vector<Ref<Object>> watched_;  // avatars that carry a finish watcher

@@ -1,11 +1,14 @@
 #include "sim/MatchRunner.h"
 
 #include "bots/BotPlayer.h"
+#include "match/LobbyNetworkingManager.h"
 #include "net/DeploymentSettings.h"
 #include "net/EnetTransport.h"
 #include "platform/room.h"
 #include "sim/GameSim.h"
 #include "sim/MatchObserver.h"
+#include "sim/Referee.h"
+#include "sim/ReportSection.h"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +18,18 @@ namespace scramble::sim {
 
 namespace {
 
-constexpr std::array<const char*, 30> kBotNames = {
-    "Ada", "Bo", "Cleo", "Dex", "Eli", "Fay", "Gus", "Hana", "Ivo", "Juno",
-    "Kai", "Lua", "Milo", "Nia", "Otto", "Pia", "Quin", "Rex", "Sol", "Tess",
-    "Uma", "Vik", "Wren", "Xan", "Yara", "Zed", "Abe", "Bea", "Cy", "Dot"};
-
-std::string BotName(int peer) { return std::string(kBotNames[peer % kBotNames.size()]) + "Bot"; }
+/// Hands the maps of `--maps` to the lobby each time the lobby scene is there, before any room
+/// is made: every room of the party then plays them.
+class MapPreset : public Component {
+ public:
+  ByteArray maps;
+  void Update() override {
+    if (maps.empty()) return;
+    if (auto* lobby = FindObjectOfType<LobbyNetworkingManager>(); lobby && lobby->presetModes != maps) {
+      lobby->presetModes = maps;
+    }
+  }
+};
 
 /// The phase of the match as the peer that has seen the most of it sees it.
 std::string Phase(GameSim& sim, const std::vector<Ref<MatchObserver>>& observers, int& round) {
@@ -47,9 +56,36 @@ std::string Phase(GameSim& sim, const std::vector<Ref<MatchObserver>>& observers
 }  // namespace
 
 namespace {
+/// Agreement within each room first (a rule read off one peer's view means little while the
+/// peers disagree), then the rules, each time the first finding across the rooms.
+void Referee(MatchOutcome& out, const ReportSections& sections) {
+  for (const RoomReport& room : out.report.rooms) {
+    std::vector<const PeerView*> peers;
+    for (int i : room.peers) peers.push_back(&out.views[static_cast<std::size_t>(i)]);
+    std::optional<std::string> found = FindDisagreement(room, out.views);
+    for (std::size_t x = 0; !found && x < peers.size(); ++x) {
+      for (std::size_t y = x + 1; !found && y < peers.size(); ++y) {
+        for (const auto& section : sections) {
+          if ((found = section->Compare(*peers[x], *peers[y]))) break;
+        }
+      }
+    }
+    if (found && !out.disagreement) out.disagreement = "room " + room.room + ": " + *found;
+    std::optional<std::string> broken = FindBrokenRule(room, peers);
+    for (const auto& section : sections) {
+      if (broken) break;
+      broken = section->Check(room, peers);
+    }
+    if (broken && !out.broken) out.broken = "room " + room.room + ": " + *broken;
+  }
+}
+
 MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConnector> connector,
                       const std::function<void(const std::string&)>& progress) {
   MatchOutcome out;
+  // The sections outlive the worlds whose observers point at them.
+  const ReportSections sections = MakeReportSections();
+  auto BotName = [&](int peer) { return NicknameOf(options, peer); };
   auto say = [&](const std::string& line) {
     out.progress.push_back(line);
     if (progress) progress(line);
@@ -70,12 +106,15 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
       Object& root = Object::Create("SimPeer");
       KeepAcrossLoads(&root);
       auto& bot = root.AddComponent<bots::BotPlayer>();
-      bot.nickname = BotName(i);
+      bot.nickname = NicknameOf(options, i);
       // One room for the whole party: the first bot makes it, the others join it in turn,
       // all within the room's wait before it closes.
       bot.findMatchDelay = i == 0 ? 0.5f : 1.5f + 0.1f * static_cast<float>(i);
+      root.AddComponent<MapPreset>().maps = options.maps;
       auto& observer = root.AddComponent<MatchObserver>();
-      observer.view.peer = bot.nickname;
+      observer.view.peer = i;
+      observer.view.nickname = bot.nickname;
+      observer.sections = &sections;
       observers.emplace_back(&observer);
     });
   }
@@ -135,10 +174,16 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
   for (auto& o : observers) {
     if (o) out.views.push_back(o->view);
   }
-  // Peers hit by a fault saw only part of the match: compare them on what they saw.
-  out.disagreement = FindDisagreement(out.views);
   out.report = Summarise(out.views, options.players, options.seed);
   out.report.simulatedSeconds = sim.time();
+  for (RoomReport& room : out.report.rooms) {
+    std::vector<const PeerView*> peers;
+    for (int i : room.peers) peers.push_back(&out.views[static_cast<std::size_t>(i)]);
+    for (const auto& section : sections) section->Summarise(room, peers);
+  }
+  for (const auto& section : sections) section->Finish(sim, out.report);
+  Referee(out, sections);
+  out.report.failure = out.disagreement ? out.disagreement : out.broken;
   return out;
 }
 }  // namespace

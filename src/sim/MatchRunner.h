@@ -13,7 +13,8 @@ namespace scramble::sim {
 struct MatchOutcome {
   MatchReport report;
   std::vector<PeerView> views;               ///< every peer's own view
-  std::optional<std::string> disagreement;   ///< the first difference between two peers
+  std::optional<std::string> disagreement;   ///< the first difference between two peers of a room
+  std::optional<std::string> broken;         ///< the first rule of a match that a room broke
   std::optional<std::string> stalled;        ///< why the match did not finish in time
   std::vector<std::string> progress;         ///< the progress lines, as printed
 };

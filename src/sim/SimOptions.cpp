@@ -1,8 +1,33 @@
 #include "sim/SimOptions.h"
 
+#include <array>
 #include <charconv>
 
 namespace scramble::sim {
+
+namespace {
+constexpr std::array<const char*, 30> kBotNames = {
+    "Ada", "Bo", "Cleo", "Dex", "Eli", "Fay", "Gus", "Hana", "Ivo", "Juno",
+    "Kai", "Lua", "Milo", "Nia", "Otto", "Pia", "Quin", "Rex", "Sol", "Tess",
+    "Uma", "Vik", "Wren", "Xan", "Yara", "Zed", "Abe", "Bea", "Cy", "Dot"};
+}  // namespace
+
+std::string NicknameOf(const SimOptions& options, int peer) {
+  if (peer >= 0 && peer < static_cast<int>(options.nicknames.size())) return options.nicknames[static_cast<std::size_t>(peer)];
+  return std::string(kBotNames[static_cast<std::size_t>(peer) % kBotNames.size()]) + "Bot";
+}
+
+std::vector<std::string> SplitList(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    parts.emplace_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
 
 std::optional<Fault> ParseFault(std::string_view text, Fault::Kind kind, int players, std::string& error) {
   const std::size_t at = text.find('@');
@@ -37,6 +62,11 @@ std::string Validate(const SimOptions& o) {
   if (o.latencyMs < 0 || o.latencyMs > 5000) return "--latency must be from 0 to 5000 ms";
   if (o.jitterMs < 0 || o.jitterMs > 5000) return "--jitter must be from 0 to 5000 ms";
   if (!(o.loss >= 0 && o.loss < 1)) return "--loss must be at least 0 and below 1";
+  if (static_cast<int>(o.nicknames.size()) > o.players) return "--nicknames names more peers than --players";
+  for (const std::string& name : o.nicknames) {
+    // The nickname panel takes 3 to 12 characters.
+    if (name.size() < 3 || name.size() > 12) return "--nicknames: \"" + name + "\" is not 3 to 12 characters";
+  }
   if (!o.server.empty()) {
     const std::size_t colon = o.server.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 >= o.server.size()) return "--server must be HOST:PORT";

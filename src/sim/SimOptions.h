@@ -28,7 +28,21 @@ struct SimOptions {
   std::string server;          ///< "HOST:PORT": play through a running server instead
   double timeLimit = 900;      ///< simulated seconds after which the run is called stalled
   int logPeer = -1;            ///< print this peer's developer log to standard error
+  /// Nicknames of peers 0, 1, ...; the others are named after the bot list. Repeats are legal.
+  std::vector<std::string> nicknames;
+  /// Map indices of rounds 1 to 5 (see ResolveMaps); empty: every room draws its own.
+  std::vector<std::uint8_t> maps;
 };
+
+/// The nickname of peer `peer`: `options.nicknames` first, then "AdaBot", "BoBot", ...
+std::string NicknameOf(const SimOptions& options, int peer);
+
+/// Map indices for five map names or indices ("Rush Road", "3", ...), checked as a room's
+/// maps are: five different maps that exist, the last not a "Survival" map.
+std::optional<std::vector<std::uint8_t>> ResolveMaps(const std::vector<std::string>& names, std::string& error);
+
+/// Splits "a,b,c" at commas (no trimming; empty parts stay).
+std::vector<std::string> SplitList(std::string_view text);
 
 /// Parses "PEER@SECONDS" ("3@42.5"). The peer must be in [0, players).
 std::optional<Fault> ParseFault(std::string_view text, Fault::Kind kind, int players, std::string& error);

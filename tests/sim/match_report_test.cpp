@@ -1,20 +1,21 @@
-// Comparing what peers saw of a match, and the report written from it.
+// Comparing what the peers of a room saw of a match, and the report written from it.
 
 #include "sim/MatchReport.h"
+#include "sim/ReportFixtures.h"
 
 #include <gtest/gtest.h>
 
 namespace scramble::sim {
 namespace {
 
-RoundOutcome Race(std::vector<std::string> qualified, int eliminated) {
-  return RoundOutcome{"Hill Dash", "Race", 3, std::move(qualified), eliminated, 41.5};
-}
-RoundOutcome Survival(std::vector<std::string> qualified, int eliminated) {
-  return RoundOutcome{"Sky Ring", "Survival", 1, std::move(qualified), eliminated, 60};
-}
-PeerView Peer(std::string name, std::vector<RoundOutcome> rounds, std::optional<std::string> winner, bool end = true) {
-  return PeerView{std::move(name), std::move(rounds), end, std::move(winner)};
+using namespace fixtures;
+
+std::optional<std::string> Disagreement(const std::vector<PeerView>& views) {
+  MatchReport report = Summarise(views, static_cast<int>(views.size()), 1);
+  for (const RoomReport& room : report.rooms) {
+    if (auto found = FindDisagreement(room, views)) return found;
+  }
+  return std::nullopt;
 }
 
 TEST(FindDisagreement, NamesTheFirstRoundAndPeersThatDiffer) {
@@ -25,25 +26,40 @@ TEST(FindDisagreement, NamesTheFirstRoundAndPeersThatDiffer) {
   };
   const std::vector<Case> cases = {
       {"same everything",
-       {Peer("A", {Race({"A", "B"}, 1)}, "A"), Peer("B", {Race({"A", "B"}, 1)}, "A")}, nullptr},
+       {View(0, {Race(3, Ps({1, 2}), Ps({3}))}, P(1)), View(1, {Race(3, Ps({1, 2}), Ps({3}))}, P(1))}, nullptr},
       {"race order matters",
-       {Peer("A", {Race({"A", "B"}, 1)}, "A"), Peer("B", {Race({"B", "A"}, 1)}, "A")}, "round 1: peer A saw"},
+       {View(0, {Race(3, Ps({1, 2}), Ps({3}))}, P(1)), View(1, {Race(3, Ps({2, 1}), Ps({3}))}, P(1))},
+       "round 1: peer Ann (peer 0) saw"},
       {"survival order does not",
-       {Peer("A", {Survival({"A", "B"}, 1)}, std::nullopt), Peer("B", {Survival({"B", "A"}, 1)}, std::nullopt)},
+       {View(0, {Survival(3, Ps({1, 2}), Ps({3}))}, std::nullopt), View(1, {Survival(3, Ps({2, 1}), Ps({3}))}, std::nullopt)},
        nullptr},
       {"different survivors",
-       {Peer("A", {Survival({"A"}, 2)}, "A"), Peer("B", {Survival({"B"}, 2)}, "B")}, "round 1"},
+       {View(0, {Survival(3, Ps({1}), Ps({2, 3}))}, P(1)), View(1, {Survival(3, Ps({2}), Ps({1, 3}))}, P(2))},
+       "round 1"},
+      {"different eliminated players",
+       {View(0, {Race(3, Ps({1}), Ps({2}))}, P(1)), View(1, {Race(3, Ps({1}), Ps({3}))}, P(1))}, "round 1"},
+      {"two players of one name are still two players",
+       {View(0, {Race(3, {PlayerRef{1, "Twin"}}, {PlayerRef{2, "Twin"}})}, PlayerRef{1, "Twin"}),
+        View(1, {Race(3, {PlayerRef{2, "Twin"}}, {PlayerRef{1, "Twin"}})}, PlayerRef{2, "Twin"})},
+       "round 1"},
       {"different winner",
-       {Peer("A", {Race({"A"}, 2)}, "A"), Peer("B", {Race({"A"}, 2)}, std::nullopt)}, "winner: peer A saw A while peer B saw no winner"},
+       {View(0, {Race(3, Ps({1}), Ps({2}))}, P(1)), View(1, {Race(3, Ps({1}), Ps({2}))}, std::nullopt)},
+       "winner: peer Ann (peer 0) saw #1 Ann while peer Bob (peer 1) saw no winner"},
       {"a peer that left early is compared on its rounds only",
-       {Peer("A", {Race({"A", "B"}, 1), Race({"A"}, 1)}, "A"), Peer("C", {Race({"A", "B"}, 1)}, std::nullopt, false)},
+       {View(0, {Race(3, Ps({1, 2}), Ps({3})), Race(1, Ps({1}), Ps({2}))}, P(1)),
+        View(2, {Race(3, Ps({1, 2}), Ps({3}))}, std::nullopt, false)},
        nullptr},
       {"a peer that saw the end with fewer rounds",
-       {Peer("A", {Race({"A", "B"}, 1), Race({"A"}, 1)}, "A"), Peer("B", {Race({"A", "B"}, 1)}, "A")},
-       "saw 2 rounds while peer B saw 1"},
+       {View(0, {Race(3, Ps({1, 2}), Ps({3})), Race(1, Ps({1}), Ps({2}))}, P(1)),
+        View(1, {Race(3, Ps({1, 2}), Ps({3}))}, P(1))},
+       "saw 2 rounds while peer Bob (peer 1) saw 1"},
+      {"peers of different rooms are not compared",
+       {View(0, {Race(3, Ps({1}), Ps({2}))}, P(1), true, 2, "R"),
+        View(1, {Race(3, Ps({2}), Ps({1}))}, P(2), true, 2, "S")},
+       nullptr},
   };
   for (const Case& c : cases) {
-    auto found = FindDisagreement(c.views);
+    auto found = Disagreement(c.views);
     if (!c.expected) {
       EXPECT_FALSE(found) << c.what << ": " << found.value_or("");
     } else {
@@ -53,27 +69,68 @@ TEST(FindDisagreement, NamesTheFirstRoundAndPeersThatDiffer) {
   }
 }
 
-TEST(MatchReport, JsonCarriesEveryRoundAndANullWinner) {
-  std::vector<PeerView> views = {Peer("C", {Race({"A", "B"}, 1)}, std::nullopt, false),
-                                 Peer("A", {Race({"A", "B"}, 1), Survival({}, 2)}, std::nullopt)};
+TEST(Summarise, GroupsPeersByRoomAndTakesTheRoundsOfThePeerThatSawMost) {
+  std::vector<PeerView> views = {View(0, {Race(3, Ps({1, 2}), Ps({3}))}, std::nullopt, false, 3, "R"),
+                                 View(1, {Race(3, Ps({1, 2}), Ps({3})), Race(1, Ps({2}), Ps({1}))}, P(2), true, 3, "R"),
+                                 View(2, {}, std::nullopt, false, 3, ""),
+                                 View(0, {Race(3, Ps({1}), {})}, P(1), true, 1, "S")};
+  views[3].peer = 3;
+  views[3].nickname = "Dee";
+  MatchReport report = Summarise(views, 4, 9);
+  ASSERT_EQ(report.rooms.size(), 2u);
+  EXPECT_EQ(report.rooms[0].room, "R");
+  EXPECT_EQ(report.rooms[0].peers, (std::vector<int>{0, 1}));
+  EXPECT_EQ(report.rooms[0].rounds.size(), 2u);
+  ASSERT_TRUE(report.rooms[0].winner);
+  EXPECT_EQ(report.rooms[0].winner->join, 2);
+  EXPECT_EQ(report.rooms[1].room, "S");
+  ASSERT_EQ(report.rooms[1].players.size(), 1u);
+  EXPECT_EQ(report.rooms[1].players[0].peer, 3);
+  EXPECT_EQ(report.rooms[1].players[0].name, "Dee");
+  EXPECT_EQ(report.withoutMatch, (std::vector<int>{2}));
+}
+
+TEST(MatchReport, JsonHasRoomsWithPlayersByJoinNumberAndSectionFields) {
+  std::vector<PeerView> views = {View(1, {Race(3, Ps({2, 1}), Ps({3})), Survival(1, {}, Ps({1, 2}))}, std::nullopt),
+                                 View(0, {Race(3, Ps({2, 1}), Ps({3}))}, std::nullopt, false)};
+  views[0].sections["skin"] = 4;
+  views[0].rounds[0].sections["hits"] = 12;
+  views[0].rounds[0].sections["map"] = "not this";  // a section never replaces a record's own key
   MatchReport report = Summarise(views, 3, 7);
+  report.simulatedSeconds = 123.5;
+  report.rooms[0].sections["chat_lines"] = 5;
   nlohmann::json j = ToJson(report);
   EXPECT_EQ(j["players"], 3);
   EXPECT_EQ(j["seed"], 7);
-  ASSERT_EQ(j["rounds"].size(), 2u);
-  EXPECT_EQ(j["rounds"][0]["map"], "Hill Dash");
-  EXPECT_EQ(j["rounds"][0]["qualified"], nlohmann::json({"A", "B"}));
-  EXPECT_EQ(j["rounds"][1]["eliminated"], 2);
-  EXPECT_TRUE(j["winner"].is_null());
-  EXPECT_NE(FormatReport(report).find("no winner"), std::string::npos);
+  EXPECT_EQ(j["simulated_seconds"], 123.5);
+  ASSERT_EQ(j["rooms"].size(), 1u);
+  const nlohmann::json& room = j["rooms"][0];
+  EXPECT_EQ(room["room"], "R");
+  ASSERT_EQ(room["players"].size(), 2u);
+  EXPECT_EQ(room["players"][0], (nlohmann::json{{"join", 1}, {"name", "Ann"}, {"peer", 0}}));
+  EXPECT_EQ(room["players"][1]["skin"], 4);
+  EXPECT_EQ(room["chat_lines"], 5);
+  ASSERT_EQ(room["rounds"].size(), 2u);
+  EXPECT_EQ(room["rounds"][0]["map"], "Hill Dash");
+  EXPECT_EQ(room["rounds"][0]["hits"], 12);
+  EXPECT_EQ(room["rounds"][0]["qualified"],
+            (nlohmann::json{{{"join", 2}, {"name", "Bob"}}, {{"join", 1}, {"name", "Ann"}}}));
+  EXPECT_EQ(room["rounds"][1]["eliminated"], 2);
+  EXPECT_TRUE(room["winner"].is_null());
+  EXPECT_TRUE(j["referee"]["passed"]);
 }
 
-TEST(MatchReport, TheTableListsRoundsAndTheWinner) {
-  MatchReport report = Summarise({Peer("A", {Race({"Ann", "Bob"}, 1), Race({"Ann"}, 1)}, "Ann")}, 3, 1);
+TEST(MatchReport, TheTableListsEachRoomsRoundsAndWinnerByJoinNumber) {
+  std::vector<PeerView> views = {View(0, {Race(3, Ps({1, 2}), Ps({3})), Race(1, Ps({1}), Ps({2}))}, P(1))};
+  views[0].rounds[0].qualified[1].name = "";
+  MatchReport report = Summarise(views, 3, 1);
+  report.failure = "room R: something";
   std::string text = FormatReport(report);
+  EXPECT_NE(text.find("Room R, 1 players: #1 Ann"), std::string::npos) << text;
   EXPECT_NE(text.find("Hill Dash"), std::string::npos);
-  EXPECT_NE(text.find("Ann, Bob"), std::string::npos);
-  EXPECT_NE(text.find("Winner: Ann"), std::string::npos);
+  EXPECT_NE(text.find("#1 Ann, #2 \"\""), std::string::npos) << text;
+  EXPECT_NE(text.find("Winner: #1 Ann"), std::string::npos);
+  EXPECT_NE(text.find("Referee: room R: something"), std::string::npos);
 }
 
 }  // namespace

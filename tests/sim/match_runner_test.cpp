@@ -1,4 +1,5 @@
-// Whole matches of bot peers: they end, agree, and replay the same for the same seed.
+// Whole matches of bot peers: they end, agree, hold the rules, and replay the same for the
+// same seed.
 
 #include "sim/MatchRunner.h"
 
@@ -14,22 +15,38 @@ SimOptions Match(int players, std::uint64_t seed) {
   return o;
 }
 
-TEST(MatchRunner, AMatchEndsWithEveryPeerBackInTheLobbyAgreeingOnTheOutcome) {
-  MatchOutcome out = RunLocalMatch(Match(4, 3), {});
+void ExpectSound(const MatchOutcome& out) {
   EXPECT_FALSE(out.stalled) << out.stalled.value_or("");
   EXPECT_FALSE(out.disagreement) << out.disagreement.value_or("");
-  ASSERT_FALSE(out.report.rounds.empty());
+  EXPECT_FALSE(out.broken) << out.broken.value_or("");
+}
+
+TEST(MatchRunner, AMatchEndsWithEveryPeerBackInTheLobbyAgreeingOnTheOutcome) {
+  MatchOutcome out = RunLocalMatch(Match(4, 3), {});
+  ExpectSound(out);
+  ASSERT_EQ(out.report.rooms.size(), 1u);
+  const RoomReport& room = out.report.rooms.front();
+  ASSERT_FALSE(room.rounds.empty());
   EXPECT_EQ(out.views.size(), 4u);
-  for (const PeerView& v : out.views) EXPECT_TRUE(v.sawEnd) << v.peer;
-  const RoundOutcome& first = out.report.rounds.front();
+  for (const PeerView& v : out.views) EXPECT_TRUE(v.sawEnd) << v.Label();
+  ASSERT_EQ(room.players.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(room.players[i].join, i + 1);  // the bots join in peer order
+    EXPECT_EQ(room.players[i].name, NicknameOf(Match(4, 3), room.players[i].peer));
+  }
+  const RoundOutcome& first = room.rounds.front();
   EXPECT_FALSE(first.map.empty());
   EXPECT_EQ(first.places, 3);  // four players: three places in round 1
+  EXPECT_EQ(first.players.size(), 4u);
+  EXPECT_EQ(first.qualified.size() + first.eliminated.size(), 4u);
+  EXPECT_GT(out.report.simulatedSeconds, 30);
 }
 
 TEST(MatchRunner, TheSameSeedPlaysTheSameMatch) {
   MatchOutcome a = RunLocalMatch(Match(3, 11), {});
   MatchOutcome b = RunLocalMatch(Match(3, 11), {});
   EXPECT_EQ(FormatReport(a.report), FormatReport(b.report));
+  EXPECT_EQ(ToJson(a.report).dump(), ToJson(b.report).dump());
   EXPECT_EQ(a.progress, b.progress);
 }
 
@@ -37,10 +54,56 @@ TEST(MatchRunner, APeerThatLeavesMidMatchDoesNotStallIt) {
   SimOptions o = Match(3, 5);
   o.faults.push_back(Fault{Fault::Kind::Leave, 0, 20});  // the room's creator, the first master
   MatchOutcome out = RunLocalMatch(o, {});
-  EXPECT_FALSE(out.stalled) << out.stalled.value_or("");
-  EXPECT_FALSE(out.disagreement) << out.disagreement.value_or("");
+  ExpectSound(out);
   EXPECT_FALSE(out.views[0].sawEnd);
   EXPECT_TRUE(out.views[1].sawEnd);
+}
+
+TEST(MatchRunner, TwoBotsOfOneNameAreTwoPlayers) {
+  SimOptions o = Match(4, 3);
+  o.nicknames = {"TwinBot", "TwinBot"};
+  MatchOutcome out = RunLocalMatch(o, {});
+  ExpectSound(out);
+  ASSERT_EQ(out.report.rooms.size(), 1u);
+  const RoomReport& room = out.report.rooms.front();
+  ASSERT_EQ(room.players.size(), 4u);
+  EXPECT_EQ(room.players[0].name, "TwinBot");
+  EXPECT_EQ(room.players[1].name, "TwinBot");
+  ASSERT_FALSE(room.rounds.empty());
+  EXPECT_EQ(room.rounds.front().players.size(), 4u);  // both twins played, neither hid the other
+}
+
+TEST(MatchRunner, TheGivenMapsArePlayedInTheirOrder) {
+  std::string error;
+  auto maps = ResolveMaps({"Island Hop", "0", "ring arena", "4", "3"}, error);
+  ASSERT_TRUE(maps) << error;
+  EXPECT_EQ(*maps, (std::vector<std::uint8_t>{2, 0, 5, 4, 3}));
+  SimOptions o = Match(2, 4);
+  o.maps = *maps;
+  MatchOutcome out = RunLocalMatch(o, {});
+  ExpectSound(out);
+  ASSERT_EQ(out.report.rooms.size(), 1u);
+  ASSERT_FALSE(out.report.rooms.front().rounds.empty());
+  EXPECT_EQ(out.report.rooms.front().rounds.front().map, "Island Hop");
+}
+
+TEST(ResolveMaps, RefusesWhatARoomCouldNotPlay) {
+  const struct {
+    std::vector<std::string> maps;
+    const char* expected;
+  } cases[] = {
+      {{"0", "1", "2", "3"}, "5 maps, not 4"},
+      {{"0", "1", "2", "3", "3"}, "played twice"},
+      {{"0", "1", "2", "3", "4"}, "\"Survival\" map"},
+      {{"0", "1", "2", "3", "99"}, "no map has index 99"},
+      {{"0", "1", "No Such Map", "3", "2"}, "no map is called \"No Such Map\""},
+      {{"0", "1", "", "3", "2"}, "no map is called \"\""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ResolveMaps(c.maps, error));
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
 }
 
 }  // namespace

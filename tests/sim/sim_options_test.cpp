@@ -55,6 +55,20 @@ TEST(SimOptions, OutOfRangeSettingsAreNamed) {
   EXPECT_NE(with([](SimOptions& o) { o.jitterMs = -1; }).find("--jitter"), std::string::npos);
   EXPECT_NE(with([](SimOptions& o) { o.server = "localhost"; }).find("--server"), std::string::npos);
   EXPECT_EQ(with([](SimOptions& o) { o.server = "127.0.0.1:7777"; }), "");
+  EXPECT_NE(with([](SimOptions& o) { o.nicknames = {"Al"}; }).find("--nicknames"), std::string::npos);
+  EXPECT_NE(with([](SimOptions& o) { o.players = 1, o.nicknames = {"Ann", "Bob"}; }).find("--nicknames"),
+            std::string::npos);
+  EXPECT_EQ(with([](SimOptions& o) { o.nicknames = {"TwinBot", "TwinBot"}; }), "");
+}
+
+TEST(SimOptions, ListsSplitAtCommasAndNicknamesFallBackToTheBotNames) {
+  EXPECT_EQ(SplitList("Rush Road,3,,x"), (std::vector<std::string>{"Rush Road", "3", "", "x"}));
+  EXPECT_EQ(SplitList(""), (std::vector<std::string>{""}));
+  SimOptions o;
+  o.nicknames = {"TwinBot", "TwinBot"};
+  EXPECT_EQ(NicknameOf(o, 0), "TwinBot");
+  EXPECT_EQ(NicknameOf(o, 1), "TwinBot");
+  EXPECT_EQ(NicknameOf(o, 2), "CleoBot");
 }
 
 }  // namespace
