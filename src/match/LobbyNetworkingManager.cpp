@@ -204,15 +204,21 @@ void LobbyNetworkingManager::Update() {
   if (!joinedRoom) return;
 
   if (canStartGame && !gameStarted) {
+    // Any player of the room may close it; a close that another peer made first changes nothing.
     Room::SetOpen(false);
     Room::SetVisible(false);
     canStartGame = false;
   }
-  if (!gameStarted && !Room::IsOpen() && !Room::IsVisible()) {
-    PlayerPrefs::SetInt("NumOfPlayers", Room::PlayerCount());
-    gameStarted = true;
-    Room::LoadLevel(kRoundScene);
-  }
+}
+
+void LobbyNetworkingManager::OnRoomFlagsUpdate(bool open, bool visible) {
+  // The match starts on every peer, this one's own close included, as the server's close
+  // reaches it: the players that the server let in before the close have entered here too and
+  // none can enter after it, so every peer counts the same players.
+  if (!joinedRoom || gameStarted || open || visible) return;
+  PlayerPrefs::SetInt("NumOfPlayers", Room::PlayerCount());
+  gameStarted = true;
+  Room::LoadLevel(kRoundScene);
 }
 
 // --- room service notifications ----------------------------------------------------------------

@@ -4,9 +4,11 @@
 /// It gives the device a permanent user id ("UserId"), connects to a region, finds or creates a
 /// room when the player presses the find-match button, publishes the player's properties on
 /// entering the room ("elim" false, "s" the shop's skin), and starts the match `waitTime`
-/// seconds after the first player entered: that player's peer closes and hides the room, and
-/// every peer in the room, seeing the room closed and hidden, stores the player count in
-/// "NumOfPlayers" and loads "Game" with the room service's level load.
+/// seconds after the first player entered: every peer closes and hides the room when its own
+/// wait is over (any player may; the first close wins and later ones change nothing), and every
+/// peer, the closer included, stores the player count in "NumOfPlayers" and loads "Game" with
+/// the room service's level load when the server's close reaches it. The count is thus taken
+/// at the same place in the room's traffic on every peer.
 ///
 /// A room it creates carries the room property "modes": five different map indices, one per
 /// round, the last never a "Survival" map. The maps are read from `gameModeHandlers` (entry i is
@@ -107,6 +109,7 @@ class LobbyNetworkingManager : public Component, public RoomCallbacks {
   void OnJoinRandomFailed(int code, const std::string& message) override;
   void OnCreatedRoom() override;
   void OnCreateRoomFailed(int code, const std::string& message) override;
+  void OnRoomFlagsUpdate(bool open, bool visible) override;
 };
 
 }  // namespace scramble

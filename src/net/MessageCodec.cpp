@@ -179,6 +179,7 @@ std::string_view OpName(std::uint8_t op) {
     case Op::DestroyAllRequest: return "DestroyAllRequest";
     case Op::StreamUpdate: return "StreamUpdate";
     case Op::TimeRequest: return "TimeRequest";
+    case Op::KeepAlive: return "KeepAlive";
     case Op::Welcome: return "Welcome";
     case Op::JoinedLobby: return "JoinedLobby";
     case Op::JoinRandomFailed: return "JoinRandomFailed";

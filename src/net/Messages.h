@@ -16,7 +16,7 @@
 
 namespace scramble::net {
 
-inline constexpr std::uint32_t kProtocolVersion = 1;
+inline constexpr std::uint32_t kProtocolVersion = 2;
 
 /// The number of a view: the RPC and stream channel of one object.
 using ViewId = std::int32_t;
@@ -79,6 +79,7 @@ enum class Op : std::uint8_t {
   DestroyAllRequest = 14,
   StreamUpdate = 15,
   TimeRequest = 16,
+  KeepAlive = 17,
   // server -> client
   Welcome = 64,
   JoinedLobby = 65,
@@ -130,6 +131,8 @@ using JoinLobby = Empty<Op::JoinLobby>;
 using JoinRandom = Empty<Op::JoinRandom>;
 using LeaveRoom = Empty<Op::LeaveRoom>;
 using DestroyAllRequest = Empty<Op::DestroyAllRequest>;
+/// Sent on the reliable channel every second: a link that works is always heard.
+using KeepAlive = Empty<Op::KeepAlive>;
 using JoinedLobby = Empty<Op::JoinedLobby>;
 using LeftRoom = Empty<Op::LeftRoom>;
 
@@ -483,7 +486,8 @@ struct TimeReply {
 using ClientMessage =
     std::variant<Hello, JoinLobby, JoinRandom, CreateRoom, LeaveRoom, SetPlayerProperties,
                  SetRoomProperties, SetRoomFlags, SetNickname, SetMaster, RpcRequest,
-                 InstantiateRequest, DestroyRequest, DestroyAllRequest, StreamUpdate, TimeRequest>;
+                 InstantiateRequest, DestroyRequest, DestroyAllRequest, StreamUpdate, TimeRequest,
+                 KeepAlive>;
 
 using ServerMessage =
     std::variant<Welcome, JoinedLobby, JoinRandomFailed, RoomCreated, CreateRoomFailed, JoinedRoom,

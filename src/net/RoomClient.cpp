@@ -13,7 +13,10 @@ static_assert(NetView::kFirstNetworkedView == kSceneViewLimit,
 
 constexpr double kConnectTimeout = 15;
 constexpr double kPingFast = 0.1;   // until the clock has a few samples
-constexpr double kPingSlow = 1.0;   // afterwards; also the client's keepalive
+constexpr double kPingSlow = 1.0;   // afterwards
+// On the reliable channel, so that it arrives however many datagrams are lost: a healthy link
+// is never taken for a silent player (the server marks one inactive after several of these).
+constexpr double kKeepAlive = 1.0;
 constexpr std::size_t kFastPings = 6;
 constexpr std::size_t kStreamMessageBytes = 12 * 1024;
 constexpr std::size_t kHeldStreamBatches = 64;
@@ -231,14 +234,18 @@ bool RoomClient::LeaveRoom() {
 
 void RoomClient::SetOpen(bool open) {
   if (!Require(InRoom(), "SetOpen", "not in a room")) return;
-  if (!Require(IsMasterClient(), "SetOpen", "only the master client opens or closes the room")) return;
+  if (!Require(!open || room_.open || IsMasterClient(), "SetOpen", "only the master client opens the room")) return;
+  if (open == room_.open) return;  // nothing would change
   if (!Send(SetRoomFlags{SetRoomFlags::kOpen, open, room_.visible})) return;
   room_.open = open;
 }
 
 void RoomClient::SetVisible(bool visible) {
   if (!Require(InRoom(), "SetVisible", "not in a room")) return;
-  if (!Require(IsMasterClient(), "SetVisible", "only the master client shows or hides the room")) return;
+  if (!Require(!visible || room_.visible || IsMasterClient(), "SetVisible", "only the master client shows the room")) {
+    return;
+  }
+  if (visible == room_.visible) return;  // nothing would change
   if (!Send(SetRoomFlags{SetRoomFlags::kVisible, room_.open, visible})) return;
   room_.visible = visible;
 }
@@ -474,7 +481,10 @@ void RoomClient::Poll() {
   connection_->Poll(LocalTime(), events_);
   for (TransportEvent& e : events_) {
     if (e.type == TransportEvent::Type::Connected) {
-      if (state_ == ClientState::Connecting) Send(Hello{kProtocolVersion, current_.appVersion, userId_, nickname_});
+      if (state_ == ClientState::Connecting) {
+        helloNickname_ = nickname_;
+        Send(Hello{kProtocolVersion, current_.appVersion, userId_, nickname_});
+      }
       continue;
     }
     if (e.type == TransportEvent::Type::Disconnected) {
@@ -536,6 +546,10 @@ void RoomClient::OnLateTick() {
   if (now >= nextPing_) {
     Send(TimeRequest{now}, Channel::Unreliable);
     nextPing_ = now + (clock_.sampleCount() < kFastPings ? kPingFast : kPingSlow);
+  }
+  if (now >= nextKeepAlive_) {
+    Send(KeepAlive{});
+    nextKeepAlive_ = now + kKeepAlive;
   }
   WriteStream();
 }
@@ -631,6 +645,9 @@ void RoomClient::On(Welcome& m) {
   region_ = m.region;
   state_ = ClientState::ConnectedToMaster;
   nextPing_ = 0;
+  nextKeepAlive_ = 0;
+  // A nickname chosen after the Hello went out was only stored: the server learns it now.
+  if (nickname_ != helloNickname_) Send(SetNickname{nickname_});
   Info("connected to region \"" + region_ + "\"");
   Notify([](RoomCallbacks& c) { c.OnConnectedToMaster(); });
 }
@@ -663,6 +680,9 @@ void RoomClient::On(JoinedRoom& m) {
   bool created = created_;
   created_ = false;
   room_.Reset(m);
+  // The server has every nickname this peer set (each is sent as it is set), but one set while
+  // the join was on its way can reach it after the snapshot was made.
+  if (ClientPlayer* self = room_.FindPresent(room_.local)) self->nickname = nickname_;
   state_ = ClientState::Joined;
   nextView_ = 0;
   lastStreamTick_ = -1;
@@ -698,7 +718,12 @@ void RoomClient::On(PlayerLeft& m) {
 }
 
 void RoomClient::On(PlayerInactive& m) {
-  if (ClientPlayer* p = InRoom() ? room_.FindPresent(m.actor) : nullptr) p->inactive = m.inactive;
+  ClientPlayer* p = InRoom() ? room_.FindPresent(m.actor) : nullptr;
+  if (!p || p->inactive == m.inactive) return;
+  p->inactive = m.inactive;
+  PlayerHandle who{m.actor};
+  bool inactive = m.inactive;
+  Notify([&](RoomCallbacks& c) { c.OnPlayerInactiveChanged(who, inactive); });
 }
 
 void RoomClient::On(MasterSwitched& m) {
@@ -719,6 +744,8 @@ void RoomClient::On(RoomFlagsChanged& m) {
   if (!InRoom()) return;
   room_.open = m.open;
   room_.visible = m.visible;
+  bool open = m.open, visible = m.visible;
+  Notify([&](RoomCallbacks& c) { c.OnRoomFlagsUpdate(open, visible); });
 }
 
 void RoomClient::On(PlayerPropertiesChanged& m) {

@@ -162,6 +162,7 @@ class RoomClient : public WorldService {
   AppSettings current_;
   std::string userId_;
   std::string nickname_;
+  std::string helloNickname_;  // the nickname that the Hello of this connection carried
   std::string region_;
   ClientState state_ = ClientState::Disconnected;
   ClientState beforeJoin_ = ClientState::ConnectedToMaster;
@@ -171,6 +172,7 @@ class RoomClient : public WorldService {
   ClientRoom room_;
   ServerClock clock_;
   double nextPing_ = 0;
+  double nextKeepAlive_ = 0;
   bool held_ = false;
   std::deque<Incoming> pending_;
   std::vector<TransportEvent> events_;

@@ -279,7 +279,8 @@ void RoomServer::SetInactive(ServerRoom& room, RoomPlayer& p, bool inactive) {
   std::int32_t actor = p.actor;
   Log("actor " + std::to_string(actor) + " in room \"" + room.name() + "\" is " +
       (inactive ? "inactive" : "active again"));
-  SendMany(room.Connections(actor), Channel::Reliable, Encode(PlayerInactive{actor, inactive}));
+  // Everyone, the player itself included, learns it at the same place in the room's traffic.
+  SendMany(room.Connections(), Channel::Reliable, Encode(PlayerInactive{actor, inactive}));
   if (inactive) room.stream.expected.erase(actor);
   if (room.ReassignMaster()) AnnounceMaster(room);
   MaybeFlushStream(room);
@@ -348,14 +349,21 @@ void RoomServer::Handle(Client& c, SetRoomProperties& m) {
 void RoomServer::Handle(Client& c, SetRoomFlags& m) {
   ServerRoom* room = RoomFor(c, Op::SetRoomFlags);
   if (!room) return;
-  if (room->master != c.actor) {
-    Refuse(c, Op::SetRoomFlags, Reason::NotMaster, "only the master client opens, closes, shows or hides the room");
+  const bool open = (m.mask & SetRoomFlags::kOpen) ? m.open : room->open;
+  const bool visible = (m.mask & SetRoomFlags::kVisible) ? m.visible : room->visible;
+  // Any player may close or hide the room (every peer runs its own wait before the match
+  // starts); opening or showing it again is the master's.
+  if (((open && !room->open) || (visible && !room->visible)) && room->master != c.actor) {
+    Refuse(c, Op::SetRoomFlags, Reason::NotMaster, "only the master client opens or shows the room");
     return;
   }
-  if (m.mask & SetRoomFlags::kOpen) room->open = m.open;
-  if (m.mask & SetRoomFlags::kVisible) room->visible = m.visible;
-  SendMany(room->Connections(c.actor), Channel::Reliable,
-           Encode(RoomFlagsChanged{room->open, room->visible}));
+  // A second close changes nothing and tells nobody anything.
+  if (open == room->open && visible == room->visible) return;
+  room->open = open;
+  room->visible = visible;
+  // The writer too: every peer takes the change at the same place in the room's traffic (the
+  // players who entered before it are in every peer's list, those refused after it in none).
+  SendMany(room->Connections(), Channel::Reliable, Encode(RoomFlagsChanged{room->open, room->visible}));
 }
 
 void RoomServer::Handle(Client& c, SetNickname& m) {
@@ -583,6 +591,9 @@ void RoomServer::FlushStream(ServerRoom& room) {
 void RoomServer::Handle(Client& c, TimeRequest& m) {
   SendTo(c, TimeReply{m.clientTime, now_}, Channel::Unreliable);
 }
+
+// Hearing it is all it is for: every message received counts as a sign of life.
+void RoomServer::Handle(Client&, KeepAlive&) {}
 
 // ---- output -------------------------------------------------------------------------------
 

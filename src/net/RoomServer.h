@@ -11,8 +11,9 @@
 ///     refusal and a disconnect, and nothing of it reaches the room;
 ///   - per-client rate limits (messages and bytes); a dropped message is refused, and a client
 ///     that keeps flooding is disconnected;
-///   - a player sets only its own properties; only the master client sets room properties,
-///     opens/closes and shows/hides the room, hands the master role over and destroys all;
+///   - a player sets only its own properties; any player may close or hide its room, and only
+///     the master client opens or shows it, sets room properties, hands the master role over
+///     and destroys all;
 ///   - a state stream, an RPC or a networked destroy on a networked object's view is accepted
 ///     only from the view's owner; a stream on a scene view only from the master client.
 /// Every refusal is logged with its reason and answered to the sender (answers are rate
@@ -91,6 +92,7 @@ class RoomServer : public ServerHandler {
   void Handle(Client& c, DestroyAllRequest& m);
   void Handle(Client& c, StreamUpdate& m);
   void Handle(Client& c, TimeRequest& m);
+  void Handle(Client& c, KeepAlive& m);
 
   // rooms
   void EnterRoom(Client& c, ServerRoom& room, bool created);

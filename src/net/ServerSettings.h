@@ -27,10 +27,12 @@ struct ServerSettings {
   // batch never waits into the next tick.
   double streamHold = 0.05;
 
-  // Liveness. Clients send at least a time request every second.
+  // Liveness. Clients send a keep-alive on the reliable channel every second, so a working link
+  // is heard at least that often, lost datagrams and their resends included; the limits stay
+  // well above a few keep-alive periods so that a slow resend never looks like a lost player.
   double helloTimeout = 10;   ///< a connection that has not said Hello by then is closed
-  double inactiveAfter = 3;   ///< silence after which a player is marked inactive
-  double dropAfter = 12;      ///< silence after which a player leaves and is disconnected
+  double inactiveAfter = 8;   ///< silence after which a player is marked inactive
+  double dropAfter = 20;      ///< silence after which a player leaves and is disconnected
 
   // Rate limits per client (token buckets). A message over the limit is dropped and refused;
   // a client that keeps going after `strikeBurst` dropped messages is disconnected.

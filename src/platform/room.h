@@ -181,6 +181,15 @@ class RoomCallbacks {
   virtual void OnPlayerEnteredRoom(PlayerHandle) {}
   virtual void OnPlayerLeftRoom(PlayerHandle) {}
   virtual void OnMasterClientSwitched(PlayerHandle /*newMaster*/) {}
+  /// The service marked a player inactive (its connection fell silent) or active again. Every
+  /// peer, the player's own included, gets each change at the same place in the server's order
+  /// of relayed calls and room events, so what `IsInactive` reads when an `AllViaServer` call
+  /// arrives is the same on every peer.
+  virtual void OnPlayerInactiveChanged(PlayerHandle, bool /*inactive*/) {}
+  /// The server changed the room's open and visible flags (the writer's own change included,
+  /// when the server applied it). Every peer gets it at the same place in the room's traffic:
+  /// the players in the room at that moment are the same on every peer.
+  virtual void OnRoomFlagsUpdate(bool /*open*/, bool /*visible*/) {}
   /// Room properties changed (the changed keys; a Null value is a removed key).
   virtual void OnRoomPropertiesUpdate(const Table& /*changed*/) {}
   virtual void OnPlayerPropertiesUpdate(PlayerHandle, const Table& /*changed*/) {}
@@ -221,8 +230,9 @@ struct Room {
   static int MaxPlayers();
   static bool IsOpen();
   static bool IsVisible();
-  /// Only the master client may change these; the change is seen at once by the writer and
-  /// by every other peer when it reaches them.
+  /// Any player may close or hide the room; only the master client opens or shows it. The
+  /// writer sees the change at once, every peer (the writer again) when the server's change
+  /// reaches it (OnRoomFlagsUpdate). A change that changes nothing is not sent.
   static void SetOpen(bool open);
   static void SetVisible(bool visible);
   static const Table& RoomProperties();
@@ -235,7 +245,9 @@ struct Room {
   /// The room's players, ascending by join number; a player who left is not in it.
   static std::vector<PlayerHandle> PlayerList();
   static bool IsInRoom(PlayerHandle player);
-  /// Whether the service has lost the player's connection but not yet removed the player.
+  /// Whether the service has lost the player's connection but not yet removed the player: its
+  /// link has been silent for several seconds (a working link is never marked). Changes arrive
+  /// in the server's order (OnPlayerInactiveChanged).
   static bool IsInactive(PlayerHandle player);
   static std::string Nickname(PlayerHandle player);
   static std::string LocalNickname();

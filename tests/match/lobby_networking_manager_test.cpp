@@ -96,7 +96,8 @@ TEST_F(Matchmaking, PlayersJoinTheOldestOpenRoomAndPassOverAClosedOne) {
 
   LobbyWorlds::Click(a, "FindMatchButton");
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InRoom(a); }));
-  // A younger room, made directly by the second peer.
+  // A younger room, made directly by the second peer, which waits long before closing it.
+  Lobby(b)->waitTime = 60;
   LobbyWorlds::In(b, [] {
     RoomOptions options;
     options.maxPlayers = 30;
@@ -164,6 +165,89 @@ TEST_F(Matchmaking, TheFirstPeerClosesAndHidesTheRoomAfterFiveSecondsAndEveryPee
   LobbyWorlds::Click(late, "FindMatchButton");
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InRoom(late); }));
   EXPECT_NE(RoomName(late), RoomName(a));
+}
+
+TEST_F(Matchmaking, WhenTheCreatorDropsBeforeItsCloseTheNextPlayersWaitClosesTheRoomAndStartsTheMatch) {
+  World& a = peers.AddPeer();
+  World& b = peers.AddPeer();
+  World& c = peers.AddPeer();
+  ASSERT_TRUE(peers.AllInLobby());
+  LobbyWorlds::Click(a, "FindMatchButton");
+  ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InRoom(a); }));
+  const double entered = peers.time();
+  peers.RunFor(1);
+  for (World* w : {&b, &c}) {
+    LobbyWorlds::Click(*w, "FindMatchButton");
+    ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InRoom(*w); }));
+  }
+  const std::string room = RoomName(a);
+  ASSERT_EQ(RoomName(b), room);
+  ASSERT_EQ(RoomName(c), room);
+
+  // The creator (still the master) loses its connection just before its own wait ends.
+  peers.RunFor(entered + 4.5 - peers.time());
+  const net::ServerRoom* onServer = peers.network().Server("us")->FindRoom(room);
+  ASSERT_NE(onServer, nullptr);
+  peers.network().Cut(onServer->players().front().connection);
+
+  // b's wait ends well before the server could hand the master role on: b closes the room.
+  ASSERT_TRUE(peers.RunUntil([&] {
+    return LobbyWorlds::SceneName(b) == "Game" && LobbyWorlds::SceneName(c) == "Game";
+  }, 4));
+  EXPECT_EQ(onServer->master, 1) << "the room started while its master was still the creator";
+  EXPECT_FALSE(onServer->open);
+  EXPECT_FALSE(onServer->visible);
+  for (World* w : {&b, &c}) {
+    EXPECT_EQ(PrefInt(*w, "NumOfPlayers"), 3) << w->name() << ": the creator was still in the room";
+    EXPECT_FALSE(w->log().Contains(LogLevel::Error, "SetOpen")) << w->name();
+  }
+}
+
+TEST_F(Matchmaking, AJoinThatRacesTheCloseIsCountedByEveryPeerOrByNone) {
+  // A slow link, so that a join can reach the server after the creator closed the room on its
+  // own peer but before the close reached the server (and the other way round).
+  struct Case {
+    const char* what;
+    double clickAfterEntry;  // when the racing player presses find match
+    bool joins;
+  };
+  const Case cases[] = {
+      {"the join reaches the server just before the close", 4.9, true},
+      {"the join reaches the server just after the close", 5.1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    net::LocalNetworkSettings slow;
+    slow.link.latency = 0.2;
+    LobbyWorlds race(slow);
+    World& a = race.AddPeer();
+    World& b = race.AddPeer();
+    World& c = race.AddPeer();
+    ASSERT_TRUE(race.AllInLobby());
+    LobbyWorlds::Click(a, "FindMatchButton");
+    ASSERT_TRUE(race.RunUntil([&] { return LobbyWorlds::InRoom(a); }));
+    const double entered = race.time();
+    LobbyWorlds::Click(b, "FindMatchButton");
+    ASSERT_TRUE(race.RunUntil([&] { return LobbyWorlds::InRoom(b); }));
+    race.RunFor(entered + k.clickAfterEntry - race.time());
+    LobbyWorlds::Click(c, "FindMatchButton");
+
+    std::vector<World*> inMatch = {&a, &b};
+    if (k.joins) inMatch.push_back(&c);
+    ASSERT_TRUE(race.RunUntil([&] {
+      for (World* w : inMatch) {
+        if (LobbyWorlds::SceneName(*w) != "Game") return false;
+      }
+      return true;
+    }, 4));
+    for (World* w : inMatch) {
+      EXPECT_EQ(PrefInt(*w, "NumOfPlayers"), static_cast<int>(inMatch.size())) << w->name();
+    }
+    if (!k.joins) {
+      ASSERT_TRUE(race.RunUntil([&] { return LobbyWorlds::InRoom(c); }));
+      EXPECT_NE(RoomName(c), RoomName(a)) << "the late player makes a room of its own";
+    }
+  }
 }
 
 TEST_F(Matchmaking, LeavingTheRoomBeforeTheWaitEndsCancelsTheStart) {

@@ -44,6 +44,12 @@ class Listener : public Component, public RoomCallbacks {
   void OnPlayerEnteredRoom(PlayerHandle p) override { Note("PlayerEntered " + std::to_string(p.actorNumber)); }
   void OnPlayerLeftRoom(PlayerHandle p) override { Note("PlayerLeft " + std::to_string(p.actorNumber)); }
   void OnMasterClientSwitched(PlayerHandle p) override { Note("MasterSwitched " + std::to_string(p.actorNumber)); }
+  void OnPlayerInactiveChanged(PlayerHandle p, bool inactive) override {
+    Note((inactive ? "Inactive " : "Active ") + std::to_string(p.actorNumber));
+  }
+  void OnRoomFlagsUpdate(bool open, bool visible) override {
+    Note(std::string("RoomFlags") + (open ? " open" : " closed") + (visible ? " visible" : " hidden"));
+  }
   void OnRoomPropertiesUpdate(const Table& changed) override {
     std::string keys;
     for (auto& [k, v] : changed) keys += " " + k;

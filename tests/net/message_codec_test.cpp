@@ -45,6 +45,7 @@ std::vector<ClientMessage> ClientSamples() {
       DestroyAllRequest{},
       StreamUpdate{{StreamEntry{100001, SampleArgs()}, StreamEntry{4, Pack({Value(true)})}}},
       TimeRequest{123.25},
+      KeepAlive{},
   };
 }
 

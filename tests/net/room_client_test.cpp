@@ -131,23 +131,84 @@ TEST_F(Matchmaking, PropertiesReachEveryPeerAndTheWriterSeesThemAtOnce) {
   EXPECT_EQ(In(b, [] { return Room::GetPlayerProperty(PlayerHandle{2}, "s"); }), nullptr);
 }
 
-TEST_F(Matchmaking, AClosedRoomIsSeenAtOnceByTheWriterAndSoonByTheOthersAndNoLongerJoined) {
+TEST_F(Matchmaking, AnyPlayerClosesTheRoomWhichEveryPeerTakesInTheServersOrderAndNoOneJoinsAnyMore) {
   World& a = AddPeer("a");
   World& b = AddPeer("b");
   World& c = AddPeer("c");
   CreateRoom(a, "r");
   JoinRoom(b);
+  // b is not the master: it closes and hides all the same, and sees it at once.
+  In(b, [] {
+    Room::SetOpen(false);
+    Room::SetVisible(false);
+  });
+  EXPECT_FALSE(In(b, [] { return Room::IsOpen() || Room::IsVisible(); }));
+  EXPECT_TRUE(In(a, [] { return Room::IsOpen(); }));
+  // The master's own close, a moment later, changes nothing.
   In(a, [] {
     Room::SetOpen(false);
     Room::SetVisible(false);
   });
-  EXPECT_FALSE(In(a, [] { return Room::IsOpen() || Room::IsVisible(); }));
-  EXPECT_TRUE(In(b, [] { return Room::IsOpen(); }));
-  RunFor(0.1);
-  EXPECT_FALSE(In(b, [] { return Room::IsOpen() || Room::IsVisible(); }));
+  RunFor(0.3);
+  for (World* w : {&a, &b}) {
+    SCOPED_TRACE(w->name());
+    EXPECT_FALSE(In(*w, [] { return Room::IsOpen() || Room::IsVisible(); }));
+    std::vector<std::string> flags;
+    for (const std::string& e : Journal(*w)) {
+      if (e.starts_with("RoomFlags")) flags.push_back(e);
+    }
+    // b's two writes, each as the server applied it; nothing of a's.
+    EXPECT_THAT(flags, ElementsAre("RoomFlags closed visible", "RoomFlags closed hidden"));
+  }
+  EXPECT_FALSE(ErrorLogged(a, "SetOpen") || ErrorLogged(b, "SetOpen"));
   Connect(c);
   In(c, [] { return Room::JoinRandomRoom(); });
   ASSERT_TRUE(RunUntil([&] { return ListenerOf(c).Saw("JoinRandomFailed"); }));
+
+  // Opening it again is the master's.
+  In(b, [] { Room::SetOpen(true); });
+  EXPECT_TRUE(ErrorLogged(b, "only the master client opens the room"));
+  In(a, [] {
+    Room::SetOpen(true);
+    Room::SetVisible(true);
+  });
+  RunFor(0.3);
+  EXPECT_TRUE(In(b, [] { return Room::IsOpen() && Room::IsVisible(); }));
+}
+
+TEST_F(Matchmaking, ANicknameSetWhileTheConnectionOrAJoinIsOnItsWayReachesEveryPeerTheOwnOneIncluded) {
+  // The nickname is set after the Hello went out (before the Welcome) for one peer and while
+  // the join is on its way for the other: both must end with it everywhere.
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  In(a, [] {
+    Room::SetLocalNickname("early");
+    return Room::ConnectUsingSettings(Room::StoredSettings());
+  });
+  ASSERT_TRUE(RunUntil([&] { return network.stats().datagrams > 0; })) << "the Hello is sent";
+  ASSERT_EQ(In(a, [] { return Room::State(); }), ClientState::Connecting) << "no Welcome yet";
+  In(a, [] { Room::SetLocalNickname("Ada"); });
+  ASSERT_TRUE(RunUntil([&] { return In(a, [] { return Room::IsConnectedAndReady(); }); }));
+  In(a, [] { return Room::CreateRoom("r", RoomOptions{}); });
+  ASSERT_TRUE(RunUntil([&] { return In(a, [] { return Room::InRoom(); }); }));
+
+  In(b, [] { Room::SetLocalNickname("early"); });
+  Connect(b);
+  In(b, [] {
+    Room::JoinRandomRoom();
+    Room::SetLocalNickname("Bo");
+  });
+  ASSERT_TRUE(RunUntil([&] { return In(b, [] { return Room::InRoom(); }); }));
+  RunFor(0.3);
+  for (World* w : {&a, &b}) {
+    SCOPED_TRACE(w->name());
+    EXPECT_EQ(In(*w, [] { return Room::Nickname(PlayerHandle{1}); }), "Ada");
+    EXPECT_EQ(In(*w, [] { return Room::Nickname(PlayerHandle{2}); }), "Bo");
+  }
+  const ServerRoom* room = network.Server("us")->FindRoom("r");
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->players()[0].nickname, "Ada");
+  EXPECT_EQ(room->players()[1].nickname, "Bo");
 }
 
 // ---- RPC delivery ---------------------------------------------------------------------------
@@ -331,10 +392,63 @@ TEST_F(Players, APlayerWhoFallsSilentIsInactiveOnTheOthersUntilHeardAgain) {
   CreateRoom(a, "r");
   JoinRoom(b);
   frozen.push_back(&b);
-  ASSERT_TRUE(RunUntil([&] { return In(a, [] { return Room::IsInactive(PlayerHandle{2}); }); }, 6));
+  ASSERT_TRUE(RunUntil([&] { return In(a, [] { return Room::IsInactive(PlayerHandle{2}); }); }, 10));
   EXPECT_TRUE(In(a, [] { return Room::IsInRoom(PlayerHandle{2}); }));
   frozen.clear();
   ASSERT_TRUE(RunUntil([&] { return !In(a, [] { return Room::IsInactive(PlayerHandle{2}); }); }, 3));
+  EXPECT_THAT(Journal(a), Contains("Inactive 2"));
+  EXPECT_THAT(Journal(a), Contains("Active 2"));
+}
+
+TEST_F(Players, AMasterThatFallsSilentLosesTheRoleOnEveryPeerAndLearnsItInTheServersOrder) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  World& c = AddPeer("c");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  JoinRoom(c);
+  frozen.push_back(&a);
+  ASSERT_TRUE(RunUntil([&] { return In(b, [] { return Room::IsMasterClient(); }); }, 10));
+  EXPECT_TRUE(In(b, [] { return Room::IsInactive(PlayerHandle{1}); }));
+  EXPECT_EQ(In(c, [] { return Room::MasterClient(); }), PlayerHandle{2});
+  frozen.clear();
+  ASSERT_TRUE(RunUntil([&] { return In(a, [] { return Room::MasterClient() == PlayerHandle{2}; }); }, 3));
+  EXPECT_FALSE(In(a, [] { return Room::IsMasterClient(); }));
+  // The silent player itself is told, in the order everybody else was.
+  RunFor(0.5);
+  for (World* w : {&a, &b, &c}) {
+    SCOPED_TRACE(w->name());
+    std::vector<std::string> order;
+    for (const std::string& e : Journal(*w)) {
+      if (e == "Inactive 1" || e == "MasterSwitched 2" || e == "Active 1") order.push_back(e);
+    }
+    EXPECT_THAT(order, ElementsAre("Inactive 1", "MasterSwitched 2", "Active 1"));
+  }
+}
+
+class LossyLink : public Peers {
+ protected:
+  LossyLink() : Peers(HalfLost()) {}
+  static LocalNetworkSettings HalfLost() {
+    LocalNetworkSettings s;
+    s.seed = 5;
+    s.link = LinkSettings{0.03, 0.01, 0.5, 0};
+    return s;
+  }
+};
+
+TEST_F(LossyLink, AnIdlePlayerOnALinkThatLosesHalfItsDatagramsNeverLooksInactive) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  // Neither peer streams anything: the only traffic is the clock and the keep-alive.
+  RunFor(60);
+  for (World* w : {&a, &b}) {
+    SCOPED_TRACE(w->name());
+    EXPECT_THAT(Journal(*w), Not(Contains(HasSubstr("Inactive"))));
+    EXPECT_TRUE(In(*w, [] { return Room::InRoom() && Room::PlayerCount() == 2; }));
+  }
 }
 
 // ---- level load --------------------------------------------------------------------------------
@@ -458,8 +572,6 @@ TEST_F(Forbidden, OperationsReservedToTheMasterOrTheOwnerAreRefusedAndChangeNoth
     const char* error;
   };
   const Case cases[] = {
-      {"close the room", [] { Room::SetOpen(false); }, "only the master client opens or closes"},
-      {"hide the room", [] { Room::SetVisible(false); }, "only the master client shows or hides"},
       {"set room properties", [] { Room::SetRoomProperties(Table{{"modes", Value(ByteArray{2})}}); },
        "only the master client sets room properties"},
       {"hand over the master role", [] { Room::SetMasterClient(PlayerHandle{2}); },

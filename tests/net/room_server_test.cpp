@@ -155,7 +155,16 @@ TEST_F(Rooms, SuccessiveRoomsWriteTheirStreamsAtPlacesSpreadOverTheTick) {
 
 // ---- master client -----------------------------------------------------------------------------
 
-using Master = ServerTest;
+class Master : public ServerTest {
+ protected:
+  /// Advances `seconds` while the `talking` connections send their keep-alive twice a second.
+  void Talk(double seconds, std::initializer_list<ConnectionId> talking) {
+    for (double t = 0; t < seconds - 1e-9; t += 0.5) {
+      Advance(0.5);
+      for (ConnectionId id : talking) Send(id, KeepAlive{});
+    }
+  }
+};
 
 TEST_F(Master, WhenTheMasterLeavesTheActivePlayerWithTheLowestJoinNumberTakesOver) {
   ConnectionId a = Create("a");
@@ -163,10 +172,7 @@ TEST_F(Master, WhenTheMasterLeavesTheActivePlayerWithTheLowestJoinNumberTakesOve
   ConnectionId c = Join("c");
   ConnectionId d = Join("d");
   // b goes silent and is marked inactive; the others keep talking.
-  for (int i = 0; i < 40; ++i) {
-    Advance(0.1);
-    for (ConnectionId id : {a, c, d}) Send(id, TimeRequest{now}, Channel::Unreliable);
-  }
+  Talk(server.settings().inactiveAfter + 1, {a, c, d});
   ASSERT_TRUE(server.RoomOf(a)->players()[1].inactive);
   Take(c);
   Send(a, LeaveRoom{});
@@ -174,6 +180,31 @@ TEST_F(Master, WhenTheMasterLeavesTheActivePlayerWithTheLowestJoinNumberTakesOve
   ASSERT_EQ(switched.size(), 1u);
   EXPECT_EQ(switched[0].actor, 3) << "b (join number 2) is inactive, so c (3) becomes master";
   EXPECT_EQ(server.RoomOf(c)->master, 3);
+}
+
+TEST_F(Master, AMasterThatFallsSilentHandsTheRoleToTheActivePlayerWithTheLowestJoinNumberForGood) {
+  ConnectionId a = Create("a");
+  ConnectionId b = Join("b");
+  ConnectionId c = Join("c");
+  ConnectionId d = Join("d");
+  // b falls silent first, then the master a; c and d keep talking.
+  Talk(1, {a, c, d});
+  Talk(server.settings().inactiveAfter + 0.5, {c, d});
+  const ServerRoom& room = *server.RoomOf(c);
+  ASSERT_TRUE(room.players()[0].inactive);
+  ASSERT_TRUE(room.players()[1].inactive);
+  EXPECT_EQ(room.master, 3) << "b (2) is inactive too, so c (3) takes over";
+  for (ConnectionId id : {a, b, c, d}) {
+    SCOPED_TRACE(id);
+    auto switched = TakeOf<MasterSwitched>(id);
+    ASSERT_EQ(switched.size(), 1u) << "one hand-over, told to everyone";
+    EXPECT_EQ(switched[0].actor, 3);
+  }
+  // Heard again, the old master is active but the role stays where it went.
+  Send(a, KeepAlive{});
+  EXPECT_FALSE(room.players()[0].inactive);
+  EXPECT_EQ(room.master, 3);
+  EXPECT_THAT(TakeOf<MasterSwitched>(c), IsEmpty());
 }
 
 TEST_F(Master, OnlyTheMasterHandsTheRoleOverAndOnlyToAnActivePlayerInTheRoom) {
@@ -327,8 +358,6 @@ TEST_F(Refusals, EveryForbiddenOperationIsRefusedLoggedAnsweredAndChangesNothing
       {"room properties by a non-master",
        [&] { Send(other, SetRoomProperties{PropertyChanges{Table{{"modes", Value(1)}}, {}}}); },
        Op::SetRoomProperties, Reason::NotMaster},
-      {"closing the room by a non-master", [&] { Send(other, SetRoomFlags{3, false, false}); },
-       Op::SetRoomFlags, Reason::NotMaster},
       {"handing over the master role by a non-master", [&] { Send(other, SetMaster{2}); },
        Op::SetMaster, Reason::NotMaster},
       {"destroy all by a non-master", [&] { Send(other, DestroyAllRequest{}); },
@@ -378,6 +407,47 @@ TEST_F(Refusals, EveryForbiddenOperationIsRefusedLoggedAnsweredAndChangesNothing
   EXPECT_TRUE(room.players()[0].properties.empty());
   EXPECT_EQ(room.views.size(), 2u);
   EXPECT_EQ(server.connectionCount(), 3u) << "refusals do not disconnect";
+}
+
+TEST_F(Refusals, AnyPlayerClosesAndHidesTheRoomOnceForEveryoneButOnlyTheMasterOpensOrShowsIt) {
+  struct Step {
+    const char* what;
+    ConnectionId* from;
+    SetRoomFlags flags;
+    bool relayed;      // everyone, the sender included, hears of it
+    bool refused;
+    bool open, visible;  // the room afterwards
+  };
+  const Step steps[] = {
+      {"a player closes", &other, {SetRoomFlags::kOpen, false, true}, true, false, false, true},
+      {"another hides", &watcher, {SetRoomFlags::kVisible, false, false}, true, false, false, false},
+      {"a second close and hide", &watcher, {3, false, false}, false, false, false, false},
+      {"the master closes too", &master, {3, false, false}, false, false, false, false},
+      {"a player opens", &other, {SetRoomFlags::kOpen, true, false}, false, true, false, false},
+      {"a player shows while closing", &other, {3, false, true}, false, true, false, false},
+      {"the master opens and shows", &master, {3, true, true}, true, false, true, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Send(*step.from, step.flags);
+    const ServerRoom& room = *server.RoomOf(master);
+    EXPECT_EQ(room.open, step.open);
+    EXPECT_EQ(room.visible, step.visible);
+    for (ConnectionId id : {master, other, watcher}) {
+      std::vector<RoomFlagsChanged> changed;
+      std::size_t refusals = 0;
+      for (ServerMessage& m : Take(id)) {
+        if (auto* f = std::get_if<RoomFlagsChanged>(&m)) changed.push_back(*f);
+        if (std::holds_alternative<Refusal>(m)) ++refusals;
+      }
+      EXPECT_EQ(refusals, step.refused && id == *step.from ? 1u : 0u) << "connection " << id;
+      ASSERT_EQ(changed.size(), step.relayed ? 1u : 0u) << "connection " << id;
+      if (step.relayed) {
+        EXPECT_EQ(changed[0].open, step.open);
+        EXPECT_EQ(changed[0].visible, step.visible);
+      }
+    }
+  }
 }
 
 TEST_F(Refusals, AnyPlayerMaySendRpcsOnSceneViewsAndTheMasterStreamsThem) {
@@ -607,21 +677,30 @@ TEST_F(Liveness, ASilentPlayerTurnsInactiveThenActiveAgainWhenHeardThenLeavesIfS
   auto keepAlive = [&](double seconds) {
     for (double t = 0; t < seconds; t += 0.5) {
       Advance(0.5);
-      Send(a, TimeRequest{now}, Channel::Unreliable);
+      Send(a, KeepAlive{});
     }
   };
+  // Several keep-alive periods of silence are not enough.
   keepAlive(4);
-  auto inactive = TakeOf<PlayerInactive>(a);
-  ASSERT_EQ(inactive.size(), 1u);
-  EXPECT_EQ(inactive[0].actor, 2);
-  EXPECT_TRUE(inactive[0].inactive);
+  EXPECT_THAT(TakeOf<PlayerInactive>(a), IsEmpty());
+  keepAlive(server.settings().inactiveAfter - 4 + 0.5);
+  // Both learn it, the silent player too (whose link may work one way), at one place in the
+  // room's traffic.
+  for (ConnectionId id : {a, b}) {
+    auto inactive = TakeOf<PlayerInactive>(id);
+    ASSERT_EQ(inactive.size(), 1u);
+    EXPECT_EQ(inactive[0].actor, 2);
+    EXPECT_TRUE(inactive[0].inactive);
+  }
 
   Send(b, TimeRequest{now}, Channel::Unreliable);
-  inactive = TakeOf<PlayerInactive>(a);
-  ASSERT_EQ(inactive.size(), 1u);
-  EXPECT_FALSE(inactive[0].inactive);
+  for (ConnectionId id : {a, b}) {
+    auto inactive = TakeOf<PlayerInactive>(id);
+    ASSERT_EQ(inactive.size(), 1u);
+    EXPECT_FALSE(inactive[0].inactive);
+  }
 
-  keepAlive(13);
+  keepAlive(server.settings().dropAfter + 1);
   EXPECT_THAT(TakeOf<PlayerLeft>(a), ElementsAre(::testing::Field(&PlayerLeft::actor, 2)));
   EXPECT_EQ(link.closed[b], Reason::Timeout);
   EXPECT_EQ(server.RoomOf(a)->players().size(), 1u);
