@@ -45,6 +45,27 @@ class Derived : public Target {
 
 class Silent : public Component {};
 
+/// A scheduled call that schedules the next one with no delay, as a chain of steps would.
+class Chain : public Component {
+ public:
+  explicit Chain(Journal& j) : journal(j) {}
+  void Step() {
+    journal.push_back("Step@" + std::to_string(Time::frameCount()));
+    if (++steps < 3) Invoke("Step", 0);
+  }
+  void Update() override {
+    if (startInUpdate) Invoke("Step", 0);
+    startInUpdate = false;
+  }
+  const MethodTable* Methods() const override {
+    static const MethodTable table = MethodTable::Of<Chain>().Invokable("Step", &Chain::Step);
+    return &table;
+  }
+  Journal& journal;
+  int steps = 0;
+  bool startInUpdate = false;
+};
+
 using Methods = EngineTest;
 
 TEST_F(Methods, InvokeCallsOnceAfterTheDelayAndIsInvokingUntilThen) {
@@ -56,6 +77,19 @@ TEST_F(Methods, InvokeCallsOnceAfterTheDelayAndIsInvokingUntilThen) {
   EXPECT_THAT(Take(), ElementsAre("Ping@3"));  // 0.06 s is the first frame at or after 0.05 s
   EXPECT_FALSE(t.IsInvoking("Ping"));
   EXPECT_FALSE(t.IsInvoking());
+}
+
+TEST_F(Methods, ACallScheduledWithoutDelayByAScheduledCallRunsInTheNextFrame) {
+  // Scheduled from Update, a call with delay 0 runs in the same frame's scheduled-call phase;
+  // one scheduled by that call waits for the next frame, so a chain takes one frame a step.
+  auto& c = Object::Create("c").AddComponent<Chain>(journal);
+  c.startInUpdate = true;
+  Run(1);
+  EXPECT_THAT(Take(), ElementsAre("Step@1"));
+  Run(1);
+  EXPECT_THAT(Take(), ElementsAre("Step@2"));
+  Run(3);
+  EXPECT_THAT(Take(), ElementsAre("Step@3"));
 }
 
 TEST_F(Methods, InvokeRepeatingKeepsItsRhythmUntilCancelled) {

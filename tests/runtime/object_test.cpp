@@ -135,6 +135,28 @@ TEST_F(Objects, DestroyingTwiceOrAChildAndItsParentTogetherIsHarmless) {
   EXPECT_EQ(Object::Find("p"), nullptr);
 }
 
+TEST_F(Objects, IsDestroyingHoldsAtOnceForTheObjectAndEveryDescendantUntilItGoes) {
+  Object& p = Object::Create("p");
+  Object& c = Object::Create("c", &p);
+  Object& g = Object::Create("g", &c);
+  Object& kept = Object::Create("kept", &p);
+  Object& other = Object::Create("other");
+  Destroy(&p);
+  EXPECT_TRUE(p.isDestroying());
+  EXPECT_TRUE(c.isDestroying());
+  EXPECT_TRUE(g.isDestroying());
+  EXPECT_FALSE(other.isDestroying());
+  // A child taken out before the end of the phase is no longer going with its parent.
+  kept.SetParent(nullptr);
+  EXPECT_FALSE(kept.isDestroying());
+  Ref<Object> grandchild(g);
+  Ref<Object> rescued(kept);
+  world.Step(0.02f);
+  EXPECT_FALSE(grandchild);
+  ASSERT_TRUE(rescued);
+  EXPECT_FALSE(rescued->isDestroying());
+}
+
 TEST_F(Objects, AnUnparentedChildStaysInItsScene) {
   Object& p = Object::Create("p");
   Object& c = Object::Create("c", &p);

@@ -52,7 +52,12 @@ class Object : public LifeTracked {
   /// (scheduled calls go on) and calls OnDisable; showing awakens components that never were.
   void SetActive(bool active);
   /// Destroy was called on it or a parent; it goes at the end of the current frame phase.
-  bool isDestroying() const { return destroying_; }
+  bool isDestroying() const {
+    for (const Object* o = this; o; o = o->parent_) {
+      if (o->destroying_) return true;
+    }
+    return false;
+  }
 
   // --- hierarchy -------------------------------------------------------------------------
   Object* parent() const { return parent_; }
