@@ -4,7 +4,6 @@
 #include "avatar/CameraParticles.h"
 #include "avatar/DisplayPlayerName.h"
 #include "avatar/LoadSkin.h"
-#include "avatar/PlayerAnimation.h"
 #include "avatar/PlayerAudio.h"
 #include "avatar/PlayerCamera.h"
 #include "avatar/PlayerCameraController.h"
@@ -89,7 +88,6 @@ void BuildAvatar(Object& root) {
   walker.cameraTransform = &rig;
   walker.model = &pivot;
   auto& input = root.AddComponent<PlayerInput>();
-  auto& animation = root.AddComponent<PlayerAnimation>();
 
   auto& source = root.AddComponent<AudioSource>();
   source.SetVolume(1);
@@ -103,8 +101,7 @@ void BuildAvatar(Object& root) {
 
   // After the ground sensor: the remote copy's thinner capsule must not be reshaped again.
   auto& net = root.AddComponent<PlayerNetManager>();
-  net.toDestroy = {Ref<Component>(&walker), Ref<Component>(&sensor), Ref<Component>(&input),
-                   Ref<Component>(&animation)};
+  net.toDestroy = {Ref<Component>(&walker), Ref<Component>(&sensor), Ref<Component>(&input)};
   audio.playerNetManager = &net;
 
   root.AddComponent<PlayerDeathHandler>();
