@@ -1,5 +1,6 @@
 #include "avatar/PlayerDeathHandler.h"
 
+#include "avatar/AvatarPose.h"
 #include "avatar/PlayerInput.h"
 #include "avatar/PlayerNetManager.h"
 #include "match/GameModeHandler.h"
@@ -12,12 +13,6 @@
 #include <string>
 
 namespace scramble {
-
-namespace {
-bool IsFinite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-}  // namespace
 
 const MethodTable* PlayerDeathHandler::Methods() const {
   static const MethodTable table = MethodTable::Of<PlayerDeathHandler>()
@@ -56,9 +51,10 @@ bool PlayerDeathHandler::FromOwner(const CallInfo& info, const char* rpc) const 
 
 void PlayerDeathHandler::RPCPos(Vector3 pos, const CallInfo& info) {
   if (!FromOwner(info, "RPCPos")) return;
-  if (!IsFinite(pos)) {
+  if (!InsideWorld(pos)) {
     Debug::LogError("RPCPos on avatar \"" + object().name() +
-                    "\" with a position that is not a number: ignored");
+                    "\" with a position outside the world (not a number, or beyond " +
+                    std::to_string(static_cast<int>(kWorldBound)) + " on an axis): ignored");
     return;
   }
   object().SetPositionAndRotation(pos, IdentityRotation());

@@ -45,6 +45,7 @@ class PlayerDeathHandler : public Component {
   void RaceFinish();
 
   /// RPC "RPCPos"(position), target All: puts the avatar at `pos`, upright, on every peer.
+  /// A position outside the world's bounds is refused.
   void RPCPos(Vector3 pos, const CallInfo& info);
   /// RPC "RPCFinishRace"(), target AllViaServer: counts this avatar's finish.
   void RPCFinishRace(const CallInfo& info);

@@ -1,5 +1,6 @@
 #include "avatar/PlayerNetManager.h"
 
+#include "avatar/AvatarPose.h"
 #include "avatar/FloorContact.h"
 #include "avatar/PlayerAudio.h"
 #include "avatar/PlayerCamera.h"
@@ -15,12 +16,6 @@
 #include <string>
 
 namespace scramble {
-
-namespace {
-bool IsFinite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-}  // namespace
 
 const MethodTable* PlayerNetManager::Methods() const {
   static const MethodTable table =
@@ -40,6 +35,9 @@ void PlayerNetManager::Awake() {
   pView = GetComponent<NetView>();
   Object& self = object();
   childT = self.childCount() > 0 ? self.GetChild(0) : nullptr;
+  // Until the owner's first state arrives, a copy rests where it was created.
+  desiredPos = self.position();
+  desiredRot = childT ? childT->rotation() : self.rotation();
 
   if (!IsMine()) {
     for (const Ref<Component>& owned : toDestroy) {
@@ -82,8 +80,11 @@ void PlayerNetManager::Update() {
   }
   const float t = Clamp01(Time::deltaTime() * kSmoothing);
   Object& self = object();
-  self.SetPosition(Lerp(self.position(), desiredPos, t));
-  if (Object* pivot = childT.get()) pivot->SetRotation(Lerp(pivot->rotation(), desiredRot, t));
+  // The targets are checked where they come in; a step that is not finite is still never taken.
+  if (const Vector3 next = Lerp(self.position(), desiredPos, t); IsFinite(next)) self.SetPosition(next);
+  if (Object* pivot = childT.get()) {
+    if (const Quaternion next = Lerp(pivot->rotation(), desiredRot, t); IsFinite(next)) pivot->SetRotation(next);
+  }
 }
 
 void PlayerNetManager::Probe() {
@@ -151,14 +152,15 @@ void PlayerNetManager::Read(NetStream& stream, const StreamInfo& info) {
   const auto grounded = stream.ReceiveNext<bool>();
   const auto hit = stream.ReceiveNext<bool>();
   const auto jump = stream.ReceiveNext<bool>();
-  if (!pos || !yaw || !speeds || !grounded || !hit || !jump || !IsFinite(*pos) ||
+  if (!pos || !yaw || !speeds || !grounded || !hit || !jump || !InsideWorld(*pos) ||
       !std::isfinite(*yaw) || !IsFinite(*speeds)) {
     if (!loggedBadStream_) {
       loggedBadStream_ = true;
       Debug::LogError("State of avatar \"" + object().name() + "\" from player " +
                       std::to_string(info.sender.actorNumber) +
-                      " is not (vector, float, vector, bool, bool, bool) of finite numbers: "
-                      "ignored (further bad messages of this avatar are ignored silently)");
+                      " is not (vector, float, vector, bool, bool, bool) of finite numbers with "
+                      "the position inside the world: ignored (further bad messages of this "
+                      "avatar are ignored silently)");
     }
     return;
   }

@@ -15,8 +15,9 @@
 ///     sounds from it, at most one hit and one jump per second;
 ///   - casts the ground probe every frame on every copy, so each peer's floors react to every
 ///     avatar it sees.
-/// A stream message with values of the wrong kinds, or numbers that are not finite, is logged
-/// and ignored as a whole.
+/// A stream message with values of the wrong kinds, numbers that are not finite or a position
+/// outside the world's bounds (`kWorldBound`) is logged and ignored as a whole. A copy starts
+/// its smoothing from the pose it was created with.
 
 #include "platform/engine.h"
 #include "platform/room.h"
@@ -35,6 +36,7 @@ class PlayerNetManager : public Component, public NetObserved {
   /// The avatar's view.
   Ref<NetView> pView;
   /// Remote copies: the last position and rotation (pure yaw) received; smoothing targets.
+  /// Until the first state arrives, the pose the copy was created with.
   Vector3 desiredPos{0, 0, 0};
   Quaternion desiredRot{1, 0, 0, 0};
   /// Remote copies: the owner's horizontal speed as last received.

@@ -124,6 +124,14 @@ Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal);
 /// Colour lerp, t clamped to [0, 1].
 Color Lerp(const Color& a, const Color& b, float t);
 
+/// Every component is a finite number (no NaN, no infinity).
+inline bool IsFinite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool IsFinite(const Quaternion& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
 /// Approximate equality for tests and comparisons, to 1e-5 per component.
 bool Approximately(float a, float b, float epsilon = 1e-5f);
 bool Approximately(const Vector3& a, const Vector3& b, float epsilon = 1e-5f);

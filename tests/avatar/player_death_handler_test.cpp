@@ -259,19 +259,57 @@ TEST(AvatarRpcs, CallsFromAPlayerWhoDoesNotOwnTheAvatarAreRefused) {
   });
 }
 
-TEST(AvatarRpcs, ARespawnPositionThatIsNotANumberIsRefused) {
-  // The wire refuses such numbers too; the receiver does not count on it.
+struct BadRespawn {
+  const char* what;
+  Vector3 position;
+};
+
+class RespawnRefused : public ::testing::TestWithParam<BadRespawn> {};
+
+TEST_P(RespawnRefused, ARespawnPositionOutsideTheWorldLeavesTheCopyWhereItIs) {
+  // The wire refuses non-numbers too; the receiver does not count on it. Huge finite numbers
+  // pass the wire, and would have the copy's smoothing overflow.
   AvatarSim sim({.players = 2});
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
-  const float nan = std::numeric_limits<float>::quiet_NaN();
   const PlayerHandle owner = sim.player(0);
+  Object* copy = sim.Avatar(1, 0);
+  const Vector3 before = sim.In(1, [&] { return copy->position(); });
   sim.In(1, [&] {
-    Object* copy = AvatarSim::AvatarOf(owner);
-    const Vector3 before = copy->position();
-    DeathOf(copy)->RPCPos(Vector3(nan, 0, 0), CallInfo{owner, 0});
+    DeathOf(copy)->RPCPos(GetParam().position, CallInfo{owner, 0});
     EXPECT_EQ(copy->position(), before);
-    EXPECT_TRUE(World::Current().log().Contains(LogLevel::Error, "not a number"));
+    EXPECT_NE(copy->GetComponent<PlayerNetManager>()->desiredPos, GetParam().position);
+    EXPECT_TRUE(World::Current().log().Contains(LogLevel::Error, "outside the world"));
   });
+  sim.RunFor(0.5);
+  sim.In(1, [&] { EXPECT_LT(Distance(copy->position(), before), 0.1f); });
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(Cases, RespawnRefused,
+                         ::testing::Values(BadRespawn{"NotANumber", {kNaN, 0, 0}},
+                                           BadRespawn{"EndsOfTheFloatRange", {3e38f, -3e38f, 3e38f}},
+                                           BadRespawn{"JustBeyondTheWorld", {0, 10001, 0}}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Falls, TheOwnerIsBackAtItsRespawnPointInTheFrameItFell) {
+  // "RPCPos" runs on the owner before it goes out: a respawn through the server would leave the
+  // avatar below the death height for a round trip, falling further, on its own screen.
+  AvatarSim sim({.players = 2, .link = {0.05, 0, 0, 0}});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  const Vector3 respawn{3, 0.05f, 3};
+  sim.In(0, [&] {
+    Object* avatar = AvatarSim::LocalAvatar();
+    avatar->GetComponent<WalkerController>()->SetEnabled(false);
+    avatar->GetComponent<Rigidbody>()->SetKinematic(true);
+    auto* death = DeathOf(avatar);
+    death->nextSpawnPos = respawn;
+    avatar->SetPosition({0, death->minY - 1, 0});
+  });
+  sim.Frame();
+  sim.In(0, [&] { EXPECT_TRUE(Approximately(AvatarSim::LocalAvatar()->position(), respawn, 1e-4f)); });
+  // The other peer hears of it a moment later and shows the copy there at once.
+  Object* copy = sim.Avatar(1, 0);
+  ASSERT_TRUE(sim.RunUntil([&] { return sim.In(1, [&] { return Approximately(copy->position(), respawn, 1e-4f); }); }, 1));
 }
 
 // --- elimination by the round rules -----------------------------------------------------------

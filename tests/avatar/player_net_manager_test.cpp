@@ -2,6 +2,7 @@
 // name, the ground probe and the sounds that the stream carries.
 
 #include "AvatarSim.h"
+#include "avatar/AvatarPose.h"
 #include "avatar/LoadSkin.h"
 #include "avatar/PlayerCamera.h"
 #include "avatar/PlayerAudio.h"
@@ -132,6 +133,35 @@ TEST(AvatarStream, RemoteCopiesFollowTheOwnersPositionAndYaw) {
   });
 }
 
+TEST(AvatarStream, ACopyRestsWhereItWasCreatedUntilItsOwnersFirstStateArrives) {
+  AvatarSim sim({.players = 2});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  const Vector3 where{8, 0.05f, 8};
+  const Quaternion facing = AngleAxis(90, vec3::up);
+  const int view = sim.In(0, [&] {
+    Object* made = Room::Instantiate("ThirdPersonWalker_A_Animated", where, facing);
+    return made ? made->GetComponent<NetView>()->viewID() : 0;
+  });
+  ASSERT_NE(view, 0);
+  // Only peer 1 steps from here on: the owner writes no state, so the copy has none to follow.
+  int framesSeen = 0;
+  for (int frame = 0; frame < 60 && framesSeen < 20; ++frame) {
+    sim.peer(1).Step(1.0f / 50.0f);
+    sim.In(1, [&] {
+      for (NetView* v : FindObjectsOfType<NetView>()) {
+        if (v->viewID() != view) continue;
+        ++framesSeen;
+        Object& copy = v->object();
+        EXPECT_TRUE(Approximately(copy.position(), where, 1e-4f))
+            << "frame " << framesSeen << " at " << copy.position().x << ", " << copy.position().y
+            << ", " << copy.position().z;
+        EXPECT_TRUE(SameRotation(copy.GetChild(0)->rotation(), facing, 1e-4f)) << "frame " << framesSeen;
+      }
+    });
+  }
+  EXPECT_EQ(framesSeen, 20) << "the copy never appeared on peer 1";
+}
+
 TEST(AvatarStream, RemoteCopiesCloseEightTimesTheFrameTimeOfTheGapEachFrame) {
   AvatarSim sim({.players = 2});
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
@@ -216,12 +246,71 @@ INSTANTIATE_TEST_SUITE_P(
                    Value(false), Value(false)}},
         BadStream{"infinite yaw",
                   {Value(Vector3(9, 9, 9)), Value(std::numeric_limits<float>::infinity()),
-                   Value(Vector3()), Value(false), Value(false), Value(false)}}),
+                   Value(Vector3()), Value(false), Value(false), Value(false)}},
+        BadStream{"position at the end of the float range",
+                  {Value(Vector3(3e38f, -3e38f, 3e38f)), Value(0.0f), Value(Vector3()),
+                   Value(false), Value(false), Value(false)}},
+        BadStream{"position just beyond the world",
+                  {Value(Vector3(0, 0, -kWorldBound - 1)), Value(0.0f), Value(Vector3()),
+                   Value(false), Value(false), Value(false)}}),
     [](const ::testing::TestParamInfo<BadStream>& info) {
       std::string name = info.param.what;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
+
+TEST(AvatarStream, HugeFinitePositionsNeverTurnACopysPoseIntoNonNumbers) {
+  // Before the bounds check, alternating ends of the float range made the smoothing step
+  // overflow; the copy then stayed NaN whatever came next.
+  AvatarSim sim({.players = 2});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  Object* copy = sim.Avatar(1, 0);
+  for (int i = 0; i < 10; ++i) {
+    sim.In(1, [&] {
+      const float x = i % 2 == 0 ? 3e38f : -3e38f;
+      NetStream stream = NetStream::ForReading(
+          {Value(Vector3(x, -x, x)), Value(1e38f), Value(Vector3()), Value(true), Value(false), Value(false)});
+      copy->GetComponent<PlayerNetManager>()->OnSerializeView(stream, StreamInfo{sim.player(0), 0});
+    });
+    sim.Frame();
+    sim.In(1, [&] {
+      ASSERT_TRUE(IsFinite(copy->position()));
+      ASSERT_TRUE(InsideWorld(copy->position()));
+      ASSERT_TRUE(IsFinite(copy->GetChild(0)->rotation()));
+    });
+  }
+}
+
+TEST(AvatarStream, TheCopysAnimatorGetsTheSidewaysAndForwardSpeedsInTheirPlaces) {
+  AvatarSim sim({.players = 2});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  Object* copy = sim.Avatar(1, 0);
+  // The third value carries (sideways, horizontal speed, forward).
+  sim.In(1, [&] {
+    auto* net = copy->GetComponent<PlayerNetManager>();
+    NetStream stream = NetStream::ForReading({Value(Vector3(1, 0.05f, 1)), Value(0.0f), Value(Vector3(2, 5, -3)),
+                                              Value(true), Value(false), Value(false)});
+    net->OnSerializeView(stream, StreamInfo{sim.player(0), 0});
+    ASSERT_NE(net->animator.get(), nullptr);
+    EXPECT_FLOAT_EQ(net->animator->GetFloat("HorizontalSpeed"), 2);
+    EXPECT_FLOAT_EQ(net->animator->GetFloat("ForwardSpeed"), -3);
+    EXPECT_FLOAT_EQ(net->horizontalVelMag, 5);
+  });
+  // Through the real stream: the owner runs ahead, and the copy animates a forward run too.
+  sim.EnableControls(0);
+  sim.InputOf(0).SetAxis("Vertical", 1);
+  sim.RunFor(1);
+  const auto speeds = [](Object* avatar) {
+    Animator* a = avatar->GetComponent<PlayerNetManager>()->animator.get();
+    return Vector3(a->GetFloat("HorizontalSpeed"), 0, a->GetFloat("ForwardSpeed"));
+  };
+  const Vector3 owner = sim.In(0, [&] { return speeds(sim.Avatar(0, 0)); });
+  const Vector3 remote = sim.In(1, [&] { return speeds(copy); });
+  EXPECT_GT(owner.z, 5);
+  EXPECT_NEAR(owner.x, 0, 0.5f);
+  EXPECT_NEAR(remote.z, owner.z, 0.5f);
+  EXPECT_NEAR(remote.x, owner.x, 0.5f);
+}
 
 TEST(AvatarSounds, AHitHeldForHalfASecondPlaysAtMostOneHitSoundASecondOnEachRemotePeer) {
   AvatarSim sim({.players = 3});
