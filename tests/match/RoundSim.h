@@ -27,6 +27,7 @@ struct RoundSimSettings {
   std::vector<int> eliminated;          // peers that enter the round with "elim" true
   net::LinkSettings link{0.02, 0, 0, 0};  // every peer's link
   std::uint64_t seed = 7;
+  std::shared_ptr<const Content> content;  // the game's own when null
 
   // Chained set-up: RoundSim sim(Peers(3).Round(1).Eliminated({1}));
   RoundSimSettings& Round(int r) { round = r; return *this; }
@@ -107,6 +108,7 @@ class RoundSim {
     g.seed = s.seed;
     g.link = s.link;
     g.startScene = "";  // the peers start in a room, not in the lobby
+    g.content = s.content;
     return g;
   }
 

@@ -1,0 +1,58 @@
+#include "maps/DashDoor.h"
+
+#include "avatar/PlayerNetManager.h"
+#include "platform/app.h"
+#include "platform/movement.h"
+#include "platform/physics.h"
+
+namespace scramble {
+
+bool DashDoor::Passable() const {
+  const Object* door = object().parent();
+  return door && door->name() == "pass";
+}
+
+void DashDoor::OnCollisionEnter(const Collision& collision) {
+  Object* other = collision.object.get();
+  const PlayerNetManager* avatar = other ? other->GetComponent<PlayerNetManager>() : nullptr;
+  if (!avatar) return;
+  WalkerController* walker = other->GetComponent<WalkerController>();  // the local avatar only
+  const bool local = walker != nullptr;
+  // A remote copy is airborne when its owner's last state said so: a player who walks into a
+  // passable door on the ground breaks it on no peer, its own or the others'.
+  const bool airborne = local ? !walker->isGrounded() : !avatar->isGrounded;
+  const bool passable = Passable();
+
+  if (passable && !touched && airborne) BreakDoor();
+  if (airborne && !passable) ThrowBack(*other, *walker);
+}
+
+void DashDoor::ThrowBack(Object& avatar, WalkerController& walker) {
+  const float now = Time::time();
+  if (lastThrowBack_ >= 0 && now - lastThrowBack_ < kThrowBackGap) return;
+  if (Object* door = object().parent()) {
+    for (std::size_t i = 0; i < door->childCount(); ++i) {
+      if (auto* part = door->GetChild(i)->GetComponent<DashDoor>()) part->lastThrowBack_ = now;
+    }
+  }
+  lastThrowBack_ = now;
+  avatar.SendMessage("OnHit");
+  walker.AddMomentum(kThrowBack);
+}
+
+void DashDoor::BreakDoor() {
+  Object* door = object().parent();
+  if (!door) return;
+  for (std::size_t i = 0; i < door->childCount(); ++i) {
+    Object* piece = door->GetChild(i);
+    if (!piece) continue;
+    if (auto* body = piece->GetComponent<Rigidbody>()) {
+      body->SetKinematic(false);
+      body->AddForce(vec3::forward * kBreakImpulse, ForceMode::Impulse);
+      body->AddTorque(vec3::forward * kBreakSpin, ForceMode::Impulse);
+    }
+    if (auto* part = piece->GetComponent<DashDoor>()) part->touched = true;
+  }
+}
+
+}  // namespace scramble

@@ -1,0 +1,84 @@
+#include "maps/HexTable.h"
+
+#include "avatar/PlayerInput.h"
+#include "match/GameNetManager.h"
+#include "platform/app.h"
+#include "platform/room.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace scramble {
+
+namespace {
+MeshRenderer* RendererOf(Collider* plate) {
+  return plate ? plate->GetComponent<MeshRenderer>() : nullptr;
+}
+}  // namespace
+
+void HexTable::Start() { loadedMap = true; }
+
+bool HexTable::LocalPlayerReady() {
+  if (const Value* elim = Room::GetPlayerProperty(Room::LocalPlayer(), "elim")) {
+    if (elim->Get<bool>().value_or(false)) return true;
+  }
+  const GameNetManager* net = FindObjectOfType<GameNetManager>();
+  const Object* avatar = net ? net->player.get() : nullptr;
+  const PlayerInput* input = avatar ? avatar->GetComponent<PlayerInput>() : nullptr;
+  return input && input->useInput;
+}
+
+void HexTable::Update() {
+  if (!playerReady) playerReady = LocalPlayerReady();
+}
+
+void HexTable::OnWalkedOver(std::string_view name) {
+  if (!loadedMap || !playerReady) return;
+  int index = -1;
+  const char* end = name.data() + name.size();
+  const auto [ptr, ec] = std::from_chars(name.data(), end, index);
+  if (name.empty() || ec != std::errc{} || ptr != end) return;
+  OnWalkedOver(index);
+}
+
+void HexTable::OnWalkedOver(int index) {
+  if (index < 0 || index >= static_cast<int>(hexs.size())) return;
+  if (std::find(walkedOver.begin(), walkedOver.end(), index) != walkedOver.end()) return;
+  Collider* plate = hexs[index].get();
+  if (!plate) return;  // already gone
+  walkedOver.push_back(index);
+  if (reusable) {
+    StartCoroutine(Reuse(index));
+    return;
+  }
+  if (MeshRenderer* look = RendererOf(plate)) look->SetMaterial(newMatOnWalkover);
+  Destroy(&plate->object(), kVanishDelay);
+}
+
+Routine HexTable::Reuse(int index) {
+  Ref<Collider> plate = hexs[index];
+  if (MeshRenderer* look = RendererOf(plate.get())) look->SetMaterial(newMatOnWalkover);
+  co_await Seconds(kVanishDelay);
+  if (Collider* c = plate.get()) {
+    c->SetEnabled(false);
+    if (MeshRenderer* look = RendererOf(c)) look->SetEnabled(false);
+  }
+  co_await Seconds(reusableTimeCountdown);
+  if (Collider* c = plate.get()) {
+    if (MeshRenderer* look = RendererOf(c)) {
+      look->SetEnabled(true);
+      look->SetMaterial(defaultMat);
+    }
+    c->SetEnabled(true);
+  }
+  std::erase(walkedOver, index);
+}
+
+bool HexTable::IsIntact(int index) const {
+  if (index < 0 || index >= static_cast<int>(hexs.size())) return false;
+  const Collider* plate = hexs[index].get();
+  if (!plate || !plate->enabled() || plate->object().isDestroying()) return false;
+  return std::find(walkedOver.begin(), walkedOver.end(), index) == walkedOver.end();
+}
+
+}  // namespace scramble

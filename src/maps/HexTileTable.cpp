@@ -1,0 +1,15 @@
+#include "maps/HexTileTable.h"
+
+#include "maps/FloorPreset.h"
+
+namespace scramble {
+
+void HexTileTable::OnTilesPreset(std::uint8_t preset) {
+  const std::size_t count = PresetCoverage("Hex preset floor", preset, tileTables.size(),
+                                           preset < tileTables.size() ? tileTables[preset].isWalkables.size() : 0,
+                                           childs.size());
+  if (count == 0) return;
+  StartCoroutine(ApplyFloorPreset(childs, tileTables[preset].isWalkables, count, kPlatesPerFrame));
+}
+
+}  // namespace scramble
