@@ -39,40 +39,51 @@ GameSim::GameSim(GameSimSettings settings)
     net::LocalNetworkSettings ns;
     ns.seed = settings_.seed * 7919 + 17;
     ns.link = settings_.link;
+    ns.connectionTimeout = settings_.connectionTimeout;
     network_ = std::make_shared<net::LocalNetwork>(ns);
-    net::ServerSettings server;
-    server.log = [log = serverLog_](std::string_view line) { log->emplace_back(line); };
-    network_->AddRegion(settings_.region, server);
-  }
-
-  std::shared_ptr<const Content> content = settings_.content ? settings_.content : content::MakeGameContent();
-  for (int i = 0; i < settings_.peers; ++i) {
-    WorldSettings ws;
-    ws.name = "peer" + std::to_string(i);
-    ws.seed = settings_.seed * 1000003ull + static_cast<std::uint64_t>(i) * 7777ull + 1;
-    ws.content = content;
-    ws.echoLog = settings_.echoLogs || settings_.echoPeer == i;
-    auto world = std::make_unique<World>(std::move(ws));
-    auto ids = std::make_shared<std::vector<net::ConnectionId>>();
-    {
-      World::Scope scope(*world);
-      auto& client = world->Service<net::RoomClient>();
-      if (settings_.connector) {
-        client.SetConnector(settings_.connector);
-      } else {
-        client.SetConnector(std::make_shared<PeerConnector>(network_, ids));
-      }
-      AppSettings app = client.storedSettings();
-      app.fixedRegion = settings_.region;
-      client.SetStoredSettings(app);
-      if (!settings_.startScene.empty()) world->LoadScene(settings_.startScene);
+    std::vector<std::string> regions = settings_.serverRegions;
+    if (regions.empty()) regions.push_back(settings_.region);
+    for (const std::string& region : regions) {
+      net::ServerSettings server;
+      server.log = [log = serverLog_](std::string_view line) { log->emplace_back(line); };
+      network_->AddRegion(region, server);
     }
-    driver_.Add(*world);
-    if (realTime_) realTime_->Add(*world);
-    worlds_.push_back(std::move(world));
-    killed_.push_back(false);
-    connections_.push_back(std::move(ids));
   }
+  content_ = settings_.content ? settings_.content : content::MakeGameContent();
+  for (int i = 0; i < settings_.peers; ++i) AddPeer();
+}
+
+World& GameSim::AddPeer(const std::function<void()>& before) {
+  const int i = peerCount();
+  WorldSettings ws;
+  ws.name = "peer" + std::to_string(i);
+  ws.seed = settings_.peerSeed ? settings_.peerSeed(i)
+                               : settings_.seed * 1000003ull + static_cast<std::uint64_t>(i) * 7777ull + 1;
+  ws.content = content_;
+  ws.echoLog = settings_.echoLogs || settings_.echoPeer == i;
+  auto world = std::make_unique<World>(std::move(ws));
+  auto ids = std::make_shared<std::vector<net::ConnectionId>>();
+  {
+    World::Scope scope(*world);
+    auto& client = world->Service<net::RoomClient>();
+    if (settings_.connector) {
+      client.SetConnector(settings_.connector);
+    } else {
+      client.SetConnector(std::make_shared<PeerConnector>(network_, ids));
+    }
+    AppSettings app = client.storedSettings();
+    app.fixedRegion = settings_.region;
+    client.SetStoredSettings(app);
+    if (settings_.setUpPeer) settings_.setUpPeer(i);
+    if (before) before();
+    if (!settings_.startScene.empty()) world->LoadScene(settings_.startScene);
+  }
+  driver_.Add(*world);
+  if (realTime_) realTime_->Add(*world);
+  worlds_.push_back(std::move(world));
+  killed_.push_back(false);
+  connections_.push_back(std::move(ids));
+  return *worlds_.back();
 }
 
 GameSim::~GameSim() {
@@ -83,11 +94,14 @@ GameSim::~GameSim() {
   worlds_.clear();
 }
 
-bool GameSim::RunUntilAll(const std::function<bool(int)>& done, double maxSeconds) {
+bool GameSim::RunUntilAll(const std::function<bool(int)>& done, double maxSeconds, std::vector<int> peers) {
+  if (peers.empty()) {
+    for (int i = 0; i < peerCount(); ++i) peers.push_back(i);
+  }
   return RunUntil(
       [&] {
-        for (int i = 0; i < peerCount(); ++i) {
-          if (alive(i) && !done(i)) return false;
+        for (int i : peers) {
+          if (alive(i) && !In(i, [&] { return done(i); })) return false;
         }
         return true;
       },

@@ -4,8 +4,9 @@
 /// preference store and its own seed; all talk through one `LocalNetwork` whose latency,
 /// jitter and loss are settings. The same settings give the same run.
 ///
-/// Used by the game's tests (drive peers by hand, read their objects) and by `scramble sim`
-/// (bots on every peer).
+/// The one multi-peer harness: used by `scramble sim` (bots on every peer) and by the game's
+/// test suites, which keep thin helpers of their own on top of it (tests/avatar/AvatarSim.h,
+/// tests/match/LobbyWorlds.h, tests/match/RoundSim.h): drive peers by hand, read their objects.
 
 #include "net/LocalNetwork.h"
 #include "platform/engine.h"
@@ -24,13 +25,22 @@ struct GameSimSettings {
   std::uint64_t seed = 1;
   net::LinkSettings link{0.03, 0.005, 0, 0};
   float frameTime = 0.02f;       ///< one fixed step per frame
-  std::string region = "us";
+  std::string region = "us";     ///< the region every peer connects to
+  /// Regions with a room server; empty: `region` alone.
+  std::vector<std::string> serverRegions;
+  /// After this long without getting a reliable message through, a connection ends.
+  double connectionTimeout = 10;
   /// The scenes and templates; the game's own when null.
   std::shared_ptr<const Content> content;
   /// The scene every peer starts in; "" leaves the peers without a scene.
   std::string startScene = "MainScene";
+  /// Runs as peer i in its world before its start scene loads: what a device would hold
+  /// (preferences, stored connection settings).
+  std::function<void(int)> setUpPeer;
   bool echoLogs = false;         ///< print every peer's log to standard error
   int echoPeer = -1;             ///< print this one peer's log to standard error
+  /// The world's seed of peer i; by default one drawn from `seed` and i.
+  std::function<std::uint64_t(int)> peerSeed;
   /// Play through this connector (a real server over ENet) instead of the in-process network;
   /// the peers then run on the wall clock.
   std::shared_ptr<net::ClientConnector> connector;
@@ -44,7 +54,11 @@ class GameSim {
   GameSim& operator=(const GameSim&) = delete;
 
   int peerCount() const { return static_cast<int>(worlds_.size()); }
-  World& peer(int i) { return *worlds_.at(i); }
+  int size() const { return peerCount(); }
+  World& peer(int i) { return *worlds_.at(static_cast<std::size_t>(i)); }
+  /// One more peer, set up as the others (`setUpPeer` with its index, then its start scene,
+  /// which loads in its first frame); `before` runs after `setUpPeer`.
+  World& AddPeer(const std::function<void()>& before = {});
   /// Whether the peer's process is still running (see Kill).
   bool alive(int i) const { return worlds_.at(i) && !killed_.at(i); }
   /// The in-process network (not there when playing through a real server).
@@ -56,7 +70,7 @@ class GameSim {
 
   /// Runs `f` with peer `i` current and returns what it returns.
   template <class F>
-  auto In(int i, F&& f) {
+  decltype(auto) In(int i, F&& f) {
     World::Scope scope(peer(i));
     return f();
   }
@@ -65,8 +79,11 @@ class GameSim {
   void RunFor(double seconds);
   /// Frames until `done()` holds or `maxSeconds` pass; whether it held.
   bool RunUntil(const std::function<bool()>& done, double maxSeconds);
-  /// Until `done(i)` holds on every live peer.
-  bool RunUntilAll(const std::function<bool(int)>& done, double maxSeconds);
+  /// Until `done(i)`, run with peer i's world current, holds on every live peer of `peers`
+  /// (every peer when empty).
+  bool RunUntilAll(const std::function<bool(int)>& done, double maxSeconds, std::vector<int> peers = {});
+  /// The lockstep driver (not stepping when playing through a real server).
+  LockstepDriver& driver() { return driver_; }
 
   /// The peer's process ends: its world stops stepping and its connection goes silent, so the
   /// server notices the loss only by its timeout, as with a crashed phone.
@@ -89,6 +106,7 @@ class GameSim {
   std::shared_ptr<std::vector<std::string>> serverLog_;
   LockstepDriver driver_;
   std::unique_ptr<RealTimeDriver> realTime_;
+  std::shared_ptr<const Content> content_;
 };
 
 }  // namespace scramble::sim

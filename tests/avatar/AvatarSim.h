@@ -1,5 +1,5 @@
 #pragma once
-// Peers on one in-process room server, stepped in lockstep, meeting in one room and playing a
+// Peers of the one multi-peer harness (support/GameSim.h) meeting in one room and playing a
 // round on a small test course with the real avatar, its template and the round's components.
 //
 // The content is the game's avatar content (avatar, skins, spectator camera, effects) plus a
@@ -20,8 +20,6 @@
 #include "match/GameModeHandler.h"
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
-#include "net/LocalNetwork.h"
-#include "net/RoomClient.h"
 #include "platform/animation.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -32,7 +30,7 @@
 #include "support/MeetInRoom.h"
 #include "platform/touch.h"
 #include "platform/ui.h"
-#include "runtime/drivers/LockstepDriver.h"
+#include "support/GameSim.h"
 
 #include <gtest/gtest.h>
 
@@ -158,39 +156,11 @@ inline std::shared_ptr<const Content> MakeAvatarTestContent() {
   return c;
 }
 
-class AvatarSim {
+/// The avatar suite's helpers on the one multi-peer harness (`sim::GameSim`).
+class AvatarSim : public sim::GameSim {
  public:
-  explicit AvatarSim(AvatarSimSettings settings = {}) : settings_(std::move(settings)) {
-    net::LocalNetworkSettings networkSettings;
-    networkSettings.seed = settings_.seed;
-    networkSettings.link = settings_.link;
-    network_ = std::make_shared<net::LocalNetwork>(networkSettings);
-    network_->AddRegion("us");
-    content_ = MakeAvatarTestContent();
-    for (int i = 0; i < settings_.players; ++i) {
-      WorldSettings ws;
-      ws.name = "peer" + std::to_string(i);
-      ws.seed = settings_.seed * 131 + i;
-      ws.content = content_;
-      worlds_.push_back(std::make_unique<World>(std::move(ws)));
-      World::Scope scope(*worlds_.back());
-      worlds_.back()->Service<net::RoomClient>().SetConnector(network_);
-      driver_.Add(*worlds_.back());
-    }
-  }
-  ~AvatarSim() {
-    for (auto& w : worlds_) driver_.Remove(*w);
-  }
-
-  int size() const { return static_cast<int>(worlds_.size()); }
-  World& peer(int i) { return *worlds_.at(i); }
-  net::LocalNetwork& network() { return *network_; }
-
-  template <class F>
-  decltype(auto) In(int i, F&& f) {
-    World::Scope scope(peer(i));
-    return f();
-  }
+  explicit AvatarSim(AvatarSimSettings settings = {})
+      : GameSim(HarnessSettings(settings)), settings_(std::move(settings)) {}
 
   /// Meets in a room, loads the round scene, creates the map on every peer in one frame and
   /// waits until every peer sees every avatar. Call it inside ASSERT_NO_FATAL_FAILURE.
@@ -204,25 +174,6 @@ class AvatarSim {
         [&](int) { return static_cast<int>(FindObjectsOfType<PlayerNetManager>().size()) == avatars; },
         10));
     RunFor(0.5);
-  }
-
-  void Frame() { driver_.StepFrame(); }
-  void RunFor(double seconds) { driver_.RunFor(seconds); }
-  bool RunUntil(const std::function<bool()>& done, double maxSeconds) {
-    return driver_.RunUntil(done, maxSeconds);
-  }
-  bool RunUntilAll(const std::function<bool(int)>& done, double maxSeconds, std::vector<int> peers = {}) {
-    if (peers.empty()) {
-      for (int i = 0; i < size(); ++i) peers.push_back(i);
-    }
-    return RunUntil(
-        [&] {
-          for (int i : peers) {
-            if (!In(i, [&] { return done(i); })) return false;
-          }
-          return true;
-        },
-        maxSeconds);
   }
 
   PlayerHandle player(int i) {
@@ -279,6 +230,16 @@ class AvatarSim {
   }
 
  private:
+  static sim::GameSimSettings HarnessSettings(const AvatarSimSettings& s) {
+    sim::GameSimSettings g;
+    g.peers = s.players;
+    g.seed = s.seed;
+    g.link = s.link;
+    g.content = MakeAvatarTestContent();
+    g.startScene = "";  // the peers meet in a room first
+    return g;
+  }
+
   void MeetInRoom() {
     RoomMeeting meeting;
     meeting.roomName = "avatars";
@@ -297,10 +258,6 @@ class AvatarSim {
   }
 
   AvatarSimSettings settings_;
-  std::shared_ptr<net::LocalNetwork> network_;
-  std::shared_ptr<const Content> content_;
-  std::vector<std::unique_ptr<World>> worlds_;
-  LockstepDriver driver_{1.0f / 50.0f};
 };
 
 }  // namespace scramble::testing

@@ -1,6 +1,6 @@
 #pragma once
-// Several peers, each a world running the game content from the lobby, on one in-process room
-// service, stepped in lockstep. Tests press the lobby's buttons by object name and read the
+// Several peers of the one multi-peer harness (support/GameSim.h), each a world running the game
+// content from the lobby. Tests press the lobby's buttons by object name and read the
 // worlds' objects, preferences, logs and room state.
 
 #include "content/GameContent.h"
@@ -11,7 +11,7 @@
 #include "platform/prefs.h"
 #include "platform/room.h"
 #include "platform/ui.h"
-#include "runtime/drivers/LockstepDriver.h"
+#include "support/GameSim.h"
 
 #include <gtest/gtest.h>
 
@@ -31,49 +31,24 @@ inline Template MapTemplate(std::string name, std::string mapType) {
   });
 }
 
-class LobbyWorlds {
+/// The lobby suite's helpers on the one multi-peer harness (`sim::GameSim`): peers are added
+/// one by one and start in the lobby; tests hold their worlds.
+class LobbyWorlds : public sim::GameSim {
  public:
   explicit LobbyWorlds(net::LocalNetworkSettings settings = {}, std::vector<std::string> regions = {"us"})
-      : network_(std::make_shared<net::LocalNetwork>(settings)), content_(content::MakeGameContent()) {
-    for (const std::string& region : regions) network_->AddRegion(region);
-    driver_.AddBeforeFrame([net = network_](double time) { net->AdvanceTo(time); });
-  }
+      : GameSim(HarnessSettings(settings, std::move(regions))) {}
 
-  /// A new peer with its own seed; `before` runs in the world before the lobby loads (to set
-  /// preferences as a device would hold them). The lobby loads in the first frame.
-  World& AddPeer(const std::function<void()>& before = {}) {
-    WorldSettings s;
-    s.name = "peer" + std::to_string(worlds_.size() + 1);
-    s.seed = 1000 + worlds_.size() * 7919;
-    s.content = content_;
-    worlds_.push_back(std::make_unique<World>(std::move(s)));
-    World& world = *worlds_.back();
-    World::Scope scope(world);
-    auto& client = world.Service<net::RoomClient>();
-    client.SetConnector(network_);
-    client.SetStoredSettings(AppSettings{"scramble", "test", "us"});
-    if (before) before();
-    world.LoadScene("MainScene");
-    driver_.Add(world);
-    return world;
-  }
-
-  World& peer(std::size_t i) { return *worlds_.at(i); }
-  std::size_t size() const { return worlds_.size(); }
-  net::LocalNetwork& network() { return *network_; }
-  LockstepDriver& driver() { return driver_; }
-  double time() const { return driver_.time(); }
-
-  void RunFor(double seconds) { driver_.RunFor(seconds); }
-  /// Runs until `done` holds (evaluated with no world current) or `maxSeconds` pass.
-  bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10) {
-    return driver_.RunUntil(done, maxSeconds);
-  }
   /// Evaluates `f` with `world` current.
   template <class F>
-  static auto In(World& world, F&& f) {
+  static decltype(auto) In(World& world, F&& f) {
     World::Scope scope(world);
     return f();
+  }
+  using GameSim::In;
+
+  /// Runs until `done` holds (evaluated with no world current) or `maxSeconds` pass.
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10) {
+    return GameSim::RunUntil(done, maxSeconds);
   }
 
   /// Clicks the button object `name` of `world` as the player would; false if it is not shown
@@ -118,19 +93,21 @@ class LobbyWorlds {
 
   /// Runs until every peer is in the lobby.
   bool AllInLobby(double maxSeconds = 5) {
-    return RunUntil([this] {
-      for (auto& w : worlds_) {
-        if (!InLobby(*w)) return false;
-      }
-      return true;
-    }, maxSeconds);
+    return RunUntilAll([](int) { return Room::InLobby(); }, maxSeconds);
   }
 
  private:
-  std::shared_ptr<net::LocalNetwork> network_;
-  std::shared_ptr<const Content> content_;
-  std::vector<std::unique_ptr<World>> worlds_;
-  LockstepDriver driver_{0.02f};
+  static sim::GameSimSettings HarnessSettings(const net::LocalNetworkSettings& network,
+                                              std::vector<std::string> regions) {
+    sim::GameSimSettings g;
+    g.peers = 0;
+    g.seed = network.seed;
+    g.link = network.link;
+    g.connectionTimeout = network.connectionTimeout;
+    g.serverRegions = std::move(regions);
+    g.startScene = "MainScene";
+    return g;
+  }
 };
 
 }  // namespace scramble::testing

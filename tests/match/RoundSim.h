@@ -41,44 +41,12 @@ inline RoundSimSettings Peers(int n) {
   return s;
 }
 
-class RoundSim {
+/// The round suite's helpers on the one multi-peer harness (`sim::GameSim`).
+class RoundSim : public sim::GameSim {
  public:
   explicit RoundSim(RoundSimSettings settings = {})
-      : settings_(std::move(settings)), game_(GameSettings(settings_)) {
+      : GameSim(HarnessSettings(settings)), settings_(std::move(settings)) {
     MeetInRoom();
-  }
-
-  int size() const { return game_.peerCount(); }
-  World& peer(int i) { return game_.peer(i); }
-  sim::GameSim& game() { return game_; }
-  net::LocalNetwork& network() { return game_.network(); }
-
-  /// Runs `f` with peer `i`'s world current.
-  template <class F>
-  decltype(auto) In(int i, F&& f) {
-    World::Scope scope(peer(i));
-    return f();
-  }
-
-  void Frame() { game_.Frame(); }
-  void RunFor(double seconds) { game_.RunFor(seconds); }
-  bool RunUntil(const std::function<bool()>& done, double maxSeconds) {
-    return game_.RunUntil(done, maxSeconds);
-  }
-  /// Runs until `done(i)`, run as peer i, holds for every peer in `peers` (all when empty).
-  bool RunUntilAll(const std::function<bool(int)>& done, double maxSeconds,
-                   std::vector<int> peers = {}) {
-    if (peers.empty()) {
-      for (int i = 0; i < size(); ++i) peers.push_back(i);
-    }
-    return RunUntil(
-        [&] {
-          for (int i : peers) {
-            if (!In(i, [&] { return done(i); })) return false;
-          }
-          return true;
-        },
-        maxSeconds);
   }
 
   /// Every peer loads the round scene through the room service, in peer order, in one frame.
@@ -102,7 +70,7 @@ class RoundSim {
   bool Logged(int i, std::string_view text) { return peer(i).log().Contains(text); }
 
  private:
-  static sim::GameSimSettings GameSettings(const RoundSimSettings& s) {
+  static sim::GameSimSettings HarnessSettings(const RoundSimSettings& s) {
     sim::GameSimSettings g;
     g.peers = s.players;
     g.seed = s.seed;
@@ -127,7 +95,6 @@ class RoundSim {
   }
 
   RoundSimSettings settings_;
-  sim::GameSim game_;
 };
 
 }  // namespace scramble::testing
