@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace scramble::sim {
 namespace {
 
@@ -57,6 +59,29 @@ TEST(MatchRunner, APeerThatLeavesMidMatchDoesNotStallIt) {
   ExpectSound(out);
   EXPECT_FALSE(out.views[0].sawEnd);
   EXPECT_TRUE(out.views[1].sawEnd);
+}
+
+TEST(MatchRunner, APartyThatSplitsIntoTwoRoomsPlaysTwoMatchesEachAgreedWithin) {
+  // The creator leaving just after making the room splits a party on some seeds: the late
+  // joiners find no open room and make their own.
+  int split = 0;
+  for (std::uint64_t seed : {2, 3, 4}) {
+    SimOptions o = Match(5, seed);
+    o.faults.push_back(Fault{Fault::Kind::Leave, 0, 2});
+    MatchOutcome out = RunLocalMatch(o, {});
+    ExpectSound(out);
+    std::vector<int> seen;
+    for (const RoomReport& room : out.report.rooms) {
+      EXPECT_FALSE(room.rounds.empty()) << room.room;
+      EXPECT_TRUE(room.ended) << room.room;
+      for (const RoomPlayer& p : room.players) seen.push_back(p.peer);
+    }
+    for (int peer : out.report.withoutMatch) seen.push_back(peer);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4})) << "every peer in one room or none, seed " << seed;
+    if (out.report.rooms.size() == 2) ++split;
+  }
+  EXPECT_GT(split, 0) << "no seed split the party; pick seeds that do";
 }
 
 TEST(MatchRunner, TwoBotsOfOneNameAreTwoPlayers) {
