@@ -21,7 +21,7 @@ BotSkill BotSkill::Draw() {
   s.speed = Random::Range(0.8f, 1.0f);
   s.reaction = Random::Range(0.05f, 0.3f);
   s.mistakesPerMinute = Random::Range(0.0f, 6.0f);
-  s.jumpLead = Random::Range(0.6f, 1.6f);
+  s.jumpLead = Random::Range(0.3f, 1.0f);
   return s;
 }
 
@@ -53,13 +53,17 @@ Vector3 BotSteering::RaceTarget(const BotSense& sense, const Route& route, bool&
   while (next_ < count) {
     const RoutePoint& p = route.points[next_];
     const float d = Horizontal(p.position - sense.position);
-    bool passed = d <= p.radius;
+    // A jump point is reached at the bot's own take-off distance, and only on the ground: it
+    // jumps there and heads on.
+    const bool reached = p.jump ? d <= skill_.jumpLead && sense.grounded : d <= p.radius;
+    bool passed = reached;
     if (!passed && next_ + 1 < count) {
       const RoutePoint& q = route.points[next_ + 1];
       passed = Horizontal(q.position - sense.position) < Horizontal(q.position - p.position) &&
                std::abs(sense.position.y - p.position.y) < 2.0f;
     }
     if (!passed) break;
+    if (reached && p.jump) jumpHere = true;
     ++next_;
     bestDistance_ = 1e9f;
     lastProgress_ = sense.time;
@@ -69,9 +73,7 @@ Vector3 BotSteering::RaceTarget(const BotSense& sense, const Route& route, bool&
     if (count >= 2) return sense.position + (route.points[count - 1].position - route.points[count - 2].position);
     return count == 1 ? route.points[0].position : sense.position;
   }
-  const RoutePoint& p = route.points[next_];
-  jumpHere = p.jump && Horizontal(p.position - sense.position) <= skill_.jumpLead + p.radius * 0.5f;
-  return p.position;
+  return route.points[next_].position;
 }
 
 Vector3 BotSteering::SurvivalTarget(const BotSense& sense, const Route& route) {
@@ -95,7 +97,14 @@ Vector3 BotSteering::SurvivalTarget(const BotSense& sense, const Route& route) {
 
 BotCommand BotSteering::Think(const BotSense& sense, const Route& route) {
   if (sense.time < nextLook_) {
+    // Between looks the stick stays as it was, but the bot watches for its take-off point
+    // every frame, as a player eyeing the edge does.
     BotCommand held = last_;
+    if (!route.survival && !route.points.empty()) {
+      bool jumpHere = false;
+      RaceTarget(sense, route, jumpHere);
+      if (jumpHere && sense.time >= jumpUntil_) jumpUntil_ = sense.time + kJumpHold;
+    }
     held.jump = sense.time < jumpUntil_;
     return held;
   }

@@ -18,13 +18,14 @@ struct BotSkill {
   float speed = 1;          ///< stick deflection when running, 0..1
   float reaction = 0.1f;    ///< seconds between two looks at the situation
   float mistakesPerMinute = 2;  ///< how often it runs off the line for a moment
-  float jumpLead = 1.2f;    ///< how far before a jump point it jumps, in units
+  float jumpLead = 0.6f;    ///< how far before a jump point it takes off, in units
 
   /// A skill drawn from the current world's random numbers.
   static BotSkill Draw();
 };
 
-/// One point of a route. A jump point asks for a jump when the bot gets there.
+/// One point of a route. A jump point asks for a jump when the bot gets there (within its
+/// take-off distance); place it just before the edge.
 struct RoutePoint {
   Vector3 position{};
   bool jump = false;

@@ -60,10 +60,39 @@ TEST_F(BotSteeringTest, FollowsTheRoutePointByPointAndJumpsAtJumpPoints) {
   EXPECT_GT(c.horizontal, 0.9f);
   EXPECT_FALSE(c.jump);
 
-  s.position = {8.8f, 0, 10};  // close before the jump point
+  s.position = {8.8f, 0, 10};  // inside the point's radius, not yet at its take-off distance
   s.time = 0.2f;
   c = bot.Think(s, route);
+  EXPECT_EQ(bot.nextPoint(), 1);
+  EXPECT_FALSE(c.jump);
+
+  s.position = {9.1f, 0, 10};  // at its take-off distance: it jumps and heads on
+  s.time = 0.3f;
+  c = bot.Think(s, route);
   EXPECT_TRUE(c.jump);
+  EXPECT_EQ(bot.nextPoint(), 2);
+}
+
+TEST_F(BotSteeringTest, ASlowLookerStillTakesOffAtItsJumpPointAndNeverInTheAir) {
+  Route route;
+  route.points = {{{0, 0, 10}, true, 1.5f}, {{0, 0, 20}, false, 1.5f}};
+  BotSkill skill = Perfect();
+  skill.reaction = 0.5f;  // looks twice a second
+  BotSteering bot(skill);
+  BotSense s;
+  s.position = {0, 0, 5};
+  EXPECT_FALSE(bot.Think(s, route).jump);
+
+  // Between two looks: in the air over the point nothing happens, back on the ground it jumps.
+  s.time = 0.1f;
+  s.position = {0, 0, 9.5f};
+  s.grounded = false;
+  EXPECT_FALSE(bot.Think(s, route).jump);
+  EXPECT_EQ(bot.nextPoint(), 0);
+  s.time = 0.12f;
+  s.grounded = true;
+  EXPECT_TRUE(bot.Think(s, route).jump);
+  EXPECT_EQ(bot.nextPoint(), 1);
 }
 
 TEST_F(BotSteeringTest, ABotThatMakesNoProgressJumpsThenSidesteps) {
