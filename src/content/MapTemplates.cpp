@@ -9,6 +9,12 @@ void AddMapTemplates(Content& content) {
   content.AddTemplate("GameModes/GameMode3", Template("GameMode3", BuildStaircaseSprint));
   content.AddTemplate("GameModes/GameMode4", Template("GameMode4", BuildLastStand));
   content.AddTemplate("GameModes/GameMode5", Template("GameMode5", BuildRingArena));
+  // Maps with floors, doors and fruit of their own.
+  content.AddTemplate("GameModes/GameMode6", Template("GameMode6", BuildHexDrop));
+  content.AddTemplate("GameModes/GameMode7", Template("GameMode7", BuildHexRebound));
+  content.AddTemplate("GameModes/GameMode8", Template("GameMode8", BuildTileTrail));
+  content.AddTemplate("GameModes/GameMode9", Template("GameMode9", BuildDoorDash));
+  content.AddTemplate("GameModes/GameMode10", Template("GameMode10", BuildFruitFrenzy));
 }
 
 }  // namespace scramble::content

@@ -7,7 +7,7 @@
 
 namespace scramble::content {
 
-/// Registers "GameModes/GameMode0" to "GameModes/GameMode5".
+/// Registers the map templates "GameModes/GameMode<N>", N from 0 up, contiguous.
 void AddMapTemplates(Content& content);
 
 /// One builder per map, each in its own file.
@@ -17,5 +17,10 @@ void BuildIslandHop(Object& root);       // 2: race, jumps between islands of ri
 void BuildStaircaseSprint(Object& root); // 3: race, walls to weave through, steps, a descent
 void BuildLastStand(Object& root);       // 4: survival, one life, a square arena
 void BuildRingArena(Object& root);       // 5: survival, one life, a square with four wings
+void BuildHexDrop(Object& root);         // 6: survival, one life, three floors of vanishing hex plates
+void BuildHexRebound(Object& root);      // 7: survival, one life, hex plates that come back, a preset ring
+void BuildTileTrail(Object& root);       // 8: race, a tile field whose preset decides which tiles hold
+void BuildDoorDash(Object& root);        // 9: race, five walls of dash doors
+void BuildFruitFrenzy(Object& root);     // 10: survival, one life, an arena under fruit rain
 
 }  // namespace scramble::content

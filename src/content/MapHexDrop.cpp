@@ -1,0 +1,49 @@
+// Map 6, "Hex Drop": one life on three stacked floors of hex plates that give way a second
+// after they are stood on; players fall from floor to floor, and below the last one is out.
+#include "content/MapKit.h"
+#include "content/MapTemplates.h"
+#include "content/RoundMapKit.h"
+
+namespace scramble::content {
+
+namespace {
+constexpr float kSpacing = 2.4f;
+constexpr int kRings = 8;
+constexpr float kLayerGap = 6;
+constexpr int kLayers = 3;
+const Color kLayerColors[kLayers] = {{0.35f, 0.75f, 0.95f, 1}, {0.55f, 0.85f, 0.45f, 1}, {0.95f, 0.7f, 0.3f, 1}};
+}  // namespace
+
+void BuildHexDrop(Object& root) {
+  auto& rules = RoundRules(root, {.name = "Hex Drop",
+                                  .type = "Survival",
+                                  .desc = "One life. The plates vanish under your feet: keep moving, and mind the floors below!",
+                                  .picture = "Maps/HexDrop",
+                                  .roundTime = 75,
+                                  .oneLife = true,
+                                  .survival = true,
+                                  .deathHeight = -(kLayers * kLayerGap) - 4});
+
+  Object& floor = Object::Create("HexFloor", &root);
+  auto& table = floor.AddComponent<HexTable>();
+  table.defaultMat.name = "HexPlate";
+  table.newMatOnWalkover.name = "HexPlateStepped";
+  table.newMatOnWalkover.color = Color{1.0f, 0.35f, 0.35f, 1};
+  for (int layer = 0; layer < kLayers; ++layer) {
+    Object& level = Object::Create("Layer" + std::to_string(layer), &floor);
+    table.defaultMat.color = kLayerColors[layer];
+    for (const Vector3& top : HexField({0, -layer * kLayerGap, 0}, 0, kRings, kSpacing)) {
+      HexPlate(table, level, top, kSpacing);
+    }
+  }
+  table.defaultMat.color = kLayerColors[0];
+
+  SpawnGrid(root, rules, {0, 0, 0});
+
+  auto& path = root.AddComponent<BotPath>();
+  path.survival = true;
+  path.safeCentre = {0, 0, 0};
+  path.safeRadius = kRings * kSpacing * 0.8f;
+}
+
+}  // namespace scramble::content
