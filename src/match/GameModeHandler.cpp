@@ -172,6 +172,17 @@ void GameModeHandler::RoundEnded() {
 
 void GameModeHandler::ElimScene() { elimSceneReady = true; }
 
+void GameModeHandler::SettleOutcome() {
+  for (Character& c : characters) c.Settle();
+}
+
+void GameModeHandler::CatchUp(float seconds) {
+  if (!(seconds > 0)) return;
+  const float grace = std::min(seconds, kGracePeriod - tSinceLoad);
+  if (grace > 0) tSinceLoad += grace;
+  if (seconds > grace) timeToCompleteLevel -= seconds - std::max(grace, 0.0f);
+}
+
 void GameModeHandler::OnActiveSceneChanged() {
   if (auto* results = FindObjectOfType<EliminatedHandler>()) results->OnPlayers(characters);
   Destroy(&object().root());

@@ -53,6 +53,9 @@ void GameNetManager::LoadMap() {
     Debug::LogError("Map " + path + " has no GameModeHandler on its root");
     return;
   }
+  // A peer that heard of the load late made the map late: its round counts from the agreed
+  // moment like everybody else's, so it ends at the same time.
+  if (mapLoadTime > 0) rules->CatchUp(static_cast<float>(Room::Time() - mapLoadTime));
   for (auto& [p, avatar] : std::exchange(charactersToRegister, {})) {
     rules->RegisterPlayer(p, avatar.get());
   }

@@ -27,6 +27,9 @@ class GameNetManager : public Component, public RoomCallbacks {
   float t = 7;                        ///< seconds left before spawning
   bool spawned = false;
   Ref<Object> gm;                     ///< the map created from its template
+  /// The server time agreed for the map's creation ("LoadMap"); 0 when none was (a master who
+  /// took over mid-way announces "now").
+  double mapLoadTime = 0;
   /// Avatars that appeared before the map existed, in order of arrival.
   std::vector<std::pair<PlayerHandle, Ref<Object>>> charactersToRegister;
 

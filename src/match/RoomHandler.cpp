@@ -1,5 +1,6 @@
 #include "match/RoomHandler.h"
 
+#include "match/GameModeHandler.h"
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
 #include "match/RoundMapHooks.h"
@@ -82,6 +83,8 @@ void RoomHandler::LoadMap(double pTime, const CallInfo& info) {
   Debug::Log("wait to load: " + std::to_string(pTime - now));
 
   GameNetManager* net = FindObjectOfType<GameNetManager>();
+  // The round's clock runs from the agreed moment, also on a peer that creates the map late.
+  if (net && pTime > 0) net->mapLoadTime = pTime;
   float countdownDelay;
   // Time 0 is what a master who took over sends: a moment long past, whatever the clock reads.
   if (pTime < now || pTime <= 0) {
@@ -101,6 +104,9 @@ void RoomHandler::LoadMap(double pTime, const CallInfo& info) {
 void RoomHandler::EliminatedScene(const CallInfo& info) {
   if (!FromMaster(info, "EliminatedScene")) return;
   if (loaded) return;
+  // Who is out is taken here, where this call falls in the server's order: every peer, the
+  // players themselves included, has then seen the same eliminations, leaves and inactive marks.
+  if (auto* rules = FindObjectOfType<GameModeHandler>()) rules->SettleOutcome();
   if (Room::IsMasterClient()) Room::DestroyAll();
   loaded = true;
   SceneManager::LoadScene("Eliminated");

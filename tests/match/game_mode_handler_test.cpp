@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace scramble::testing {
 namespace {
 
@@ -54,6 +56,30 @@ TEST(RoundRules, TimeLeftShowsWholeMinutesAndSecondsAndNeverGoesBelowZero) {
   };
   for (auto [seconds, text] : cases) {
     EXPECT_EQ(GameModeHandler::FormatTimeLeft(seconds), text) << seconds;
+  }
+}
+
+TEST(RoundRules, AMapMadeLateCountsItsGraceAndTimerFromTheAgreedMoment) {
+  WorldSettings settings;
+  settings.content = content::MakeGameContent();
+  World world(std::move(settings));
+  World::Scope scope(world);
+  struct Case {
+    float late;
+    float graceUsed;    // tSinceLoad afterwards
+    float timerGone;    // seconds taken off the round time
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{7, 7, 0}, {10, 10, 0}, {12.5f, 10, 2.5f}, {0, 0, 0}, {-3, 0, 0}, {nan, 0, 0}};
+  for (const Case& c : cases) {
+    Object* map = Instantiate(Resources::Load("GameModes/GameMode0"));
+    auto* rules = map->GetComponent<GameModeHandler>();
+    const float roundTime = rules->timeToCompleteLevel;
+    rules->CatchUp(c.late);
+    EXPECT_FLOAT_EQ(rules->tSinceLoad, c.graceUsed) << c.late << " s late";
+    EXPECT_FLOAT_EQ(rules->timeToCompleteLevel, roundTime - c.timerGone) << c.late << " s late";
+    Destroy(map);
+    world.Step(0.02f);
   }
 }
 
