@@ -32,6 +32,9 @@ void EliminatedHandler::Awake() {
 
 void EliminatedHandler::OnPlayers(const std::vector<Character>& p) {
   characters = p;
+  // Records come settled where the master's "EliminatedScene" fell; any that are not are settled
+  // now, so that the reveal and the winner watch read one outcome throughout.
+  for (Character& c : characters) c.Settle();
   if (remainingTxt) remainingTxt->text = Left(static_cast<int>(characters.size()));
   winners.clear();
   for (const Character& c : characters) {
@@ -144,6 +147,14 @@ Routine EliminatedHandler::OnWinner() {
   const Character winner = characters.front();
   Show(eliminatedScene, false);
   Show(winnerScene, true);
+  // The winner stands alone: no row of cubes, and none of the players a cut-short reveal had
+  // already placed on them.
+  for (const Ref<Object>& cube : spawnCubes) Show(cube, false);
+  for (const Ref<Object>& holder : holders_) {
+    if (holder) Destroy(holder.get());
+  }
+  holders_.clear();
+  spawnedPlayers.clear();
   if (auto* overview = FindObjectOfType<PreGameCamera>()) overview->SetEnabled(false);
   if (winnerName) winnerName->text = winner.name;
   // A win is submitted to the leaderboard and counted in "LocalWins" through the highscore

@@ -3,7 +3,11 @@
 /// player records from the round rules, reveals on a row of cubes who qualified and who is out,
 /// keeps the master client role with a player still in the match, and then starts the next
 /// round or ends the match; with exactly one qualified player it shows the winner screen
-/// instead and returns everybody to the lobby.
+/// instead (no cubes, nobody else on stage) and returns everybody to the lobby.
+///
+/// The records come settled (`Character::Settle`, where the master's "EliminatedScene" fell in
+/// the server's order); the reveal and the winner watch read that outcome, and a player who
+/// leaves the room meanwhile.
 
 #include "match/Character.h"
 #include "platform/audio.h"

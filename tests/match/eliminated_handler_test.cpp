@@ -6,6 +6,7 @@
 #include "platform/prefs.h"
 #include "platform/rendering.h"
 #include "platform/room.h"
+#include "platform/ui.h"
 
 #include <gmock/gmock.h>
 
@@ -39,6 +40,23 @@ class Results : public ::testing::Test {
 };
 
 bool Same(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+int CubesShown() {
+  int shown = 0;
+  for (auto& cube : EliminatedHandler::instance.get()->spawnCubes) shown += cube->activeInHierarchy() ? 1 : 0;
+  return shown;
+}
+
+/// Players placed on the cubes and still standing there.
+int HoldersShown() {
+  int shown = 0;
+  // Each holder carries its name label.
+  for (Text* label : FindObjectsOfType<Text>()) {
+    const Object* holder = label->object().parent();
+    shown += holder && holder->name() == "CharacterHolder" && !holder->isDestroying() ? 1 : 0;
+  }
+  return shown;
+}
 
 TEST_F(Results, TheRoundCounterGoesUpWhenTheResultsSceneStarts) {
   Enter(2, {1}, 2);
@@ -89,6 +107,11 @@ TEST_F(Results, ASingleQualifiedPlayerIsShownAsTheWinnerAndEveryoneReturnsToTheL
       EXPECT_EQ(Handler().winnerName->text, "Player1");
     });
   }
+  // The winner stands alone: no cubes, nobody placed on them.
+  for (int peer = 0; peer < 3; ++peer) {
+    EXPECT_EQ(sim->In(peer, [] { return CubesShown(); }), 0) << peer;
+    EXPECT_EQ(sim->In(peer, [] { return HoldersShown(); }), 0) << peer;
+  }
   // Without a highscore controller a local win is not counted.
   EXPECT_EQ(sim->In(1, [] { return PlayerPrefs::GetInt("LocalWins"); }), 0);
   sim->RunFor(6.8);
@@ -100,6 +123,9 @@ TEST_F(Results, ASingleQualifiedPlayerIsShownAsTheWinnerAndEveryoneReturnsToTheL
 TEST_F(Results, WhenOneOfTwoQualifiedPlayersLeavesTheOtherBecomesTheWinnerEverywhere) {
   Enter(3, {0});  // players 1 and 2 qualify
   sim->RunFor(0.5);
+  for (int peer : {0, 1}) {
+    EXPECT_EQ(sim->In(peer, [] { return HoldersShown(); }), 3) << "all three are placed, peer " << peer;
+  }
   sim->In(2, [] { Room::LeaveRoom(); });
   ASSERT_TRUE(sim->RunUntilAll([](int) { return Handler().onWinner; }, 2, {0, 1}));
   sim->RunFor(0.1);  // the winner screen comes up a frame later
@@ -107,6 +133,9 @@ TEST_F(Results, WhenOneOfTwoQualifiedPlayersLeavesTheOtherBecomesTheWinnerEveryw
     sim->In(peer, [] {
       EXPECT_EQ(Handler().winnerName->text, "Player1");
       ASSERT_EQ(Handler().characters.size(), 1u);
+      // The reveal was cut short: the players it had placed do not stay beside the winner.
+      EXPECT_EQ(HoldersShown(), 0);
+      EXPECT_EQ(CubesShown(), 0);
     });
   }
 }
