@@ -34,6 +34,7 @@ Route RouteOf(const BotPath& path) {
 
 void BotPlayer::Awake() {
   steering_.emplace(BotSkill::Draw());
+  tactics_.emplace(steering_->skill());
   pressDelay_ = Random::Range(0.4f, 1.5f);
 }
 
@@ -97,6 +98,7 @@ void BotPlayer::InRound() {
   if (avatar_.get() != &body || Distance(position, lastPosition_) > kTeleport) {
     avatar_ = &body;
     steering_->Restart();  // a new avatar, or a respawn
+    tactics_->Restart();
   }
   lastPosition_ = position;
 
@@ -111,7 +113,8 @@ void BotPlayer::InRound() {
   sense.grounded = walker->isGrounded();
   sense.cameraYaw = walker->cameraTransform ? walker->cameraTransform->eulerAngles().y : 0;
   sense.time = Time::time();
-  const BotCommand c = steering_->Think(sense, RouteOf(*path));
+  BotCommand c = steering_->Think(sense, RouteOf(*path));
+  if (std::optional<BotCommand> own = tactics_->Think(sense)) c = *own;
 
   ScriptedInput& input = TouchControls::Scripted();
   driving_ = true;

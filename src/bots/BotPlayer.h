@@ -9,6 +9,7 @@
 /// trips the idle rule. It lives on an object kept across scene loads, one per world.
 
 #include "bots/BotSteering.h"
+#include "bots/MapTactics.h"
 #include "platform/engine.h"
 
 #include <optional>
@@ -42,6 +43,7 @@ class BotPlayer : public Component {
   bool Waited(float& since, float seconds);
 
   std::optional<BotSteering> steering_;
+  std::optional<MapTactics> tactics_;  // floors, doors and fruit of their own
   int matchesStarted_ = 0;
   bool wasInRoom_ = false;
   float findMatchSeen_ = -1;

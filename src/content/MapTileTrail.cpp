@@ -7,16 +7,16 @@
 namespace scramble::content {
 
 namespace {
-constexpr int kColumns = 6;
-constexpr int kRows = 10;
-constexpr float kPitch = 2.0f;
-constexpr float kTileSize = 1.9f;
+constexpr int kColumns = 5;
+constexpr int kRows = 8;
+constexpr float kPitch = 2.2f;
+constexpr float kTileSize = kPitch;  // tiles touch: nobody crosses the field between them
 constexpr float kFieldStart = 12;  // z of the field's near edge
-// 'H' holds. Row 0 is the nearest; every preset has a way across.
+// 'H' holds. Row 0 is the nearest; one tile of each row shatters.
 constexpr const char* kPresets[][kRows] = {
-    {"HbbbbH", "HHbbbH", "bHbbHH", "bHHbHb", "bbHbHb", "bbHHHb", "bHHbbb", "bHbbbH", "bHHbHH", "bbHHHb"},
-    {"bbHbbb", "bHHbbb", "bHbbHb", "HHbbHb", "HbbHHb", "HbbHbb", "HHbHbb", "bHHHbH", "bbbHbH", "bbbHHH"},
-    {"bbbHbb", "bbbHHb", "HbbbHb", "HHbbHb", "bHbHHb", "bHbHbb", "bHHHbb", "bbbHbb", "HbbHHb", "HHHbHb"},
+    {"bHHHH", "HbHHH", "HHbHH", "HHHbH", "HHHHb", "HHHbH", "HHbHH", "HbHHH"},
+    {"HHHHb", "HHHbH", "HHbHH", "HbHHH", "bHHHH", "HbHHH", "HHbHH", "HHHbH"},
+    {"HHbHH", "bHHHH", "HHHHb", "HHbHH", "HbHHH", "HHHbH", "bHHHH", "HHbHH"},
 };
 }  // namespace
 
