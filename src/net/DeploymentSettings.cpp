@@ -1,5 +1,7 @@
 #include "net/DeploymentSettings.h"
 
+#include "runtime/deployment/DeploymentFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -56,6 +58,9 @@ std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text,
     return std::nullopt;
   }
   DeploymentSettings out;
+  auto services = ParseDeployment(text, error);
+  if (!services) return std::nullopt;
+  out.services = std::move(*services);
   auto rs = root.find("roomService");
   if (rs == root.end()) return out;
   if (!rs->is_object()) {

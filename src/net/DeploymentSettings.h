@@ -10,11 +10,13 @@
 ///     }
 ///   }
 ///
-/// Other sections of the file belong to other services and are ignored here. Every key of
-/// "server" is optional and named after the `ServerSettings` field it sets.
+/// The other sections (accounts, leaderboard, store links) are the game's: they are read into
+/// `services` by the runtime's reader of the same file (runtime/deployment/DeploymentFile.h).
+/// Every key of "server" is optional and named after the `ServerSettings` field it sets.
 
 #include "net/EnetTransport.h"
 #include "net/ServerSettings.h"
+#include "platform/deployment.h"
 
 #include <map>
 #include <optional>
@@ -27,6 +29,8 @@ struct DeploymentSettings {
   std::string appVersion;
   std::map<std::string, RegionAddress> regions;
   ServerSettings server;
+  /// Every section as the game sees it (base addresses of the online services, store links).
+  Deployment services;
 };
 
 /// "host:port" with a port from 1 to 65535.

@@ -1,0 +1,51 @@
+#pragma once
+/// The deployment settings as the game sees them: where each online service of this
+/// deployment is. One section per service; every value has a default that works against a
+/// backend and room server started on this machine with their default ports.
+///
+/// The settings come from the deployment settings file (a JSON object, one key per section):
+///
+///   {
+///     "roomService": { "appVersion": "1", "regions": { "us": "203.0.113.5:5055" }, "server": {...} },
+///     "accounts":    { "baseUrl": "https://api.example.org/" },
+///     "leaderboard": { "baseUrl": "https://api.example.org/leaderboard/" },
+///     "storeLinks":  { "storePage": "...", "privacyPolicy": "..." }
+///   }
+///
+/// `Deployment::Current()` is the current world's copy; the program that makes the world sets
+/// it (`scramble play` from the file, the simulation with its embedded backend's addresses).
+/// Base addresses end in "/": the endpoint name is appended to them as it stands.
+
+#include <map>
+#include <string>
+
+namespace scramble {
+
+struct Deployment {
+  struct RoomService {
+    std::string appVersion;                      ///< "" keeps the stored connection settings'
+    std::map<std::string, std::string> regions;  ///< region code -> "host:port"
+  };
+  struct Accounts {
+    std::string baseUrl = "http://127.0.0.1:8080/";  ///< the account endpoint's folder
+  };
+  struct Leaderboard {
+    std::string baseUrl = "http://127.0.0.1:8080/leaderboard/";  ///< the leaderboard endpoint's folder
+  };
+  struct StoreLinks {
+    std::string storePage;      ///< the game's page in the store
+    std::string privacyPolicy;  ///< the privacy policy page
+  };
+
+  RoomService roomService;
+  Accounts accounts;
+  Leaderboard leaderboard;
+  StoreLinks storeLinks;
+
+  /// The current world's settings (the defaults until the program sets them).
+  static const Deployment& Current();
+  /// Sets the current world's settings.
+  static void Set(Deployment settings);
+};
+
+}  // namespace scramble
