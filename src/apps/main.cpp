@@ -2,6 +2,7 @@
 // itself here.
 
 #include "apps/SimCommand.h"
+#include "backend/BackendCommand.h"
 #include "net/ServerCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   // Sub-commands register here.
   scramble::apps::AddSimCommand(app);
   scramble::net::AddServerCommand(app);
+  scramble::backend::AddBackendCommand(app);
 
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {

@@ -1,0 +1,244 @@
+#include "backend/BackendCore.h"
+
+#include "backend/FormFields.h"
+
+#include <charconv>
+#include <random>
+
+namespace scramble::backend {
+
+namespace {
+
+constexpr const char* kRewriteNote = " (\"-\" and \";\" are not allowed in names and were replaced by \"_\")";
+
+BackendAnswer Refuse(std::string why, int status = 200) { return {status, "error: " + std::move(why)}; }
+BackendAnswer TooMany() { return {429, "error: too many requests, try again later"}; }
+
+const std::string* Field(const std::map<std::string, std::string>& f, const char* name) {
+  auto it = f.find(name);
+  return it == f.end() ? nullptr : &it->second;
+}
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool IsFriendId(std::string_view s) {
+  if (s.size() != 32) return false;
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> CanonicalId(std::string_view text) {
+  std::string out;
+  if (text.size() == 36) {
+    for (std::size_t i = 0; i < 36; ++i) {
+      const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+      if (dash != (text[i] == '-')) return std::nullopt;
+      if (!dash) {
+        if (!IsHex(text[i])) return std::nullopt;
+        out.push_back(text[i]);
+      }
+    }
+  } else if (text.size() == 32) {
+    for (char c : text) {
+      if (!IsHex(c)) return std::nullopt;
+      out.push_back(c);
+    }
+  } else {
+    return std::nullopt;
+  }
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string StoredName(std::string_view name, bool& rewritten) {
+  std::string out(name);
+  rewritten = false;
+  for (char& c : out) {
+    if (c == '-' || c == ';') {
+      c = '_';
+      rewritten = true;
+    }
+  }
+  return out;
+}
+
+std::string RandomFriendId() {
+  static thread_local std::random_device device;
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 4; ++i) {
+    std::uint32_t v = device();
+    for (int k = 0; k < 8; ++k, v >>= 4) out.push_back(kHex[v & 15]);
+  }
+  return out;
+}
+
+BackendCore::BackendCore(std::unique_ptr<BackendStore> store, BackendSettings settings, IdSource newFriendId)
+    : store_(std::move(store)),
+      settings_(settings),
+      newFriendId_(newFriendId ? std::move(newFriendId) : IdSource(&RandomFriendId)),
+      lookups_(settings.lookupsPerAddress, settings.rateTableSize),
+      statusPolls_(settings.statusPollsPerAddress, settings.rateTableSize),
+      reports_(settings.reportsPerAddress, settings.rateTableSize),
+      reportsPerName_(settings.reportsPerName, settings.rateTableSize),
+      accountWrites_(settings.accountWritesPerAddress, settings.rateTableSize),
+      statusPerAccount_(settings.statusUpdatesPerAccount, settings.rateTableSize) {}
+
+BackendAnswer BackendCore::Handle(const BackendRequest& r) {
+  const bool accounts = r.path == kAccountsPath;
+  const bool leaderboard = r.path == kLeaderboardPath;
+  if (!accounts && !leaderboard) return Refuse("no such endpoint", 404);
+  if (r.body.size() > settings_.maxBodyBytes) {
+    return Refuse("the request is larger than " + std::to_string(settings_.maxBodyBytes) + " bytes", 413);
+  }
+  std::string error;
+  auto fields = ParseForm(r.body, error);
+  if (!fields) return Refuse(error, 400);
+  return accounts ? Accounts(*fields, r) : Leaderboard(*fields, r);
+}
+
+BackendAnswer BackendCore::Accounts(const Fields& f, const BackendRequest& r) {
+  const std::string* action = Field(f, "action");
+  if (!action) return Refuse("missing field \"action\"", 400);
+  if (*action == "get-details") return GetDetails(f, r);
+  if (*action == "get-status") return GetStatus(f, r);
+  if (*action == "add-user" || *action == "set-username" || *action == "update-status") {
+    if (!accountWrites_.Take("address " + r.address, r.now)) return TooMany();
+    if (*action == "add-user") return AddUser(f, r);
+    if (*action == "set-username") return SetUsername(f, r);
+    return UpdateStatus(f, r);
+  }
+  return Refuse("unknown action", 400);
+}
+
+BackendAnswer BackendCore::Leaderboard(const Fields& f, const BackendRequest& r) {
+  const std::string* action = Field(f, "action");
+  if (!action) return Refuse("missing field \"action\"", 400);
+  if (*action == "get") return GetTop(f, r);
+  if (*action == "set") return Report(f, r);
+  return Refuse("unknown action", 400);
+}
+
+bool BackendCore::Online(const Account& a, double now) const {
+  return a.online && now - a.lastSeen <= settings_.presenceSeconds;
+}
+
+BackendAnswer BackendCore::AddUser(const Fields& f, const BackendRequest& r) {
+  const std::string* name = Field(f, "username");
+  const std::string* guid = Field(f, "guid");
+  if (!name || !guid) return Refuse("add-user needs \"username\" and \"guid\"", 400);
+  auto id = CanonicalId(*guid);
+  if (!id) return Refuse("\"guid\" must be a 36-character account identifier", 400);
+  if (name->size() > settings_.maxNameBytes) {
+    return Refuse("names are at most " + std::to_string(settings_.maxNameBytes) + " bytes long", 400);
+  }
+  bool rewritten = false;
+  Account a;
+  a.privateId = *id;
+  a.username = StoredName(*name, rewritten);
+  a.lastSeen = r.now;
+  if (store_->FindByPrivateId(a.privateId)) return Refuse("that account exists already");
+  // A fresh public id; a clash with an existing one (practically never) draws again.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    a.friendId = newFriendId_();
+    if (!IsFriendId(a.friendId) || store_->FindByFriendId(a.friendId)) continue;
+    if (!store_->AddAccount(a)) return Refuse("the account could not be stored", 500);
+    return {200, "success: account created for \"" + a.username + "\"" + (rewritten ? kRewriteNote : "")};
+  }
+  return Refuse("the account could not be stored", 500);
+}
+
+BackendAnswer BackendCore::SetUsername(const Fields& f, const BackendRequest& r) {
+  const std::string* name = Field(f, "username");
+  const std::string* guid = Field(f, "guid");
+  if (!name || !guid) return Refuse("set-username needs \"username\" and \"guid\"", 400);
+  if (name->empty()) return Refuse("the name is empty", 400);
+  if (name->size() > settings_.maxNameBytes) {
+    return Refuse("names are at most " + std::to_string(settings_.maxNameBytes) + " bytes long", 400);
+  }
+  // Only the owner's own identifier renames an account: a public friend id is not one.
+  auto id = CanonicalId(*guid);
+  if (!id || !store_->FindByPrivateId(*id)) return Refuse("unknown account");
+  bool rewritten = false;
+  const std::string stored = StoredName(*name, rewritten);
+  if (!store_->SetUsername(*id, stored, r.now)) return Refuse("the name could not be stored", 500);
+  return {200, "success: name set to \"" + stored + "\"" + (rewritten ? kRewriteNote : "")};
+}
+
+BackendAnswer BackendCore::UpdateStatus(const Fields& f, const BackendRequest& r) {
+  const std::string* guid = Field(f, "guid");
+  const std::string* status = Field(f, "status");
+  if (!guid || !status) return Refuse("update-status needs \"guid\" and \"status\"", 400);
+  if (*status != "0" && *status != "1") return Refuse("\"status\" must be 0 or 1", 400);
+  auto id = CanonicalId(*guid);
+  if (!id || !store_->FindByPrivateId(*id)) return Refuse("unknown account");
+  if (!statusPerAccount_.Take("account " + *id, r.now)) return TooMany();
+  if (!store_->SetStatus(*id, *status == "1", r.now)) return Refuse("the status could not be stored", 500);
+  return {200, "success: status saved"};
+}
+
+BackendAnswer BackendCore::GetStatus(const Fields& f, const BackendRequest& r) {
+  const std::string* friendId = Field(f, "guid");
+  if (!friendId) return Refuse("get-status needs \"guid\"", 400);
+  if (!statusPolls_.Take("address " + r.address, r.now)) return TooMany();
+  // Friend ids only: an answer repeats the identifier it was asked about, and no answer may
+  // carry a private one.
+  if (!IsFriendId(*friendId)) return Refuse("unknown friend id");
+  auto a = store_->FindByFriendId(*friendId);
+  if (!a) return Refuse("unknown friend id");
+  return {200, "success-" + a->friendId + "-" + (Online(*a, r.now) ? "1" : "0")};
+}
+
+BackendAnswer BackendCore::GetDetails(const Fields& f, const BackendRequest& r) {
+  const std::string* name = Field(f, "username");
+  if (!name) return Refuse("get-details needs \"username\"", 400);
+  if (name->empty() || name->size() > settings_.maxNameBytes) return Refuse("no player has that name");
+  if (!lookups_.Take("address " + r.address, r.now)) return TooMany();
+  bool rewritten = false;
+  auto a = store_->FindByName(StoredName(*name, rewritten));
+  if (!a || a->username.empty()) return Refuse("no player has that name");
+  return {200, "success-" + a->username + "-" + a->friendId};
+}
+
+BackendAnswer BackendCore::GetTop(const Fields& f, const BackendRequest&) {
+  const std::string* amountText = Field(f, "amount");
+  if (!amountText) return Refuse("get needs \"amount\"", 400);
+  int amount = 0;
+  auto [end, ec] = std::from_chars(amountText->data(), amountText->data() + amountText->size(), amount);
+  if (ec != std::errc() || end != amountText->data() + amountText->size() || amount < 1 ||
+      amount > settings_.maxLeaderboardEntries) {
+    return Refuse("\"amount\" must be a whole number from 1 to " + std::to_string(settings_.maxLeaderboardEntries),
+                  400);
+  }
+  std::string body = "success";
+  int rank = 0;
+  for (const ScoreEntry& e : store_->Top(amount)) {
+    body += ";" + std::to_string(++rank) + "-" + e.username + "-" + std::to_string(e.wins);
+  }
+  return {200, body};
+}
+
+BackendAnswer BackendCore::Report(const Fields& f, const BackendRequest& r) {
+  const std::string* name = Field(f, "username");
+  if (!name) return Refuse("set needs \"username\"", 400);
+  if (name->empty()) return Refuse("the name is empty", 400);
+  if (name->size() > settings_.maxNameBytes) {
+    return Refuse("names are at most " + std::to_string(settings_.maxNameBytes) + " bytes long", 400);
+  }
+  bool rewritten = false;
+  const std::string stored = StoredName(*name, rewritten);
+  if (!reports_.Take("address " + r.address, r.now)) return TooMany();
+  if (!reportsPerName_.Take("name " + stored, r.now)) return TooMany();
+  const std::int64_t wins = store_->AddWin(stored, r.now);
+  if (wins < 0) return Refuse("the win could not be stored", 500);
+  return {200, "success: \"" + stored + "\" has " + std::to_string(wins) + (wins == 1 ? " win" : " wins") +
+                   (rewritten ? kRewriteNote : "")};
+}
+
+}  // namespace scramble::backend

@@ -1,0 +1,77 @@
+#pragma once
+// The account and leaderboard service, apart from any socket: one call per request. The HTTP
+// server (BackendServer) and the simulation's in-process handler both reach it through
+// `Handle`. Answer formats: ANSWERS.md beside this file.
+//
+// Not thread-safe: callers serialise their calls (the HTTP server holds a lock around them).
+
+#include "backend/BackendSettings.h"
+#include "backend/BackendStore.h"
+#include "backend/RateTable.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+
+namespace scramble::backend {
+
+struct BackendRequest {
+  std::string path;     ///< "/GetUser.php" or "/leaderboard/core.php"
+  std::string body;     ///< the url-encoded form
+  std::string address;  ///< the caller's address, for the rate limits
+  double now = 0;       ///< seconds on the backend's clock
+};
+
+struct BackendAnswer {
+  int status = 200;
+  std::string body;
+};
+
+class BackendCore {
+ public:
+  /// Makes a new public friend id: 32 lowercase hex digits, unpredictable.
+  using IdSource = std::function<std::string()>;
+
+  BackendCore(std::unique_ptr<BackendStore> store, BackendSettings settings, IdSource newFriendId);
+
+  BackendAnswer Handle(const BackendRequest& request);
+
+  BackendStore& store() { return *store_; }
+  const BackendSettings& settings() const { return settings_; }
+
+  static constexpr const char* kAccountsPath = "/GetUser.php";
+  static constexpr const char* kLeaderboardPath = "/leaderboard/core.php";
+
+ private:
+  using Fields = std::map<std::string, std::string>;
+  BackendAnswer Accounts(const Fields& f, const BackendRequest& r);
+  BackendAnswer Leaderboard(const Fields& f, const BackendRequest& r);
+  BackendAnswer AddUser(const Fields& f, const BackendRequest& r);
+  BackendAnswer SetUsername(const Fields& f, const BackendRequest& r);
+  BackendAnswer UpdateStatus(const Fields& f, const BackendRequest& r);
+  BackendAnswer GetStatus(const Fields& f, const BackendRequest& r);
+  BackendAnswer GetDetails(const Fields& f, const BackendRequest& r);
+  BackendAnswer GetTop(const Fields& f, const BackendRequest& r);
+  BackendAnswer Report(const Fields& f, const BackendRequest& r);
+  bool Online(const Account& a, double now) const;
+
+  std::unique_ptr<BackendStore> store_;
+  BackendSettings settings_;
+  IdSource newFriendId_;
+  RateTable lookups_, statusPolls_, reports_, reportsPerName_, accountWrites_, statusPerAccount_;
+};
+
+/// A private account identifier in its stored form (32 lowercase hex digits) from the
+/// 36-character GUID text or the 32 digits alone, either case; nullopt for anything else.
+std::optional<std::string> CanonicalId(std::string_view text);
+
+/// What the backend stores for a name the client sent: "-" and ";" (which would break the
+/// client's reading of answers) become "_". `rewritten` tells whether anything changed.
+std::string StoredName(std::string_view name, bool& rewritten);
+
+/// A friend id from a random source: 32 lowercase hex digits.
+std::string RandomFriendId();
+
+}  // namespace scramble::backend

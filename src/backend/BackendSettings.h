@@ -1,0 +1,53 @@
+#pragma once
+// The settings of the account and leaderboard service: field limits, rate limits and how
+// presence ages. Every value has a default suited to a public deployment; the "backend"
+// section of the deployment settings file overrides any of them by name.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace scramble::backend {
+
+/// A token bucket: `burst` requests at once, refilled at `perSecond`.
+struct RateLimit {
+  double burst = 0;
+  double perSecond = 0;
+};
+
+struct BackendSettings {
+  /// Longest accepted request body, in bytes (the client's forms are a few dozen bytes).
+  std::size_t maxBodyBytes = 4096;
+  /// Longest accepted player name, in bytes of UTF-8.
+  std::size_t maxNameBytes = 32;
+  /// Most leaderboard entries one fetch returns.
+  int maxLeaderboardEntries = 1000;
+
+  /// Name lookups ("get-details") from one address. Generous: many phones share one address
+  /// behind a carrier's NAT.
+  RateLimit lookupsPerAddress{240, 4};
+  /// Friend status polls ("get-status") from one address (a player with many friends polls
+  /// each of them every 5 seconds).
+  RateLimit statusPollsPerAddress{1200, 60};
+  /// Win reports ("set") from one address.
+  RateLimit reportsPerAddress{60, 1};
+  /// Win reports for one name: one match takes well over a minute, so a name cannot earn a
+  /// steady stream of wins; a small burst allows quick matches.
+  RateLimit reportsPerName{3, 1.0 / 60};
+  /// Account writes (add-user, set-username, update-status) from one address.
+  RateLimit accountWritesPerAddress{240, 4};
+  /// Presence updates for one account.
+  RateLimit statusUpdatesPerAccount{20, 0.5};
+  /// Keys each rate table keeps before it forgets the idlest ones.
+  std::size_t rateTableSize = 100000;
+
+  /// An account reads as offline once this many seconds pass without a sign of life from it
+  /// (registration, a name change or a presence update): a device that crashed never says
+  /// goodbye. Clients renew their presence well within this.
+  double presenceSeconds = 600;
+};
+
+/// The settings with the keys of a JSON object applied; nullopt with `error` on a bad value.
+std::optional<BackendSettings> ParseBackendSettings(std::string_view json, std::string& error);
+
+}  // namespace scramble::backend
