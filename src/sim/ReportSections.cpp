@@ -1,4 +1,5 @@
 #include "sim/ReportSection.h"
+#include "sim/RoomServiceSection.h"
 
 namespace scramble::sim {
 
@@ -7,6 +8,7 @@ namespace scramble::sim {
 // declared in its own header beside its own file.
 ReportSections MakeReportSections() {
   ReportSections sections;
+  sections.push_back(MakeRoomServiceSection());
   return sections;
 }
 
