@@ -1,3 +1,4 @@
+#include "sim/EliminatedNamesSection.h"
 #include "sim/ReportSection.h"
 #include "sim/RoomServiceSection.h"
 
@@ -9,6 +10,7 @@ namespace scramble::sim {
 ReportSections MakeReportSections() {
   ReportSections sections;
   sections.push_back(MakeRoomServiceSection());
+  sections.push_back(MakeEliminatedNamesSection());
   return sections;
 }
 
