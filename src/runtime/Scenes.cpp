@@ -158,8 +158,8 @@ Object* Instantiate(const Template& templ, Object* parent) {
   return InstantiateAt(templ, parent, nullptr, nullptr);
 }
 
-std::unique_ptr<Object> WorldImpl::MakeInertRoot(std::string name) {
-  std::unique_ptr<Object> root(new Object(world, std::move(name)));
+std::unique_ptr<Object> WorldImpl::MakeInertRoot(std::string rootName) {
+  std::unique_ptr<Object> root(new Object(world, std::move(rootName)));
   root->inert_ = true;
   return root;
 }

@@ -183,9 +183,9 @@ void WorldImpl::RunDueInvokes() {
   }
 }
 
-void WorldImpl::CancelInvokes(Component& c, std::string_view name, bool all) {
+void WorldImpl::CancelInvokes(Component& c, std::string_view method, bool all) {
   for (auto& r : invokes) {
-    if (r->target.get() == &c && (all || r->name == name)) r->cancelled = invokesEnded = true;
+    if (r->target.get() == &c && (all || r->name == method)) r->cancelled = invokesEnded = true;
   }
 }
 

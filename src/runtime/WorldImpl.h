@@ -167,13 +167,13 @@ struct WorldImpl {
   SceneRecord* RecordOf(int handle);
   void AddRoot(std::unique_ptr<Object> o, int sceneHandle);
   /// A root for a template's prototype: in no scene, never awakened, never found.
-  std::unique_ptr<Object> MakeInertRoot(std::string name);
+  std::unique_ptr<Object> MakeInertRoot(std::string rootName);
 
   // --- routines and scheduled calls (Scheduler.cpp) ---
   void ResumeFrameWaits();
   void ResumePhysicsWaits();
   void RunDueInvokes();
-  void CancelInvokes(Component& c, std::string_view name, bool all);
+  void CancelInvokes(Component& c, std::string_view method, bool all);
 
   void Error(std::string text);
   void Info(std::string text);

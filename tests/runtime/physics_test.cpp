@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 
 namespace scramble::testing {
 namespace {
@@ -202,6 +203,60 @@ TEST_F(Bodies, BadValuesAreRefusedWithAnErrorAndChangeNothing) {
   EXPECT_THAT(ball.position(), Near(Vector3(0), 0));
   EXPECT_EQ(ball.GetComponent<SphereCollider>()->radius(), 0.5f);
   EXPECT_EQ(world.log().CountLevel(LogLevel::Error), 8);
+}
+
+TEST_F(Bodies, EverySettingRefusesValuesOutsideItsRangeKeepsItsValueAndSaysWhy) {
+  const float nan = std::nanf("");
+  Object& o = Object::Create("shapes");
+  auto& capsule = o.AddComponent<CapsuleCollider>();
+  auto& cylinder = o.AddComponent<CylinderCollider>();
+  auto& box = o.AddComponent<BoxCollider>();
+  auto& body = o.AddComponent<Rigidbody>();
+  struct Case {
+    std::function<void()> set;
+    std::function<bool()> unchanged;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {[&] { capsule.SetRadius(0); }, [&] { return capsule.radius() == 0.5f; },
+       "CapsuleCollider.SetRadius: the radius must be a finite value above 0; the old one was kept"},
+      {[&] { capsule.SetHeight(kInfinity); }, [&] { return capsule.height() == 2.0f; },
+       "CapsuleCollider.SetHeight: the height must be a finite value above 0"},
+      {[&] { capsule.SetDirection(3); }, [&] { return capsule.direction() == 1; },
+       "CapsuleCollider.SetDirection: the axis must be 0 (X), 1 (Y) or 2 (Z)"},
+      {[&] { cylinder.SetRadius(nan); }, [&] { return cylinder.radius() == 0.5f; },
+       "CylinderCollider.SetRadius: the radius must be a finite value above 0"},
+      {[&] { cylinder.SetHeight(-1); }, [&] { return cylinder.height() == 1.0f; },
+       "CylinderCollider.SetHeight: the height must be a finite value above 0"},
+      {[&] { cylinder.SetDirection(-1); }, [&] { return cylinder.direction() == 1; },
+       "CylinderCollider.SetDirection"},
+      {[&] { box.SetSize(Vector3(1, nan, 1)); }, [&] { return box.size() == Vector3(1); },
+       "BoxCollider.SetSize: the size must be finite"},
+      {[&] { box.SetCenter(Vector3(kInfinity, 0, 0)); }, [&] { return box.center() == Vector3(0); },
+       "Collider.SetCenter: the centre must be finite"},
+      {[&] { box.SetFriction(-0.1f); }, [&] { return box.friction() == 0.6f; },
+       "Collider.SetFriction: friction must be a finite value of 0 or more"},
+      {[&] { box.SetBounciness(nan); }, [&] { return box.bounciness() == 0.0f; },
+       "Collider.SetBounciness: bounciness must be a finite value of 0 or more"},
+      {[&] { body.SetMass(0); }, [&] { return body.mass() == 1.0f; },
+       "Rigidbody.SetMass: the mass must be a finite value of 0.0001 or more"},
+      {[&] { body.SetDrag(-2); }, [&] { return body.drag() == 0.0f; },
+       "Rigidbody.SetDrag: drag must be a finite value of 0 or more"},
+      {[&] { Physics::SetGravity(Vector3(0, nan, 0)); }, [&] { return Physics::gravity() == Vector3(0, -9.81f, 0); },
+       "Physics::SetGravity: gravity must be finite"},
+  };
+  for (const Case& c : cases) {
+    c.set();
+    EXPECT_TRUE(c.unchanged()) << c.logged;
+    EXPECT_TRUE(world.log().Contains(LogLevel::Error, c.logged)) << c.logged;
+  }
+  // Accepted values are taken.
+  capsule.SetRadius(0.25f);
+  cylinder.SetHeight(0.1f);
+  body.SetMass(1e-4f);
+  EXPECT_EQ(capsule.radius(), 0.25f);
+  EXPECT_EQ(cylinder.height(), 0.1f);
+  EXPECT_EQ(body.mass(), 1e-4f);
 }
 
 // --- triggers -------------------------------------------------------------------------------

@@ -207,7 +207,7 @@ TEST_F(Routines, ARoutineMayStopItselfOrDestroyItsObject) {
 }
 
 TEST_F(Routines, AnExceptionInARoutineIsLoggedAndEndsOnlyThatRoutine) {
-  auto failing = [this]() -> Routine {
+  auto failing = []() -> Routine {
     co_await NextFrame();
     throw std::runtime_error("boom");
   };

@@ -1,16 +1,13 @@
 #include "platform/physics/BoxCollider.h"
 
-#include "platform/app.h"
+#include "runtime/physics/CheckedSetting.h"
 
 #include <cmath>
 
 namespace scramble {
 
 void BoxCollider::SetSize(const Vector3& size) {
-  if (!(std::isfinite(size.x) && std::isfinite(size.y) && std::isfinite(size.z))) {
-    Debug::LogError("BoxCollider.SetSize: the size must be finite; the old one was kept");
-    return;
-  }
+  if (!detail::Acceptable(world(), size, "BoxCollider.SetSize", "the size")) return;
   size_ = Vector3(std::fabs(size.x), std::fabs(size.y), std::fabs(size.z));
   ShapeChanged();
 }

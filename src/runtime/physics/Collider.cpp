@@ -1,9 +1,7 @@
 #include "platform/physics/Collider.h"
 
-#include "platform/app.h"
+#include "runtime/physics/CheckedSetting.h"
 #include "runtime/physics/PhysicsWorld.h"
-
-#include <cmath>
 
 namespace scramble {
 
@@ -34,30 +32,20 @@ void Collider::SetTrigger(bool trigger) {
 }
 
 void Collider::SetCenter(const Vector3& center) {
-  if (!(std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(center.z))) {
-    Debug::LogError("Collider.SetCenter: the centre must be finite; the old one was kept");
-    return;
-  }
-  center_ = center;
-  ShapeChanged();
+  if (detail::SetChecked(world(), center_, center, "Collider.SetCenter", "the centre")) ShapeChanged();
 }
 
 void Collider::SetFriction(float friction) {
-  if (!std::isfinite(friction) || friction < 0) {
-    Debug::LogError("Collider.SetFriction: friction must be a finite value of 0 or more; the old one was kept");
-    return;
+  if (detail::SetChecked(world(), friction_, friction, detail::kZeroOrMore, "Collider.SetFriction", "friction")) {
+    ShapeChanged();
   }
-  friction_ = friction;
-  ShapeChanged();
 }
 
 void Collider::SetBounciness(float bounciness) {
-  if (!std::isfinite(bounciness) || bounciness < 0) {
-    Debug::LogError("Collider.SetBounciness: bounciness must be a finite value of 0 or more; the old one was kept");
-    return;
+  if (detail::SetChecked(world(), bounciness_, bounciness, detail::kZeroOrMore, "Collider.SetBounciness",
+                         "bounciness")) {
+    ShapeChanged();
   }
-  bounciness_ = bounciness;
-  ShapeChanged();
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

@@ -85,7 +85,6 @@ class ContactTracker {
   std::vector<Pair> next_;
   std::vector<Pair> exits_;
   std::vector<Enter> enters_;
-  bool delivering_ = false;
 };
 
 }  // namespace scramble::detail

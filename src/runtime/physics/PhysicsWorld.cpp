@@ -1,6 +1,7 @@
 #include "runtime/physics/PhysicsWorld.h"
 
 #include "runtime/physics/BulletMath.h"
+#include "runtime/physics/CheckedSetting.h"
 #include "runtime/physics/ShapeQueries.h"
 
 #include <algorithm>
@@ -442,12 +443,7 @@ void PhysicsWorld::ApplyPending(BodyProxy& b) {
 }
 
 void PhysicsWorld::SetGravity(const Vector3& gravity) {
-  if (!IsFinite(gravity)) {
-    world_.log().Write(LogLevel::Error, "Physics::SetGravity: gravity must be finite; kept the old value",
-                       world_.frameCount());
-    return;
-  }
-  gravity_ = gravity;
+  if (!detail::SetChecked(world_, gravity_, gravity, "Physics::SetGravity", "gravity")) return;
   dynamics_->setGravity(ToBt(gravity));
   for (auto& b : bodies_) {
     if (b->body && b->rigidbody->useGravity_ && !b->rigidbody->kinematic_) b->body->setGravity(ToBt(gravity));

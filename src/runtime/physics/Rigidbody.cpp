@@ -2,6 +2,7 @@
 
 #include "platform/app.h"
 #include "runtime/physics/BulletMath.h"
+#include "runtime/physics/CheckedSetting.h"
 #include "runtime/physics/PhysicsWorld.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@
 namespace scramble {
 
 namespace {
-constexpr float kMinMass = 1e-4f;
+constexpr detail::Lowest kMinMass{1e-4f, true};
 
 bool CheckFinite(const Vector3& v, const char* what) {
   if (IsFinite(v)) return true;
@@ -33,11 +34,7 @@ void Rigidbody::OnDisable() {
 }
 
 void Rigidbody::SetMass(float mass) {
-  if (!std::isfinite(mass) || mass < kMinMass) {
-    Debug::LogError("Rigidbody.SetMass: the mass must be finite and at least 0.0001; the old one was kept");
-    return;
-  }
-  mass_ = mass;
+  if (!detail::SetChecked(world(), mass_, mass, kMinMass, "Rigidbody.SetMass", "the mass")) return;
   if (proxy_) PhysicsWorld::Of(world()).Invalidate(*this);
 }
 
@@ -59,20 +56,14 @@ void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
 }
 
 void Rigidbody::SetDrag(float drag) {
-  if (!std::isfinite(drag) || drag < 0) {
-    Debug::LogError("Rigidbody.SetDrag: drag must be a finite value of 0 or more; the old one was kept");
-    return;
-  }
-  drag_ = drag;
+  if (!detail::SetChecked(world(), drag_, drag, detail::kZeroOrMore, "Rigidbody.SetDrag", "drag")) return;
   if (proxy_) PhysicsWorld::Of(world()).Invalidate(*this);
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
-  if (!std::isfinite(drag) || drag < 0) {
-    Debug::LogError("Rigidbody.SetAngularDrag: drag must be a finite value of 0 or more; the old one was kept");
+  if (!detail::SetChecked(world(), angularDrag_, drag, detail::kZeroOrMore, "Rigidbody.SetAngularDrag", "drag")) {
     return;
   }
-  angularDrag_ = drag;
   if (proxy_) PhysicsWorld::Of(world()).Invalidate(*this);
 }
 

@@ -1,18 +1,13 @@
 #include "platform/physics/SphereCollider.h"
 
-#include "platform/app.h"
-
-#include <cmath>
+#include "runtime/physics/CheckedSetting.h"
 
 namespace scramble {
 
 void SphereCollider::SetRadius(float radius) {
-  if (!std::isfinite(radius) || radius <= 0) {
-    Debug::LogError("SphereCollider.SetRadius: the radius must be a finite value above 0; the old one was kept");
-    return;
+  if (detail::SetChecked(world(), radius_, radius, detail::kAboveZero, "SphereCollider.SetRadius", "the radius")) {
+    ShapeChanged();
   }
-  radius_ = radius;
-  ShapeChanged();
 }
 
 ShapeDesc SphereCollider::DescribeShape() const {

@@ -8,10 +8,10 @@
 
 namespace scramble {
 
-void AudioService::Record(AudioSource& source, const AudioClip& clip, double at, float volume,
+void AudioService::Record(AudioSource& source, const AudioClip& clip, double at, float sourceVolume,
                           bool oneShot) {
-  history.push_back(PlayedSound{at, clip.name, source.name(), Ref<AudioSource>(source), volume,
-                                this->volume, oneShot});
+  history.push_back(PlayedSound{at, clip.name, source.name(), Ref<AudioSource>(source), sourceVolume,
+                                volume, oneShot});
   ++totalPlayed;
   // A long simulation plays sounds for hours; the newest entries are the ones worth reading.
   while (history.size() > AudioListener::kHistoryLimit) history.pop_front();

@@ -16,7 +16,7 @@ class AudioService final : public WorldService {
   static AudioService& Of(World& world) { return world.Service<AudioService>(); }
 
   /// Writes a started sound to the history.
-  void Record(AudioSource& source, const AudioClip& clip, double at, float volume, bool oneShot);
+  void Record(AudioSource& source, const AudioClip& clip, double at, float sourceVolume, bool oneShot);
   /// Remembers a source whose delayed start is pending.
   void Schedule(AudioSource& source);
 
