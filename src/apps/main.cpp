@@ -1,9 +1,14 @@
 // `scramble`: the command line of the game. Each sub-command lives in its own file and adds
 // itself here.
 
+#include "apps/BotCommand.h"
 #include "apps/SimCommand.h"
 #include "backend/BackendCommand.h"
 #include "net/ServerCommand.h"
+
+#ifdef SCRAMBLE_HAVE_CLIENT
+#include "client/PlayCommand.h"
+#endif
 
 #include <CLI/CLI.hpp>
 
@@ -18,6 +23,10 @@ int main(int argc, char** argv) {
   scramble::apps::AddSimCommand(app);
   scramble::net::AddServerCommand(app);
   scramble::backend::AddBackendCommand(app);
+  scramble::apps::AddBotCommand(app);
+#ifdef SCRAMBLE_HAVE_CLIENT
+  scramble::client::AddPlayCommand(app);
+#endif
 
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {

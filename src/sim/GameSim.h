@@ -44,6 +44,9 @@ struct GameSimSettings {
   /// Play through this connector (a real server over ENet) instead of the in-process network;
   /// the peers then run on the wall clock.
   std::shared_ptr<net::ClientConnector> connector;
+  /// The preference store of a peer (a device's file for a person's peer); null or an empty
+  /// result: an in-memory store.
+  std::function<std::unique_ptr<PrefsStore>(int peer)> prefsFor;
 };
 
 class GameSim {

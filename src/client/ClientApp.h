@@ -1,0 +1,34 @@
+#pragma once
+/// The windowed client: a GLFW window with an OpenGL 3.3 core context that draws the player's
+/// world every frame (3D scene, interface, immediate-mode controls), plays its sounds, and
+/// feeds the keyboard, mouse and gamepad back into it.
+
+#include "client/GameSession.h"
+
+#include <string>
+
+namespace scramble::client {
+
+struct ClientOptions {
+  SessionOptions session;
+  int width = 1280;
+  int height = 720;
+  bool hidden = false;          ///< no window on screen (an offscreen-sized one still draws)
+  bool mute = false;
+  /// Save a PNG (and what was drawn, as JSON) here at each scene change and every
+  /// `screenshotEvery` seconds of the session's clock; "" for none.
+  std::string screenshotDir;
+  double screenshotEvery = 5;
+  /// Close once the first results scene has been shown for a while (its screenshots taken).
+  bool quitAfterResults = false;
+  /// Close after this many seconds of the session's clock; 0 for never.
+  double quitAfter = 0;
+  /// Print the frame cost (game frame, draw submission, whole frame) per scene at the end.
+  bool stats = false;
+};
+
+/// Runs the client until the window closes or the game quits. Returns the process exit code;
+/// errors (no display, no OpenGL 3.3, a bad server address) are printed to standard error.
+int RunClient(const ClientOptions& options);
+
+}  // namespace scramble::client

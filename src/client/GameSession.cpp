@@ -1,0 +1,131 @@
+#include "client/GameSession.h"
+
+#include "bots/BotPlayer.h"
+#include "net/DeploymentSettings.h"
+#include "net/EnetTransport.h"
+#include "platform/app.h"
+#include "platform/prefs.h"
+#include "platform/room.h"
+#include "runtime/prefs/SqlitePrefsStore.h"
+#include "sim/GameSim.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+
+namespace scramble::client {
+
+namespace {
+
+constexpr std::array<const char*, 30> kBotNames = {
+    "Ada", "Bo", "Cleo", "Dex", "Eli", "Fay", "Gus", "Hana", "Ivo", "Juno",
+    "Kai", "Lua", "Milo", "Nia", "Otto", "Pia", "Quin", "Rex", "Sol", "Tess",
+    "Uma", "Vik", "Wren", "Xan", "Yara", "Zed", "Abe", "Bea", "Cy", "Dot"};
+
+/// A bot waits this long for the player to be in a room before it looks for a match itself.
+constexpr float kBotPatience = 1e9f;
+/// The catch-up of one drawn frame is at most this many lockstep frames: a stall (a dragged
+/// window) slows the match down rather than running it in a burst.
+constexpr int kMaxCatchUpFrames = 6;
+
+bots::BotPlayer& AddBot(World& world, std::string nickname, float findMatchDelay) {
+  World::Scope scope(world);
+  Object& root = Object::Create("BotPeer");
+  KeepAcrossLoads(&root);
+  auto& bot = root.AddComponent<bots::BotPlayer>();
+  bot.nickname = std::move(nickname);
+  bot.findMatchDelay = findMatchDelay;
+  bot.matchesToPlay = 1 << 20;  // keeps looking for matches, as a player who stays would
+  return bot;
+}
+
+}  // namespace
+
+GameSession::GameSession(const SessionOptions& options, std::string& error) : options_(options) {
+  sim::GameSimSettings settings;
+  settings.seed = options.seed;
+  settings.startScene = "Splash";
+  settings.echoPeer = options.echoLog ? 0 : -1;
+  settings.frameTime = options.autopilot ? kAutopilotFrame : kRealTimeFrame;
+  if (!options.server.empty()) {
+    auto address = net::ParseAddress(options.server, error);
+    if (!address) {
+      error = "--server " + options.server + ": " + error;
+      return;
+    }
+    settings.connector =
+        std::make_shared<net::EnetConnector>(std::map<std::string, net::RegionAddress>{{"us", *address}});
+    settings.peers = 1;
+  } else {
+    settings.peers = 1 + std::max(0, options.bots);
+  }
+  if (!options.prefsPath.empty()) {
+    const std::string path = options.prefsPath;
+    settings.prefsFor = [path](int peer) -> std::unique_ptr<PrefsStore> {
+      if (peer != 0) return nullptr;
+      return SqlitePrefsStore::Open(path, [](const std::string& line) {
+        std::fprintf(stderr, "preferences: %s\n", line.c_str());
+      });
+    };
+  }
+  sim_ = std::make_unique<sim::GameSim>(settings);
+
+  if (!options.name.empty()) {
+    World::Scope scope(player());
+    PlayerPrefs::SetString("Nickname", options.name);
+  }
+  if (options.autopilot) {
+    // The party of `scramble sim`: the player's bot makes the room, the others join in turn.
+    AddBot(player(), options.name.empty() ? "Player" : options.name, 0.5f);
+  }
+  for (int i = 1; i < peerCount(); ++i) {
+    const float delay = options.autopilot ? 1.5f + 0.1f * static_cast<float>(i) : kBotPatience;
+    AddBot(peer(i), std::string(kBotNames[(i - 1) % kBotNames.size()]) + "Bot", delay);
+  }
+}
+
+GameSession::~GameSession() = default;
+
+World& GameSession::player() { return sim_->peer(0); }
+int GameSession::peerCount() const { return sim_->peerCount(); }
+World& GameSession::peer(int i) { return sim_->peer(i); }
+double GameSession::time() const { return sim_->time(); }
+std::string GameSession::scene() { return sim_->SceneOf(0); }
+bool GameSession::quitRequested() { return player().quitRequested(); }
+
+void GameSession::LetBotsFollow() {
+  // A person finds a match when they like: the bots press "find match" once the player's room
+  // is there, one after the other, well within the room's wait before it closes.
+  const bool inRoom = sim_->In(0, [] { return Room::InRoom(); });
+  if (inRoom == botsSent_) return;
+  botsSent_ = inRoom;
+  for (int i = 1; i < peerCount(); ++i) {
+    sim_->In(i, [&] {
+      for (auto* bot : FindObjectsOfType<bots::BotPlayer>()) {
+        bot->findMatchDelay = inRoom ? 0.2f + 0.08f * static_cast<float>(i) : kBotPatience;
+      }
+    });
+  }
+}
+
+void GameSession::Advance(double realSeconds) {
+  if (options_.autopilot) {
+    sim_->Frame();
+    return;
+  }
+  if (sim_->realTime()) {
+    sim_->Frame();
+    return;
+  }
+  LetBotsFollow();
+  behind_ += realSeconds;
+  int frames = 0;
+  while (behind_ >= kRealTimeFrame && frames < kMaxCatchUpFrames) {
+    sim_->Frame();
+    behind_ -= kRealTimeFrame;
+    ++frames;
+  }
+  if (frames == kMaxCatchUpFrames) behind_ = 0;
+}
+
+}  // namespace scramble::client

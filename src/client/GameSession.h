@@ -1,0 +1,69 @@
+#pragma once
+/// `GameSession`: the worlds behind the window. Peer 0 is the person at the keyboard (or the
+/// autopilot); with no server the other peers are bots on an embedded room service, all in one
+/// process; with a server, peer 0 alone connects to it over UDP.
+///
+/// Clocks: with `autopilot` every call to `Advance` runs exactly one simulated frame of
+/// `kAutopilotFrame` seconds, so a run is the same match for the same seed however fast the
+/// machine draws. Otherwise the session follows the wall clock: the embedded service's worlds
+/// step in lockstep frames of `kRealTimeFrame` until they have caught up with the real time
+/// passed, and a networked peer steps by the real time since its previous frame.
+
+#include "platform/engine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scramble::sim {
+class GameSim;
+}
+
+namespace scramble::client {
+
+struct SessionOptions {
+  std::string name;          ///< nickname to store for the player; "" keeps the stored one
+  int bots = 29;             ///< bots of the local match
+  std::uint64_t seed = 1;
+  std::string server;        ///< "HOST:PORT" of a running room server; "" for the local match
+  bool autopilot = false;    ///< a bot drives peer 0 and time is simulated
+  std::string prefsPath;     ///< the player's preference file; "" for an in-memory store
+  bool echoLog = false;      ///< print the player's log lines to standard error
+};
+
+class GameSession {
+ public:
+  static constexpr float kAutopilotFrame = 0.02f;
+  static constexpr float kRealTimeFrame = 1.0f / 60.0f;
+
+  /// Builds the worlds; `error` is set (and the session unusable) on a bad server address.
+  GameSession(const SessionOptions& options, std::string& error);
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  /// The player's world.
+  World& player();
+  int peerCount() const;
+  World& peer(int i);
+
+  /// Advances the match: one simulated frame (autopilot) or up to the wall clock.
+  /// `realSeconds` is the real time since the previous call.
+  void Advance(double realSeconds);
+  /// Seconds of the session's clock (simulated under the autopilot).
+  double time() const;
+  /// The player's active scene.
+  std::string scene();
+  bool quitRequested();
+
+ private:
+  void LetBotsFollow();
+
+  SessionOptions options_;
+  std::unique_ptr<sim::GameSim> sim_;
+  double behind_ = 0;       // real time not yet simulated (real-time local play)
+  bool botsSent_ = false;
+};
+
+}  // namespace scramble::client

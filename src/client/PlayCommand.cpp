@@ -1,0 +1,58 @@
+#include "client/PlayCommand.h"
+
+#include "client/ClientApp.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace scramble::client {
+
+std::string UserPrefsPath() {
+  std::filesystem::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    return "";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(base / "scramble", ec);
+  return (base / "scramble" / "prefs.sqlite").string();
+}
+
+void AddPlayCommand(CLI::App& app) {
+  auto options = std::make_shared<ClientOptions>();
+  CLI::App* play = app.add_subcommand("play", "Play in a window: a local match against bots, or on a running server");
+  play->add_option("--name", options->session.name, "Nickname (3 to 12 characters); stored for next time");
+  play->add_option("--bots", options->session.bots, "Bots in the local match")->check(CLI::Range(0, 29))->capture_default_str();
+  play->add_option("--seed", options->session.seed, "Seed of the local match")->capture_default_str();
+  play->add_option("--server", options->session.server, "Join a running `scramble server` at HOST:PORT");
+  play->add_flag("--autopilot", options->session.autopilot,
+                 "A bot plays for you on a fixed simulated step, as fast as the window draws (the same match every time)");
+  play->add_option("--screenshot", options->screenshotDir, "Save a PNG (and what was drawn, as JSON) in DIR at each scene change and every few seconds");
+  play->add_option("--screenshot-every", options->screenshotEvery, "Seconds between screenshots")->capture_default_str();
+  play->add_option("--width", options->width, "Window width")->check(CLI::Range(160, 7680))->capture_default_str();
+  play->add_option("--height", options->height, "Window height")->check(CLI::Range(120, 4320))->capture_default_str();
+  play->add_flag("--hidden", options->hidden, "Draw without showing the window");
+  play->add_flag("--mute", options->mute, "No sound");
+  play->add_flag("--quit-after-results", options->quitAfterResults, "Close once the first results scene has been shown");
+  play->add_option("--quit-after", options->quitAfter, "Close after this many seconds of the match clock");
+  play->add_flag("--stats", options->stats, "Print the frame cost per scene at the end");
+  play->add_flag("--log", options->session.echoLog, "Print the game's log lines");
+  play->callback([options] {
+    if (!options->session.name.empty()) {
+      const auto n = options->session.name.size();
+      if (n < 3 || n > 12) throw CLI::ValidationError("--name", "a nickname has 3 to 12 characters");
+    }
+    // The autopilot plays the same match every time: no stored settings of the person.
+    if (!options->session.autopilot) options->session.prefsPath = UserPrefsPath();
+    const int code = RunClient(*options);
+    if (code != 0) throw CLI::RuntimeError(code);
+  });
+}
+
+}  // namespace scramble::client

@@ -1,0 +1,607 @@
+#include "client/SceneRenderer.h"
+
+#include "client/GlProgram.h"
+#include "client/Meshes.h"
+#include "platform/animation.h"
+#include "platform/engine.h"
+#include "platform/movement.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+namespace scramble::client {
+
+namespace {
+
+// The sun: the direction its light travels, and how strong it and the sky light are.
+const glm::vec3 kSunDirection = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
+const glm::vec3 kSunColor(0.62f);
+const glm::vec3 kAmbient(0.42f);
+constexpr int kParticlesPerSystem = 28;
+
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vLight;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+  vLight = uLightViewProj * world;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kLitFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vLight;
+uniform vec4 uColor;
+uniform int uPattern;      // 0 plain, 1 the material's texture, 2 a faint floor grid
+uniform vec2 uTexOffset;
+uniform vec2 uTexScale;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform int uShadows;      // 0 none, 1 hard, 2 filtered
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowTexel;
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform vec3 uCameraPosition;
+out vec4 fragColor;
+
+float Shadow(float slope) {
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = 0.0015 + 0.003 * slope;
+  if (uShadows == 1) return texture(uShadowMap, vec3(p.xy, p.z - bias));
+  float sum = 0.0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y)
+      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
+  return sum / 9.0;
+}
+
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 base = uColor.rgb;
+  if (uPattern == 1) {
+    vec2 uv = vUv * uTexScale + uTexOffset;
+    float stripe = step(0.5, fract((uv.x + uv.y) * 2.0));
+    float dots = step(0.35, length(fract(uv * 4.0) - 0.5));
+    base *= mix(0.72, 1.0, stripe) * mix(0.88, 1.0, dots);
+  } else if (uPattern == 2) {
+    vec2 cell = floor(vWorld.xz + 0.001);
+    base *= mix(0.95, 1.0, mod(cell.x + cell.y, 2.0));
+  }
+  float facing = dot(n, -uSunDirection);
+  float diffuse = max(facing, 0.0);
+  float lit = 1.0;
+  if (uShadows > 0 && diffuse > 0.0) lit = Shadow(1.0 - clamp(facing, 0.0, 1.0));
+  vec3 color = base * (uAmbient + uSunColor * diffuse * lit);
+  if (uFog == 1) {
+    float d = length(vWorld - uCameraPosition) * uFogDensity;
+    color = mix(uFogColor, color, clamp(exp(-d * d), 0.0, 1.0));
+  }
+  fragColor = vec4(color, uColor.a);
+}
+)";
+
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInverseViewProj;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+  vec4 a = uInverseViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  float up = clamp(dir.y, 0.0, 1.0);
+  fragColor = vec4(mix(uHorizon, uTop, pow(up, 0.6)), 1.0);
+}
+)";
+
+const char* kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in float aSize;
+uniform mat4 uViewProj;
+uniform float uPixelsPerUnit;
+out vec4 vColor;
+void main() {
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+  gl_PointSize = clamp(aSize * uPixelsPerUnit / max(gl_Position.w, 0.1), 1.0, 64.0);
+  vColor = aColor;
+}
+)";
+
+const char* kParticleFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  vec2 d = gl_PointCoord - 0.5;
+  if (dot(d, d) > 0.25) discard;
+  fragColor = vColor;
+}
+)";
+
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+glm::mat4 LocalMatrix(const Object& o) {
+  glm::mat4 m = glm::translate(glm::mat4(1), o.localPosition());
+  m *= glm::toMat4(o.localRotation());
+  return glm::scale(m, o.localScale());
+}
+
+/// A left-handed world (Z forward) seen through OpenGL's right-handed eye space.
+const glm::mat4 kFlipZ = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1));
+
+std::uint32_t Hash(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352d;
+  x ^= x >> 15;
+  x *= 0x846ca68b;
+  x ^= x >> 16;
+  return x;
+}
+
+float Unit(std::uint32_t& state) {
+  state = Hash(state + 0x9e3779b9u);
+  return static_cast<float>(state & 0xffffff) / static_cast<float>(0xffffff);
+}
+
+std::uint32_t NameSeed(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+/// The animator parameter's value without the animator's warnings for undeclared names.
+float FloatParameter(const Animator& a, std::string_view name, float otherwise = 0) {
+  for (const auto& p : a.parameters()) {
+    if (p.name == name) return p.type == AnimatorParameterType::Float ? p.floatValue : (p.boolValue ? 1.0f : 0.0f);
+  }
+  return otherwise;
+}
+bool HasParameter(const Animator& a, std::string_view name) {
+  return std::any_of(a.parameters().begin(), a.parameters().end(), [&](const auto& p) { return p.name == name; });
+}
+
+bool InsideUnitShape(MeshShape shape, const glm::vec3& p) {
+  switch (shape) {
+    case MeshShape::Box:
+    case MeshShape::HexagonalPrism:
+      return std::abs(p.x) <= 0.5f && std::abs(p.z) <= 0.5f && std::abs(p.y) <= 0.5f;
+    case MeshShape::Cylinder:
+      return p.x * p.x + p.z * p.z <= 0.25f && std::abs(p.y) <= 1;
+    case MeshShape::Plane:
+      return std::abs(p.x) <= 5 && std::abs(p.z) <= 5 && p.y <= 0.01f && p.y >= -0.5f;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer() {
+  litProgram_ = LinkProgram(kLitVertex, kLitFragment);
+  depthProgram_ = LinkProgram(kDepthVertex, kDepthFragment);
+  skyProgram_ = LinkProgram(kSkyVertex, kSkyFragment);
+  particleProgram_ = LinkProgram(kParticleVertex, kParticleFragment);
+
+  for (int s = 0; s < 6; ++s) {
+    const MeshData data = BuildMesh(static_cast<MeshShape>(s));
+    Mesh& m = meshes_[static_cast<std::size_t>(s)];
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(unsigned)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    m.count = static_cast<int>(data.indices.size());
+  }
+  glGenVertexArrays(1, &skyVao_);
+
+  glGenVertexArrays(1, &particleVao_);
+  glBindVertexArray(particleVao_);
+  glGenBuffers(1, &particleVbo_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  constexpr GLsizei kStride = 8 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(7 * sizeof(float)));
+  glBindVertexArray(0);
+
+  glGenFramebuffers(1, &shadowFbo_);
+  glGenTextures(1, &shadowTexture_);
+}
+
+SceneRenderer::~SceneRenderer() {
+  for (Mesh& m : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ebo);
+  }
+  glDeleteVertexArrays(1, &skyVao_);
+  glDeleteVertexArrays(1, &particleVao_);
+  glDeleteBuffers(1, &particleVbo_);
+  glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &shadowTexture_);
+  for (unsigned p : {litProgram_, depthProgram_, skyProgram_, particleProgram_}) glDeleteProgram(p);
+}
+
+glm::mat4 SceneRenderer::WorldMatrix(Object& object) {
+  if (auto it = worldCache_.find(&object); it != worldCache_.end()) return it->second;
+  glm::mat4 m = LocalMatrix(object);
+  if (Object* parent = object.parent()) m = WorldMatrix(*parent) * m;
+  worldCache_.emplace(&object, m);
+  return m;
+}
+
+glm::mat4 SceneRenderer::AnimatedMatrix(Object& object) {
+  // A model with an animator moves about its own origin: the renderers below it follow.
+  glm::mat4 local = LocalMatrix(object);
+  Animator* animator = object.GetComponent<Animator>();
+  if (animator && animator->isActiveAndEnabled() && HasParameter(*animator, "ForwardSpeed")) {
+    const float t = static_cast<float>(World::Current().time()) * std::max(animator->speed, 0.0f);
+    const float forward = FloatParameter(*animator, "ForwardSpeed");
+    const float sideways = FloatParameter(*animator, "HorizontalSpeed");
+    const float run = std::clamp(std::sqrt(forward * forward + sideways * sideways) / 7.0f, 0.0f, 1.0f);
+    const bool grounded = FloatParameter(*animator, "IsGrounded", 1) > 0.5f;
+    glm::mat4 pose(1);
+    if (FloatParameter(*animator, "win") > 0.5f) pose = glm::rotate(pose, t * 6.0f, glm::vec3(0, 1, 0));
+    pose = glm::translate(pose, glm::vec3(0, std::abs(std::sin(t * 11.0f)) * 0.14f * run * (grounded ? 1.0f : 0.0f), 0));
+    pose = glm::rotate(pose, glm::radians(12.0f * std::clamp(forward / 7.0f, -1.0f, 1.0f)), glm::vec3(1, 0, 0));
+    pose = glm::rotate(pose, glm::radians(-8.0f * std::clamp(sideways / 7.0f, -1.0f, 1.0f)), glm::vec3(0, 0, 1));
+    if (!grounded) pose = glm::scale(pose, glm::vec3(0.9f, 1.12f, 0.9f));
+    local = local * pose;
+  }
+  glm::mat4 m = local;
+  if (Object* parent = object.parent()) m = WorldMatrix(*parent) * m;
+  return m;
+}
+
+std::optional<Vector2> SceneRenderer::Project(const Vector3& world) const {
+  const glm::vec4 clip = viewProj_ * glm::vec4(world, 1);
+  if (clip.w <= 0.05f) return std::nullopt;
+  const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+  return Vector2((ndc.x * 0.5f + 0.5f) * static_cast<float>(width_), (0.5f - ndc.y * 0.5f) * static_cast<float>(height_));
+}
+
+void SceneRenderer::DrawSky(const glm::mat4& inverseViewProj, const Color& top, const Color& horizon) {
+  glDisable(GL_DEPTH_TEST);
+  glUseProgram(skyProgram_);
+  SetUniform(skyProgram_, "uInverseViewProj", inverseViewProj);
+  SetUniform(skyProgram_, "uTop", Rgb(top));
+  SetUniform(skyProgram_, "uHorizon", Rgb(horizon));
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glEnable(GL_DEPTH_TEST);
+}
+
+void SceneRenderer::DrawShadowMap(const std::vector<Item>& items, const glm::mat4& lightViewProj, int size) {
+  if (size != shadowSize_) {
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    shadowSize_ = size;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, size, size);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(depthProgram_);
+  SetUniform(depthProgram_, "uLightViewProj", lightViewProj);
+  for (const Item& item : items) {
+    if (item.material->color.a < 0.99f) continue;
+    const Mesh& mesh = meshes_[static_cast<std::size_t>(item.shape)];
+    SetUniform(depthProgram_, "uModel", item.model);
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRecord& record) {
+  std::vector<float> data;
+  const double now = World::Current().time();
+  for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
+    if (!ps->isActiveAndEnabled() || !ps->isPlaying()) continue;
+    ++record.particles;
+    const glm::vec3 origin = glm::vec3(WorldMatrix(ps->object())[3]);
+    const float age = static_cast<float>(now - ps->lastPlayTime());
+    const float life = std::max(0.3f, std::min(ps->duration, 2.0f));
+    for (int i = 0; i < kParticlesPerSystem; ++i) {
+      std::uint32_t state = NameSeed(ps->name()) ^ Hash(static_cast<std::uint32_t>(ps->playCount() * 131 + i));
+      // Each particle is born at its own moment of the play and lives `life` seconds; looping
+      // and long effects keep re-emitting.
+      const float born = Unit(state) * std::max(ps->duration - life, 0.0f) + Unit(state) * 0.25f;
+      float t = age - born;
+      if (ps->loop || ps->duration > life) t = std::fmod(std::max(t, 0.0f), life);
+      if (t < 0 || t > life) continue;
+      const glm::vec3 dir = glm::normalize(glm::vec3(Unit(state) - 0.5f, Unit(state) * 0.8f + 0.4f, Unit(state) - 0.5f));
+      const float speed = 1.5f + 2.5f * Unit(state);
+      const glm::vec3 p = origin + dir * speed * t + glm::vec3(0, -2.0f * t * t, 0);
+      const float fade = 1 - t / life;
+      const Color& c = ps->startColor;
+      data.insert(data.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a * fade, 0.12f + 0.1f * Unit(state)});
+    }
+  }
+  if (data.empty()) return;
+  glUseProgram(particleProgram_);
+  SetUniform(particleProgram_, "uViewProj", viewProj);
+  SetUniform(particleProgram_, "uPixelsPerUnit", static_cast<float>(height));
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(data.size() / 8));
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void SceneRenderer::RecordAvatarsAndGround(const std::vector<Item>& items, FrameRecord& record) {
+  for (Animator* animator : FindObjectsOfType<Animator>()) {
+    if (!HasParameter(*animator, "ForwardSpeed")) continue;
+    MeshRenderer* body = animator->GetComponentInChildren<MeshRenderer>();
+    if (!body || !body->isVisible()) continue;
+    DrawnAvatar a;
+    a.name = animator->name();
+    a.skin = body->material().color;
+    const glm::vec3 centre = glm::vec3(WorldMatrix(body->object())[3]);
+    if (auto p = Project(centre)) {
+      a.screen = *p;
+      a.onScreen = p->x >= 0 && p->y >= 0 && p->x < static_cast<float>(width_) && p->y < static_cast<float>(height_);
+    }
+    record.avatars.push_back(std::move(a));
+  }
+  WalkerController* walker = FindObjectOfType<WalkerController>();
+  if (!walker) return;
+  const glm::vec3 feet = walker->object().position();
+  glm::vec3 towardCamera = cameraPosition_ - feet;
+  towardCamera.y = 0;
+  towardCamera = glm::length(towardCamera) > 0.01f ? glm::normalize(towardCamera) : glm::vec3(0, 0, -1);
+  for (float depth = 0.02f; depth < 1.5f; depth += 0.04f) {
+    const glm::vec3 probe = feet - glm::vec3(0, depth, 0);
+    for (const Item& item : items) {
+      if (!InsideUnitShape(item.shape, glm::vec3(glm::inverse(item.model) * glm::vec4(probe, 1)))) continue;
+      // A spot of that surface between the avatar and the camera, where the body hides nothing.
+      for (float ahead : {1.4f, 1.0f, 0.7f}) {
+        const glm::vec3 spot = feet + towardCamera * ahead - glm::vec3(0, depth, 0);
+        if (!InsideUnitShape(item.shape, glm::vec3(glm::inverse(item.model) * glm::vec4(spot, 1)))) continue;
+        if (auto p = Project(spot + glm::vec3(0, depth, 0))) {
+          record.hasGround = true;
+          record.ground = item.material->color;
+          record.groundScreen = *p;
+          return;
+        }
+      }
+      return;
+    }
+  }
+}
+
+void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+  worldCache_.clear();
+  const std::vector<Camera*> cameras = Camera::allCameras();
+  Camera* camera = cameras.empty() ? nullptr : cameras.back();
+  hadCamera_ = camera != nullptr;
+  record.hasCamera = hadCamera_;
+
+  glViewport(0, 0, width_, height_);
+  const auto& sky = RenderSettings::skybox();
+  const bool fog = RenderSettings::fog();
+  const Color fogColor = RenderSettings::fogColor();
+  Color background = camera ? camera->backgroundColor : Camera{}.backgroundColor;
+  if (sky) background = sky->color;
+  record.sky = background;
+  glClearColor(background.r, background.g, background.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  // The camera; a scene without one (a menu) is seen from a default viewpoint a little behind,
+  // above and to the left of the origin, looking forward, so what it shows there (a skin preview) is seen.
+  Vector3 eyePosition(-1.4f, 1.2f, -1.6f);
+  Quaternion eyeRotation = Euler(5, 0, 0);
+  float fov = 60, nearPlane = 0.3f, farPlane = 1000;
+  if (camera) {
+    const glm::mat4 eyeWorld = WorldMatrix(camera->object());
+    eyePosition = glm::vec3(eyeWorld[3]);
+    eyeRotation = camera->object().rotation();
+    fov = camera->fieldOfView;
+    nearPlane = camera->nearClipPlane;
+    farPlane = camera->farClipPlane;
+  }
+  cameraPosition_ = eyePosition;
+  const glm::mat4 eyeRigid = glm::translate(glm::mat4(1), cameraPosition_) * glm::toMat4(eyeRotation);
+  const glm::mat4 eyeWorld = eyeRigid;
+  const glm::mat4 view = kFlipZ * glm::inverse(eyeRigid);
+  const glm::mat4 proj = glm::perspective(glm::radians(std::clamp(fov, 1.0f, 179.0f)),
+                                          static_cast<float>(width_) / static_cast<float>(height_),
+                                          std::max(nearPlane, 0.01f), std::max(farPlane, nearPlane + 0.1f));
+  viewProj_ = proj * view;
+
+  if (sky) {
+    Color horizon = Lerp(sky->color, Color{1, 1, 1, 1}, 0.55f);
+    if (fog) horizon = fogColor;
+    DrawSky(glm::inverse(viewProj_), sky->color, horizon);
+  }
+
+  // What to draw.
+  std::vector<Item> items;
+  for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
+    if (!r->isVisible()) continue;
+    Object& o = r->object();
+    // The nearest animated model above the renderer poses its whole subtree.
+    glm::mat4 model(1);
+    std::vector<Object*> chain;
+    Object* animatedRoot = nullptr;
+    for (Object* p = &o; p; p = p->parent()) {
+      if (p->GetComponent<Animator>()) {
+        animatedRoot = p;
+        break;
+      }
+      chain.push_back(p);
+    }
+    if (animatedRoot) {
+      model = AnimatedMatrix(*animatedRoot);
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) model = model * LocalMatrix(**it);
+    } else {
+      model = WorldMatrix(o);
+    }
+    const glm::vec3 scale = o.lossyScale();
+    const float extent = std::max({std::abs(scale.x), std::abs(scale.z)}) * (r->shape() == MeshShape::Plane ? 10.0f : 1.0f);
+    items.push_back(Item{model, &r->material(), r->shape(), extent});
+  }
+  record.renderers = static_cast<int>(items.size());
+
+  // Shadows as the quality level in force says.
+  const QualityLevel& quality = QualitySettings::current();
+  int shadowMode = quality.shadows == ShadowQuality::Disable ? 0 : quality.shadows == ShadowQuality::HardOnly ? 1 : 2;
+  if (quality.shadowDistance <= 0) shadowMode = 0;
+  glm::mat4 lightViewProj(1);
+  int shadowSize = quality.shadowCascades >= 2 ? 2048 : 1024;
+  if (shadowMode > 0) {
+    const float radius = quality.shadowDistance * 0.5f + 2.0f;
+    const glm::vec3 look = glm::vec3(eyeWorld * glm::vec4(0, 0, 1, 0));
+    glm::vec3 centre = cameraPosition_ + glm::normalize(look) * (quality.shadowDistance * 0.5f);
+    const glm::mat4 lightView = glm::lookAt(centre - kSunDirection * 120.0f, centre, glm::vec3(0, 1, 0));
+    glm::mat4 lightProj = glm::ortho(-radius, radius, -radius, radius, 1.0f, 260.0f);
+    if (quality.shadowProjection == ShadowProjection::StableFit) {
+      // Snap to whole texels so the shadows do not shimmer as the camera moves.
+      glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
+      origin *= static_cast<float>(shadowSize) * 0.5f;
+      const glm::vec4 rounded = glm::round(origin);
+      glm::vec4 offset = (rounded - origin) * (2.0f / static_cast<float>(shadowSize));
+      lightProj[3][0] += offset.x;
+      lightProj[3][1] += offset.y;
+    }
+    lightViewProj = lightProj * lightView;
+    DrawShadowMap(items, lightViewProj, shadowSize);
+    glViewport(0, 0, width_, height_);
+  }
+
+  // Opaque first, then the see-through ones from far to near.
+  std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    const bool ta = a.material->color.a < 0.99f, tb = b.material->color.a < 0.99f;
+    if (ta != tb) return tb;
+    if (!ta) return false;
+    return glm::distance(glm::vec3(a.model[3]), cameraPosition_) > glm::distance(glm::vec3(b.model[3]), cameraPosition_);
+  });
+
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);  // the Z flip mirrors the winding
+  glUseProgram(litProgram_);
+  SetUniform(litProgram_, "uViewProj", viewProj_);
+  SetUniform(litProgram_, "uLightViewProj", lightViewProj);
+  SetUniform(litProgram_, "uSunDirection", kSunDirection);
+  SetUniform(litProgram_, "uSunColor", kSunColor);
+  SetUniform(litProgram_, "uAmbient", kAmbient);
+  SetUniform(litProgram_, "uShadows", shadowMode);
+  SetUniform(litProgram_, "uShadowTexel", 1.0f / static_cast<float>(shadowSize));
+  SetUniform(litProgram_, "uFog", fog ? 1 : 0);
+  SetUniform(litProgram_, "uFogColor", Rgb(fogColor));
+  SetUniform(litProgram_, "uFogDensity", RenderSettings::fogDensity());
+  SetUniform(litProgram_, "uCameraPosition", cameraPosition_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  SetUniform(litProgram_, "uShadowMap", 0);
+  bool blending = false;
+  for (const Item& item : items) {
+    const Material& m = *item.material;
+    const bool seeThrough = m.color.a < 0.99f;
+    if (seeThrough && !blending) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      blending = true;
+    }
+    SetUniform(litProgram_, "uModel", item.model);
+    SetUniform(litProgram_, "uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(item.model))));
+    SetUniform(litProgram_, "uColor", glm::vec4(m.color.r, m.color.g, m.color.b, m.color.a));
+    const int pattern = !m.mainTexture.empty() ? 1 : item.largest >= 4 ? 2 : 0;
+    SetUniform(litProgram_, "uPattern", pattern);
+    SetUniform(litProgram_, "uTexOffset", m.mainTextureOffset);
+    SetUniform(litProgram_, "uTexScale", m.mainTextureScale);
+    const Mesh& mesh = meshes_[static_cast<std::size_t>(item.shape)];
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+  }
+  if (blending) {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+  }
+  glDisable(GL_CULL_FACE);
+  DrawParticles(viewProj_, height_, record);
+  glBindVertexArray(0);
+  RecordAvatarsAndGround(items, record);
+}
+
+}  // namespace scramble::client

@@ -1,0 +1,212 @@
+// `scramble play --autopilot --bots 7 --seed 1` in a window on a display of its own (Xvfb):
+// through the lobby, a round and the results, checking each screenshot for what must be on
+// screen. Colours come from the pixels; texts from the client's record of what it drew.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shot {
+  std::string name;
+  nlohmann::json record;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+
+  std::array<float, 3> Pixel(int x, int y) const {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    return {rgb[i] / 255.0f, rgb[i + 1] / 255.0f, rgb[i + 2] / 255.0f};
+  }
+  std::vector<std::string> Texts(const std::string& kind = "") const {
+    std::vector<std::string> out;
+    for (const auto& t : record["texts"]) {
+      if (kind.empty() || t["kind"] == kind) out.push_back(t["text"]);
+    }
+    return out;
+  }
+  bool Shows(const std::regex& pattern) const {
+    for (const std::string& t : Texts()) {
+      if (std::regex_search(t, pattern)) return true;
+    }
+    return false;
+  }
+  /// Distinct colours (quantised), to tell a picture from a blank.
+  std::size_t Colours() const {
+    std::set<int> seen;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3 * 7) seen.insert((rgb[i] >> 4) << 8 | (rgb[i + 1] >> 4) << 4 | (rgb[i + 2] >> 4));
+    return seen.size();
+  }
+};
+
+std::array<float, 3> Rgb(const nlohmann::json& c) { return {c[0].get<float>(), c[1].get<float>(), c[2].get<float>()}; }
+
+/// Same hue and saturation, whatever the light: the angle between the colours as vectors.
+float ChromaMatch(std::array<float, 3> a, std::array<float, 3> b) {
+  const float dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  const float na = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  const float nb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+  return na > 0 && nb > 0 ? dot / (na * nb) : 0;
+}
+float Saturation(std::array<float, 3> c) {
+  const float hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
+  return hi > 0 ? (hi - lo) / hi : 0;
+}
+/// Whether some pixel near (x, y) has the colour's chroma.
+bool NearMatch(const Shot& s, float x, float y, std::array<float, 3> colour, int radius) {
+  for (int dy = -radius; dy <= radius; dy += 2) {
+    for (int dx = -radius; dx <= radius; dx += 2) {
+      if (ChromaMatch(s.Pixel(static_cast<int>(x) + dx, static_cast<int>(y) + dy), colour) > 0.995f) return true;
+    }
+  }
+  return false;
+}
+
+class PlayInAWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = fs::path(SCRAMBLE_SCRATCH) / "play-autopilot";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string log = (dir / "play.log").string();
+    // A display of its own: the test runs where no display exists.
+    const std::string command = std::string("xvfb-run -a -s '-screen 0 1280x720x24' ") + SCRAMBLE_BINARY +
+                                " play --autopilot --bots 7 --seed 1 --mute --quit-after-results --screenshot " +
+                                (dir / "shots").string() + " > " + log + " 2>&1";
+    exitStatus = std::system(command.c_str());
+    std::ifstream in(log);
+    output.assign(std::istreambuf_iterator<char>(in), {});
+    if (!fs::exists(dir / "shots")) return;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir / "shots")) {
+      if (e.path().extension() == ".json") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& json : files) {
+      Shot s;
+      s.name = json.stem().string();
+      std::ifstream(json) >> s.record;
+      int channels = 0;
+      fs::path png = json;
+      png.replace_extension(".png");
+      unsigned char* data = stbi_load(png.string().c_str(), &s.width, &s.height, &channels, 3);
+      if (!data) continue;
+      s.rgb.assign(data, data + static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3);
+      stbi_image_free(data);
+      shots.push_back(std::move(s));
+    }
+  }
+
+  static std::vector<const Shot*> InScene(const std::string& scene) {
+    std::vector<const Shot*> out;
+    for (const Shot& s : shots) {
+      if (s.record["scene"] == scene) out.push_back(&s);
+    }
+    return out;
+  }
+
+  static inline fs::path dir;
+  static inline int exitStatus = -1;
+  static inline std::string output;
+  static inline std::vector<Shot> shots;
+};
+
+TEST_F(PlayInAWindow, RunsThroughLobbyRoundAndResults) {
+  ASSERT_EQ(exitStatus, 0) << output;
+  EXPECT_FALSE(InScene("MainScene").empty());
+  EXPECT_FALSE(InScene("Game").empty());
+  EXPECT_FALSE(InScene("Eliminated").empty());
+  for (const Shot& s : shots) {
+    EXPECT_EQ(s.width, 1280) << s.name;
+    EXPECT_EQ(s.height, 720) << s.name;
+    if (s.record["scene"] != "Splash") EXPECT_GT(s.Colours(), 8u) << s.name << " is blank";
+  }
+}
+
+TEST_F(PlayInAWindow, LobbyShowsItsButtonsAndTheRoomFilling) {
+  bool findMatch = false, joined = false;
+  for (const Shot* s : InScene("MainScene")) {
+    for (const std::string& t : s->Texts("button")) findMatch |= t == "FIND MATCH";
+    joined |= s->Shows(std::regex("^JOINED [1-8]/30$"));
+  }
+  EXPECT_TRUE(findMatch) << "no lobby screenshot shows the find-match button";
+  EXPECT_TRUE(joined) << "no lobby screenshot shows the room's player count";
+}
+
+/// How many of the avatars in view with a colourful skin show that colour at their place, and
+/// how many there are.
+std::pair<int, int> SkinsShown(const Shot& s) {
+  int colourful = 0, shown = 0;
+  for (const auto& a : s.record["avatars"]) {
+    const auto skin = Rgb(a["color"]);
+    if (!a["onScreen"].get<bool>() || Saturation(skin) < 0.4f) continue;
+    ++colourful;
+    if (NearMatch(s, a["x"], a["y"], skin, 10)) ++shown;
+  }
+  return {shown, colourful};
+}
+
+TEST_F(PlayInAWindow, RoundShowsSkyFloorSkinsAndTheHud) {
+  // The round screenshot with the local avatar on the ground that shows the most skins (the
+  // panels of the round may cover some of them in others).
+  const Shot* round = nullptr;
+  int best = -1;
+  for (const Shot* s : InScene("Game")) {
+    if (!s->record.contains("ground") || s->record["avatars"].size() < 8) continue;
+    const auto [shown, colourful] = SkinsShown(*s);
+    if (colourful >= 2 && shown * 100 / colourful > best) {
+      best = shown * 100 / colourful;
+      round = s;
+    }
+  }
+  ASSERT_NE(round, nullptr) << "no round screenshot with the local avatar on the ground and skins in view";
+  const Shot& s = *round;
+  SCOPED_TRACE(s.name);
+
+  // The sky: where nothing stands, across the top rows (the HUD's few letters aside).
+  const auto sky = Rgb(s.record["sky"]);
+  int skyPixels = 0, samples = 0;
+  for (int x = 4; x < s.width; x += 40, ++samples) {
+    const auto p = s.Pixel(x, 3);
+    if (std::abs(p[0] - sky[0]) < 0.02f && std::abs(p[1] - sky[1]) < 0.02f && std::abs(p[2] - sky[2]) < 0.02f) ++skyPixels;
+  }
+  EXPECT_GT(skyPixels, samples / 2) << "the top of the picture is not the sky";
+
+  // The floor under the local avatar, lit and shaded but in its own colour.
+  const auto ground = Rgb(s.record["ground"]["color"]);
+  EXPECT_TRUE(NearMatch(s, s.record["ground"]["x"], s.record["ground"]["y"], ground, 6)) << "the floor is not drawn where it stands";
+
+  // The skins: the avatars in view with a colourful skin show that colour at their place.
+  EXPECT_GE(best, 75) << "only " << best << "% of the colourful skins in view show on screen";
+
+  // The HUD: the qualified count and the round timer.
+  EXPECT_TRUE(s.Shows(std::regex("^[0-8]/8$"))) << "no qualified count";
+  EXPECT_TRUE(s.Shows(std::regex("^[0-9]{2}:[0-9]{2}$"))) << "no round timer";
+  // The other players' name tags.
+  EXPECT_GE(s.Texts("name").size(), 3u);
+}
+
+TEST_F(PlayInAWindow, ResultsShowWhoIsLeftAndTheirNames) {
+  const auto results = InScene("Eliminated");
+  ASSERT_FALSE(results.empty());
+  const Shot& last = *results.back();
+  EXPECT_TRUE(last.Shows(std::regex("^[1-8] LEFT!$"))) << "no count of players left";
+  std::set<std::string> names;
+  for (const std::string& t : last.Texts("name")) names.insert(t);
+  EXPECT_GE(names.size(), 4u) << "the results do not name the players on their cubes";
+  EXPECT_GT(last.record["renderers"].get<int>(), 30) << "the cubes are not drawn";
+}
+
+}  // namespace
