@@ -1,6 +1,7 @@
 #include "client/UiPainter.h"
 
 #include "client/SceneRenderer.h"
+#include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "platform/touch.h"
@@ -155,8 +156,10 @@ namespace {
 
 using Node = UiPainter::Node;
 
-std::optional<Node> Build(Object& o) {
-  if (!o.activeInHierarchy() || StandsInWorld(o)) return std::nullopt;
+using Faded = std::function<bool(Object&)>;
+
+std::optional<Node> Build(Object& o, const Faded& faded) {
+  if (!o.activeInHierarchy() || StandsInWorld(o) || faded(o)) return std::nullopt;
   Node n;
   n.object = &o;
   const bool button = o.GetComponent<Button>() || o.GetComponent<TouchButton>();
@@ -172,7 +175,7 @@ std::optional<Node> Build(Object& o) {
     return n;
   }
   for (std::size_t i = 0; i < o.childCount(); ++i) {
-    if (auto child = Build(*o.GetChild(i))) n.children.push_back(std::move(*child));
+    if (auto child = Build(*o.GetChild(i), faded)) n.children.push_back(std::move(*child));
   }
   if (Text* text = o.GetComponent<Text>()) {
     n.text = text;
@@ -501,6 +504,23 @@ void UiPainter::Operate(const PointerState& pointer) {
   }
 }
 
+bool UiPainter::Faded(Object& o) {
+  Animator* animator = o.GetComponent<Animator>();
+  if (!animator || !animator->isActiveAndEnabled()) return false;
+  int fired = 0;
+  for (const auto& p : animator->parameters()) fired += p.fired;
+  const double now = World::Current().time();
+  for (PopUp& p : popUps_) {
+    if (p.animator.get() != animator) continue;
+    if (!p.shownLastFrame || fired != p.fired) p.since = now;  // shown again, or triggered again
+    p.seen = true;
+    p.fired = fired;
+    return now - p.since > kPopUpSeconds;
+  }
+  popUps_.push_back(PopUp{Ref<Animator>(animator), fired, now, true, false});
+  return false;
+}
+
 void UiPainter::Draw(int width, int height, const PointerState& pointer, const SceneRenderer& scene, FrameRecord& record) {
   scale_ = std::max(0.35f, std::min(static_cast<float>(width) / 1920.0f, static_cast<float>(height) / 1080.0f));
   const float s = scale_;
@@ -519,9 +539,14 @@ void UiPainter::Draw(int width, int height, const PointerState& pointer, const S
   for (Selectable* w : FindObjectsOfType<Selectable>()) addRoot(w);
   for (TouchButton* b : FindObjectsOfType<TouchButton>()) addRoot(b);
 
+  for (PopUp& p : popUps_) {
+    p.shownLastFrame = p.seen;
+    p.seen = false;
+  }
+  std::erase_if(popUps_, [](const PopUp& p) { return !p.animator; });
   std::vector<Node> top, middle;
   for (Object* root : roots) {
-    auto node = Build(*root);
+    auto node = Build(*root, [this](Object& o) { return Faded(o); });
     if (!node) continue;
     std::vector<Node> parts;
     if (node->kind == Node::Kind::Group) parts = std::move(node->children);

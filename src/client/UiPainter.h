@@ -12,6 +12,10 @@
 /// Labels that stand in the 3D world (on an object placed away from its parent, or under a
 /// renderer, a body or a camera) are drawn at their place on screen, as name tags.
 ///
+/// An interface object with an animator is a pop-up whose clip shows it and takes it away (the
+/// countdown, the checkpoint alert): it is drawn for `kPopUpSeconds` of game time from when it
+/// is shown or one of its triggers fires.
+///
 /// The immediate-mode controls (`GUI::Calls()`) are drawn at their own rectangles.
 
 #include "client/FrameRecord.h"
@@ -25,6 +29,10 @@
 
 struct ImFont;
 struct ImDrawList;
+
+namespace scramble {
+class Animator;
+}
 
 namespace scramble::client {
 
@@ -55,8 +63,18 @@ class UiPainter {
   static bool TypingFocused();
 
   struct Node;
+  static constexpr double kPopUpSeconds = 4;
 
  private:
+  struct PopUp {
+    Ref<Animator> animator;
+    int fired = 0;
+    double since = 0;
+    bool seen = false;            // shown in this frame's pass
+    bool shownLastFrame = false;
+  };
+  bool Faded(Object& object);
+  std::vector<PopUp> popUps_;
   struct Interactive {
     Ref<Object> object;
     Rect rect;
