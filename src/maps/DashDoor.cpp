@@ -24,7 +24,8 @@ void DashDoor::OnCollisionEnter(const Collision& collision) {
   const bool passable = Passable();
 
   if (passable && !touched && airborne) BreakDoor();
-  if (airborne && !passable) ThrowBack(*other, *walker);
+  // Only the owner's peer throws its avatar back: a remote copy has no walker to push.
+  if (airborne && !passable && walker) ThrowBack(*other, *walker);
 }
 
 void DashDoor::ThrowBack(Object& avatar, WalkerController& walker) {

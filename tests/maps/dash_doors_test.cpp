@@ -244,5 +244,19 @@ TEST_F(DashDoorsRound, AJumpIntoASolidDoorThrowsTheJumperBackOnItsOwnPeerOnly) {
   });
 }
 
+TEST_F(DashDoorsRound, ARemoteCopyThatJumpsIntoASolidDoorIsLeftToItsOwnersPeer) {
+  // The other peer sees the jumper's copy airborne against the door; the copy has no walker, so
+  // nothing is thrown there (the owner's peer throws its own avatar back).
+  sim_->In(1, [&] {
+    Object* copy = AvatarCopy(*sim_, 1, 0);
+    copy->GetComponent<PlayerNetManager>()->isGrounded = false;
+    Object* piece = Door(solid_)->GetChild(0);
+    Collision hit;
+    hit.object = copy;
+    piece->GetComponent<DashDoor>()->OnCollisionEnter(hit);
+    EXPECT_TRUE(Intact(solid_));
+  });
+}
+
 }  // namespace
 }  // namespace scramble::testing
