@@ -1,0 +1,52 @@
+// "Spin Out": one life on a round island swept by two arms, with pendulum balls crossing it and
+// bumpers on its rim.
+#include "content/MapTemplates.h"
+#include "content/ObstacleKit.h"
+#include "platform/physics.h"
+#include "platform/rendering.h"
+
+namespace scramble::content {
+
+void BuildSpinOut(Object& root) {
+  auto& rules = RoundRules(root, {.name = "Spin Out",
+                                  .type = "Survival",
+                                  .desc = "One life. Jump the sweepers, dodge the balls, stay on the island!",
+                                  .picture = "Maps/SpinOut",
+                                  .roundTime = 60,
+                                  .oneLife = true,
+                                  .survival = true,
+                                  .deathHeight = -10});
+
+  Object& island = Object::Create("Island", &root);
+  island.SetLocalPosition({0, -0.5f, 0});
+  island.SetLocalScale({22, 0.5f, 22});
+  Material ground;
+  ground.name = "Island";
+  ground.color = colors::kArena;
+  island.AddComponent<MeshRenderer>(MeshShape::Cylinder, ground);
+  auto& shape = island.AddComponent<CylinderCollider>();
+  shape.SetRadius(0.5f);
+  shape.SetHeight(2);
+  SpawnGrid(root, rules, {0, 0, 0});
+
+  // Two low arms turning about the middle.
+  Sweeper(root, "SweeperEast", {0, 0, 0}, 10.5f, 0.1f, 0.6f, 55, {-0.7f, 0, 0});
+  Sweeper(root, "SweeperWest", {0, 0, 0}, 10.5f, 0.1f, 0.6f, 55, {-0.7f, 0, 0}, 180);
+
+  // Two rows of balls swinging across the island.
+  Pendulums(root, "Pendulums", {{0, 8.2f, 6}, {0, 8.2f, -6}}, 7, 1.8f, {-1, 0.3f});
+
+  // Bumpers on the rim throw whoever strays there further out.
+  Bouncer(root, "RimBallEast", {10, 0.9f, 0}, 1.6f);
+  Bouncer(root, "RimBallWest", {-10, 0.9f, 0}, 1.6f);
+  Bumper(root, "RimPillarNorth", {0, 0.75f, 10.2f}, {2, 1.5f, 1}, {0, 0.3f, 1}, 0.8f);
+  Bumper(root, "RimPillarSouth", {0, 0.75f, -10.2f}, {2, 1.5f, 1}, {0, 0.3f, -1}, 0.8f);
+
+  auto& path = root.AddComponent<BotPath>();
+  path.survival = true;
+  path.safeCentre = {0, 0, 0};
+  path.safeRadius = 6;
+  path.Add({3, 0, 3}).Add({-3, 0, 3}).Add({-3, 0, -3}).Add({3, 0, -3});
+}
+
+}  // namespace scramble::content
