@@ -35,6 +35,7 @@ Route RouteOf(const BotPath& path) {
 void BotPlayer::Awake() {
   steering_.emplace(BotSkill::Draw());
   tactics_.emplace(steering_->skill());
+  obstacles_.emplace(ObstacleSkill::Draw());
   pressDelay_ = Random::Range(0.4f, 1.5f);
 }
 
@@ -113,8 +114,10 @@ void BotPlayer::InRound() {
   sense.grounded = walker->isGrounded();
   sense.cameraYaw = walker->cameraTransform ? walker->cameraTransform->eulerAngles().y : 0;
   sense.time = Time::time();
-  BotCommand c = steering_->Think(sense, RouteOf(*path));
+  const Route route = RouteOf(*path);
+  BotCommand c = steering_->Think(sense, route);
   if (std::optional<BotCommand> own = tactics_->Think(sense)) c = *own;
+  obstacles_->Adjust(c, sense, route, walker->momentum());
 
   ScriptedInput& input = TouchControls::Scripted();
   driving_ = true;

@@ -8,6 +8,7 @@
 /// keeping to the safe ground of survival maps. It gives input whenever it can move, so it never
 /// trips the idle rule. It lives on an object kept across scene loads, one per world.
 
+#include "bots/BotObstacles.h"
 #include "bots/BotSteering.h"
 #include "bots/MapTactics.h"
 #include "platform/engine.h"
@@ -44,6 +45,7 @@ class BotPlayer : public Component {
 
   std::optional<BotSteering> steering_;
   std::optional<MapTactics> tactics_;  // floors, doors and fruit of their own
+  std::optional<BotObstacles> obstacles_;
   int matchesStarted_ = 0;
   bool wasInRoom_ = false;
   float findMatchSeen_ = -1;

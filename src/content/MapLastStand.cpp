@@ -1,5 +1,7 @@
-// Map 4, "Last Stand": one life on a square arena with low blocks to hide behind.
+// Map 4, "Last Stand": one life on a square arena swept by two low arms, with blocks to dodge
+// behind and bumpers by the edges.
 #include "content/MapKit.h"
+#include "content/ObstacleKit.h"
 #include "content/MapTemplates.h"
 
 namespace scramble::content {
@@ -20,6 +22,14 @@ void BuildLastStand(Object& root) {
   SolidBox(root, "BlockNW", {-7, 0.5f, 7}, {2, 1, 2}, colors::kWall);
   SolidBox(root, "BlockSE", {7, 0.5f, -7}, {2, 1, 2}, colors::kWall);
   SolidBox(root, "BlockSW", {-7, 0.5f, -7}, {2, 1, 2}, colors::kWall);
+
+  // Two low arms sweep the whole arena from its middle; bumpers by the edges throw players out.
+  Sweeper(root, "SweeperA", {0, 0, 0}, 12, 0.1f, 0.6f, 45, {-0.7f, 0, 0});
+  Sweeper(root, "SweeperB", {0, 0, 0}, 12, 0.1f, 0.6f, 45, {-0.7f, 0, 0}, 180);
+  Bouncer(root, "EdgeBallNorth", {0, 0.9f, 11}, 1.6f);
+  Bouncer(root, "EdgeBallSouth", {0, 0.9f, -11}, 1.6f);
+  Bouncer(root, "EdgeBallEast", {11, 0.9f, 0}, 1.6f);
+  Bouncer(root, "EdgeBallWest", {-11, 0.9f, 0}, 1.6f);
 
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;

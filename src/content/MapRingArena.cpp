@@ -1,5 +1,7 @@
-// Map 5, "Ring Arena": one life on a central square with four wings on narrow bridges.
+// Map 5, "Ring Arena": one life on a central square swept by a low arm, with four wings on narrow
+// bridges that pendulum balls swing over.
 #include "content/MapKit.h"
+#include "content/ObstacleKit.h"
 #include "content/MapTemplates.h"
 
 namespace scramble::content {
@@ -24,6 +26,11 @@ void BuildRingArena(Object& root) {
   SolidBox(root, "WingSouth", {0, -0.5f, -15}, {8, 1, 6}, colors::kRamp);
   SolidBox(root, "WingEast", {15, -0.5f, 0}, {6, 1, 8}, colors::kRamp);
   SolidBox(root, "WingWest", {-15, -0.5f, 0}, {6, 1, 8}, colors::kRamp);
+
+  // A low arm sweeps the square; balls swing over the bridges and knock players off them.
+  Sweeper(root, "Sweeper", {0, 0, 0}, 7, 0.1f, 0.6f, 80, {-0.4f, 0, 0});
+  Pendulums(root, "BridgeBallsNS", {{0, 8.2f, 9.5f}, {0, 8.2f, -9.5f}}, 7, 1.6f, {-1, 0});
+  Pendulums(root, "BridgeBallsEW", {{9.5f, 8.2f, 0}, {-9.5f, 8.2f, 0}}, 7, 1.6f, {0.5f, -0.5f}, false);
 
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;

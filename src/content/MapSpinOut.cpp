@@ -27,14 +27,13 @@ void BuildSpinOut(Object& root) {
   auto& shape = island.AddComponent<CylinderCollider>();
   shape.SetRadius(0.5f);
   shape.SetHeight(2);
-  SpawnGrid(root, rules, {0, 0, 0});
+  SpawnGrid(root, rules, {0, 0, 4.5f});
 
-  // Two low arms turning about the middle.
-  Sweeper(root, "SweeperEast", {0, 0, 0}, 10.5f, 0.1f, 0.6f, 55, {-0.7f, 0, 0});
-  Sweeper(root, "SweeperWest", {0, 0, 0}, 10.5f, 0.1f, 0.6f, 55, {-0.7f, 0, 0}, 180);
+  // A low arm turning about the middle.
+  Sweeper(root, "Sweeper", {0, 0, 0}, 10.5f, 0.1f, 0.6f, 60, {-0.7f, 0, 0});
 
-  // Two rows of balls swinging across the island.
-  Pendulums(root, "Pendulums", {{0, 8.2f, 6}, {0, 8.2f, -6}}, 7, 1.8f, {-1, 0.3f});
+  // Two balls swinging across the island's south side.
+  Pendulums(root, "Pendulums", {{0, 8.2f, -5.5f}, {0, 8.2f, -8.5f}}, 7, 1.8f, {-1, 0.3f});
 
   // Bumpers on the rim throw whoever strays there further out.
   Bouncer(root, "RimBallEast", {10, 0.9f, 0}, 1.6f);
@@ -45,7 +44,7 @@ void BuildSpinOut(Object& root) {
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;
   path.safeCentre = {0, 0, 0};
-  path.safeRadius = 6;
+  path.safeRadius = 7;
   path.Add({3, 0, 3}).Add({-3, 0, 3}).Add({-3, 0, -3}).Add({3, 0, -3});
 }
 

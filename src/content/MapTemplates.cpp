@@ -15,6 +15,9 @@ void AddMapTemplates(Content& content) {
   content.AddTemplate("GameModes/GameMode8", Template("GameMode8", BuildTileTrail));
   content.AddTemplate("GameModes/GameMode9", Template("GameMode9", BuildDoorDash));
   content.AddTemplate("GameModes/GameMode10", Template("GameMode10", BuildFruitFrenzy));
+  content.AddTemplate("GameModes/GameMode11", Template("GameMode11", BuildBumperBash));
+  content.AddTemplate("GameModes/GameMode12", Template("GameMode12", BuildSpinCycle));
+  content.AddTemplate("GameModes/GameMode13", Template("GameMode13", BuildSpinOut));
 }
 
 }  // namespace scramble::content

@@ -15,6 +15,7 @@
 #include "obstacles/PropelerObstacle.h"
 #include "obstacles/RotateObstacle.h"
 #include "obstacles/SlideUp.h"
+#include "platform/physics.h"
 
 #include <string>
 #include <vector>

@@ -66,7 +66,7 @@ TEST_P(MapTemplatesTest, IsAPlayableRoundForThirtyPlayersAndTheBots) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Maps, MapTemplatesTest, ::testing::Range(0, 11));
+INSTANTIATE_TEST_SUITE_P(Maps, MapTemplatesTest, ::testing::Range(0, 14));
 
 }  // namespace
 }  // namespace scramble
