@@ -1,6 +1,10 @@
 #include "bots/BotObstacles.h"
 
+#include "obstacles/AddPlayerMomentum.h"
 #include "obstacles/BallsRotating.h"
+#include "obstacles/BounceCube.h"
+#include "obstacles/BouncePart.h"
+#include "obstacles/ObjectHitPlayer.h"
 #include "obstacles/PropelerObstacle.h"
 #include "platform/app.h"
 #include "platform/physics.h"
@@ -89,6 +93,13 @@ void AddBalls(std::vector<HazardShape>& out, const BallsRotating& row, float sec
   }
 }
 
+// Pieces that push, kick or knock players: the maps without them are left to the route and the
+// map's own tactics.
+bool CourseHasObstacles() {
+  return FindObjectOfType<PropelerObstacle>() || FindObjectOfType<BallsRotating>() || FindObjectOfType<BounceCube>() ||
+         FindObjectOfType<BouncePart>() || FindObjectOfType<ObjectHitPlayer>() || FindObjectOfType<AddPlayerMomentum>();
+}
+
 struct Hit {
   float time = -1;  // seconds until the first touch; negative: none
   bool jumpable = true;
@@ -125,6 +136,9 @@ std::vector<HazardShape> BotObstacles::Forecast(float seconds) {
 void BotObstacles::Adjust(BotCommand& command, const BotSense& sense, const Route& route, const Vector3& momentum) {
 
   const float now = sense.time;
+  if (!CourseHasObstacles()) return;
+  if (!skill_) skill_ = ObstacleSkill::Draw();
+  const ObstacleSkill& skill = *skill_;
 
   // Knocked away: steer back towards the course while in the air.
   if (Magnitude(Flat(momentum)) > kPushed && !sense.grounded) recovering_ = true;
@@ -154,7 +168,7 @@ void BotObstacles::Adjust(BotCommand& command, const BotSense& sense, const Rout
   // Once in a while a bot looks away for a moment.
   if (now >= nextBlindRoll_) {
     nextBlindRoll_ = now + 1.0f;
-    if (Random::value() < skill_.missChance) blindUntil_ = now + 0.6f;
+    if (Random::value() < skill.missChance) blindUntil_ = now + 0.6f;
   }
   if (now < blindUntil_) return;
 
@@ -188,11 +202,11 @@ void BotObstacles::Adjust(BotCommand& command, const BotSense& sense, const Rout
   const Hit ahead = FirstHit(sense.position, going, frames);
   // A jump for the route (a gap, a step, being stuck) waits while an arm is on its way: the bot
   // would come down just as it arrives.
-  if (ahead.time >= 0 && ahead.jumpable && ahead.time > skill_.jumpTiming) command.jump = false;
+  if (ahead.time >= 0 && ahead.jumpable && ahead.time > skill.jumpTiming) command.jump = false;
   if (ahead.time < 0) {
     if (now < waitUntil_) waitUntil_ = -1;
   } else if (ahead.jumpable) {
-    if (sense.grounded && ahead.time <= skill_.jumpTiming) jumpUntil_ = now + 0.25f;
+    if (sense.grounded && ahead.time <= skill.jumpTiming) jumpUntil_ = now + 0.25f;
   } else {
     const Hit standing = FirstHit(sense.position, vec3::zero, frames);
     if (standing.time < 0 || standing.time > ahead.time + 0.3f) waitUntil_ = now + kStep;

@@ -17,6 +17,7 @@
 #include "bots/BotSteering.h"
 #include "platform/engine.h"
 
+#include <optional>
 #include <vector>
 
 namespace scramble::bots {
@@ -43,6 +44,7 @@ struct HazardShape {
 
 class BotObstacles {
  public:
+  BotObstacles() = default;
   explicit BotObstacles(ObstacleSkill skill) : skill_(skill) {}
 
   /// Adjusts `command` (from the route steering) for the obstacles around the avatar.
@@ -54,10 +56,12 @@ class BotObstacles {
   /// True when the avatar was knocked away and has not landed yet; the route starts over on
   /// landing (the caller restarts it when this turns false).
   bool recovering() const { return recovering_; }
-  const ObstacleSkill& skill() const { return skill_; }
+  /// The skill; drawn from the world's random numbers on the first course with obstacles, so
+  /// that maps without them play exactly as before.
+  const std::optional<ObstacleSkill>& skill() const { return skill_; }
 
  private:
-  ObstacleSkill skill_;
+  std::optional<ObstacleSkill> skill_;
   bool recovering_ = false;
   float waitUntil_ = -1;
   float jumpUntil_ = -1;

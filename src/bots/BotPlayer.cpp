@@ -35,7 +35,7 @@ Route RouteOf(const BotPath& path) {
 void BotPlayer::Awake() {
   steering_.emplace(BotSkill::Draw());
   tactics_.emplace(steering_->skill());
-  obstacles_.emplace(ObstacleSkill::Draw());
+  obstacles_.emplace();
   pressDelay_ = Random::Range(0.4f, 1.5f);
 }
 

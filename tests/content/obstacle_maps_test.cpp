@@ -102,7 +102,9 @@ TEST_F(ObstacleMapsTest, MovingPiecesStandOnKinematicBodies) {
       const bool moved = o.GetComponentInParent<MovingBouncePart>() || o.GetComponentInParent<RotateObstacle>() ||
                          o.GetComponentInParent<PropelerObstacle>() || o.GetComponentInParent<BallsRotating>() ||
                          (o.parent() && o.parent()->GetComponent<PinkRotating>());
-      if (moved && !c->isTrigger()) EXPECT_TRUE(kinematicAbove(o)) << name << ": " << o.name();
+      if (moved && !c->isTrigger()) {
+        EXPECT_TRUE(kinematicAbove(o)) << name << ": " << o.name();
+      }
     }
   }
 }
