@@ -191,8 +191,9 @@ TEST_F(PlayInAWindow, RoundShowsSkyFloorSkinsAndTheHud) {
   // The skins: the avatars in view with a colourful skin show that colour at their place.
   EXPECT_GE(best, 75) << "only " << best << "% of the colourful skins in view show on screen";
 
-  // The HUD: the qualified count and the round timer.
-  EXPECT_TRUE(s.Shows(std::regex("^[0-8]/8$"))) << "no qualified count";
+  // The HUD: the qualified count (of the places on a race, of the 8 players on a survival map;
+  // which map comes first depends on the pool) and the round timer.
+  EXPECT_TRUE(s.Shows(std::regex("^[0-8]/[1-8]$"))) << "no qualified count";
   EXPECT_TRUE(s.Shows(std::regex("^[0-9]{2}:[0-9]{2}$"))) << "no round timer";
   // The other players' name tags.
   EXPECT_GE(s.Texts("name").size(), 3u);
