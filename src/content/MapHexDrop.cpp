@@ -1,4 +1,4 @@
-// Map 6, "Hex Drop": one life on three stacked floors of hex plates that give way a second
+// Map 6, "Hex Drop": one life on four stacked floors of hex plates that give way a second
 // after they are stood on; players fall from floor to floor, and below the last one is out.
 #include "content/MapKit.h"
 #include "content/MapTemplates.h"
@@ -7,11 +7,12 @@
 namespace scramble::content {
 
 namespace {
-constexpr float kSpacing = 2.4f;
-constexpr int kRings = 8;
+constexpr float kSpacing = 2.6f;
+constexpr int kRings = 10;
 constexpr float kLayerGap = 6;
-constexpr int kLayers = 3;
-const Color kLayerColors[kLayers] = {{0.35f, 0.75f, 0.95f, 1}, {0.55f, 0.85f, 0.45f, 1}, {0.95f, 0.7f, 0.3f, 1}};
+constexpr int kLayers = 4;
+const Color kLayerColors[kLayers] = {
+    {0.35f, 0.75f, 0.95f, 1}, {0.55f, 0.85f, 0.45f, 1}, {0.95f, 0.7f, 0.3f, 1}, {0.9f, 0.45f, 0.75f, 1}};
 }  // namespace
 
 void BuildHexDrop(Object& root) {
@@ -19,7 +20,7 @@ void BuildHexDrop(Object& root) {
                                   .type = "Survival",
                                   .desc = "One life. The plates vanish under your feet: keep moving, and mind the floors below!",
                                   .picture = "Maps/HexDrop",
-                                  .roundTime = 75,
+                                  .roundTime = 45,
                                   .oneLife = true,
                                   .survival = true,
                                   .deathHeight = -(kLayers * kLayerGap) - 4});
@@ -38,7 +39,8 @@ void BuildHexDrop(Object& root) {
   }
   table.defaultMat.color = kLayerColors[0];
 
-  SpawnGrid(root, rules, {0, 0, 0});
+  // The players start spread over the top floor, each on a plate of its own.
+  SpawnOnPlates(root, rules, HexField({0, 0, 0}, 2, 6, kSpacing));
 
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;

@@ -9,7 +9,7 @@ namespace scramble::content {
 
 namespace {
 constexpr float kSpacing = 2.4f;
-constexpr int kInnerRings = 6;
+constexpr int kInnerRings = 9;
 constexpr int kOuterRings = 2;  // the lucky ring, outside the inner floor
 // Which lucky plates hold: preset p holds plate i when the pattern's bit (i + p) % 7 is set.
 constexpr unsigned kPatterns[] = {0b1011010u, 0b0110101u, 0b1101001u};
@@ -46,7 +46,7 @@ void BuildHexRebound(Object& root) {
     lucky.tileTables.push_back(std::move(preset));
   }
 
-  SpawnGrid(root, rules, {0, 0, 0});
+  SpawnOnPlates(root, rules, HexField({0, 0, 0}, 2, 6, kSpacing));
 
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;

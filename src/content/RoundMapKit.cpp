@@ -8,6 +8,7 @@
 #include "platform/physics.h"
 #include "platform/rendering.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace scramble::content {
@@ -55,6 +56,17 @@ std::vector<Vector3> HexField(const Vector3& middle, int firstRing, int lastRing
     }
   }
   return out;
+}
+
+void SpawnOnPlates(Object& root, GameModeHandler& rules, const std::vector<Vector3>& tops) {
+  constexpr std::size_t kSpawns = 30;
+  Object& group = Object::Create("SpawnPoints", &root);
+  const std::size_t step = std::max<std::size_t>(1, tops.size() / kSpawns);
+  for (std::size_t i = 0; i < kSpawns; ++i) {
+    Object& point = Object::Create("Spawn" + std::to_string(i), &group);
+    point.SetLocalPosition(tops[(i * step) % tops.size()] + Vector3(0, 1, 0));
+    rules.spawnPoints.emplace_back(&point);
+  }
 }
 
 Collider& HexPlate(HexTable& table, Object& parent, const Vector3& top, float spacing) {

@@ -4,6 +4,7 @@
 /// root, y up, players run along +Z.
 
 #include "maps/DashDoorsMap.h"
+#include "match/GameModeHandler.h"
 #include "maps/HexTable.h"
 #include "maps/HexTileTable.h"
 #include "maps/SpawnFruits.h"
@@ -19,6 +20,10 @@ namespace scramble::content {
 /// middle plate), neighbours `spacing` apart, in the x-z plane around `middle`. Ring by ring,
 /// so a field of more rings starts with the plates of the smaller one.
 std::vector<Vector3> HexField(const Vector3& middle, int firstRing, int lastRing, float spacing);
+
+/// 30 spawn points spread over `tops` (plate centres), 1 above them, under a child
+/// "SpawnPoints"; they become the round's spawn list. Every plate gets at most one player.
+void SpawnOnPlates(Object& root, GameModeHandler& rules, const std::vector<Vector3>& tops);
 
 /// A hex plate of the live floor: tagged "Hex", named by its index in the table, its top at
 /// the centre's height, with the table's default look.

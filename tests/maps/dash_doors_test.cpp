@@ -242,6 +242,18 @@ TEST_F(DashDoorsRound, AJumpIntoASolidDoorThrowsTheJumperBackOnItsOwnPeerOnly) {
   sim_->In(1, [&] {
     EXPECT_EQ(AvatarSim::LocalAvatar()->GetComponent<WalkerController>()->momentum(), vec3::zero);
   });
+
+  // Regression: a remote copy in the air hitting a solid door was thrown back through the
+  // controller it does not have, and the peer crashed. Here peer 1 sees peer 0's copy fly in.
+  sim_->In(1, [&] {
+    Object* copy = AvatarCopy(*sim_, 1, 0);
+    copy->GetComponent<PlayerNetManager>()->isGrounded = false;
+    copy->SetPosition({DoorX(solid_), 1.0f, kDoorZ - 0.3f});
+    copy->GetComponent<PlayerNetManager>()->UpdateDesiredPosRot(copy->position(), Quaternion{1, 0, 0, 0});
+  });
+  sim_->Frame();
+  sim_->Frame();
+  sim_->In(1, [&] { EXPECT_TRUE(Intact(solid_)); });
 }
 
 TEST_F(DashDoorsRound, ARemoteCopyThatJumpsIntoASolidDoorIsLeftToItsOwnersPeer) {
