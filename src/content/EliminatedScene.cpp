@@ -1,6 +1,7 @@
 #include "content/EliminatedScene.h"
 
 #include "avatar/PreGameCamera.h"
+#include "content/AdvertPlacements.h"
 #include "content/Skins.h"
 #include "content/UiKit.h"
 #include "match/EliminatedHandler.h"
@@ -66,6 +67,7 @@ void BuildResults() {
   handler.winnerScene = &winner;
   Label(winner, "WinnerTitle", "WINNER!", 64);
   handler.winnerName = &Label(winner, "WinnerName", "", 40);
+  AddResultsAdverts(winner);
 
   Object& holder = Object::Create("character holder");
   holder.SetLocalPosition({0, 0, -4});

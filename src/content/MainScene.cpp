@@ -1,5 +1,6 @@
 #include "content/MainScene.h"
 
+#include "content/AdvertPlacements.h"
 #include "content/Skins.h"
 #include "match/AlertUI.h"
 #include "match/EnterNicknameUI.h"
@@ -112,7 +113,8 @@ void BuildMainScene() {
   Object& waiting = Object::Create("LookingForPlayers", &inRoom);
   waiting.AddComponent<Text>("Looking for players.");
   waiting.AddComponent<LookingForPlayers>();
-  AddButton(inRoom, "BackButton", "BACK").onClick.AddListener(lobby, &LobbyNetworkingManager::BackButton);
+  Button& back = AddButton(inRoom, "BackButton", "BACK");
+  back.onClick.AddListener(lobby, &LobbyNetworkingManager::BackButton);
   inRoom.SetActive(false);
   alert.inRoomUI = inRoom;
 
@@ -145,6 +147,8 @@ void BuildMainScene() {
   }
   regions.SetActive(false);
   lobby.selectRegionUI = regions;
+
+  AddLobbyAdverts(canvas, watchAd, back);
 }
 
 }  // namespace

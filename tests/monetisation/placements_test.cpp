@@ -65,6 +65,7 @@ class Placements : public ::testing::Test {
   Placements() : world(Scenes()), scope(world) {
     HouseAdvertSettings settings;
     settings.interstitialMinInterval = 0;
+    settings.interstitialGraceSeconds = 0;
     ads().Configure(settings);
   }
   static HouseAdverts& ads() { return HouseAdverts::Current(); }

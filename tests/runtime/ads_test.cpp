@@ -23,10 +23,21 @@ WorldSettings TwoScenes() {
   return settings;
 }
 
+/// The service without its frequency rules, for tests about everything else.
+HouseAdvertSettings Unlimited() {
+  HouseAdvertSettings settings;
+  settings.interstitialGraceSeconds = 0;
+  settings.interstitialMinInterval = 0;
+  return settings;
+}
+
 class Adverts : public EngineTest {
  protected:
   Adverts() : EngineTest(TwoScenes()) {}
-  void SetUp() override { ads().Initialize(); }
+  void SetUp() override {
+    ads().Configure(Unlimited());
+    ads().Initialize();
+  }
   static HouseAdverts& ads() { return HouseAdverts::Current(); }
 
   /// Results of callbacks, with the frame in which each arrived.
@@ -164,7 +175,7 @@ TEST_F(Adverts, AScriptedOutcomeTakesTheTimeItWasGiven) {
 }
 
 TEST_F(Adverts, UnscriptedAdvertsCloseOnTheirOwnAfterTheirLengthEvenWithTheGamePaused) {
-  HouseAdvertSettings settings;
+  HouseAdvertSettings settings = Unlimited();
   settings.rewardedSeconds = 3;
   ads().Configure(settings);
   world.SetTimeScale(0);
@@ -179,7 +190,7 @@ TEST_F(Adverts, UnscriptedAdvertsCloseOnTheirOwnAfterTheirLengthEvenWithTheGameP
 }
 
 TEST_F(Adverts, AViewerWhoClosesAVideoEarlySkipsItAndOneWhoWaitsGetsTheReward) {
-  HouseAdvertSettings settings;
+  HouseAdvertSettings settings = Unlimited();
   settings.autoClose = false;  // a windowed client: the viewer closes the panel
   settings.rewardedSeconds = 1;
   ads().Configure(settings);
@@ -265,7 +276,7 @@ TEST_F(Adverts, ABannerStaysUntilHiddenAndOnlyShowsWhenAvailable) {
   EXPECT_FALSE(ads().banner().has_value());
   service.HideBanner();
 
-  HouseAdvertSettings settings;
+  HouseAdvertSettings settings = Unlimited();
   settings.bannerAvailable = false;
   ads().Configure(settings);
   EXPECT_FALSE(service.IsBannerAvailable());
@@ -274,7 +285,7 @@ TEST_F(Adverts, ABannerStaysUntilHiddenAndOnlyShowsWhenAvailable) {
 }
 
 TEST_F(Adverts, NoInterstitialInStockMeansNoPanelAndNoCallback) {
-  HouseAdvertSettings settings;
+  HouseAdvertSettings settings = Unlimited();
   settings.interstitialsAvailable = false;
   settings.rewardedAvailable = false;
   ads().Configure(settings);
@@ -286,7 +297,7 @@ TEST_F(Adverts, NoInterstitialInStockMeansNoPanelAndNoCallback) {
 }
 
 TEST_F(Adverts, InterstitialsKeepTheirDistanceButRewardedVideosDoNot) {
-  HouseAdvertSettings settings;
+  HouseAdvertSettings settings = Unlimited();
   settings.interstitialSeconds = 1;
   settings.rewardedSeconds = 1;
   settings.interstitialMinInterval = 30;
@@ -304,8 +315,25 @@ TEST_F(Adverts, InterstitialsKeepTheirDistanceButRewardedVideosDoNot) {
   EXPECT_THAT(results, ElementsAre("closed by House", "watched", "closed by House"));
 }
 
+TEST_F(Adverts, ANewSessionStartsWithoutInterstitials) {
+  World fresh(TwoScenes());
+  World::Scope inFresh(fresh);
+  HouseAdverts& service = HouseAdverts::Current();
+  HouseAdvertSettings settings;  // the rules as shipped
+  settings.interstitialSeconds = 1;
+  service.Configure(settings);
+  service.Initialize();
+  service.ShowInterstitial(Closed());
+  service.ShowRewardedVideo(Reward());  // asked for by the player: no grace
+  for (int i = 0; i < 3100; ++i) fresh.Step(0.02f);  // 62 s
+  service.ShowInterstitial(Closed());
+  for (int i = 0; i < 100; ++i) fresh.Step(0.02f);
+  EXPECT_THAT(results, ElementsAre("watched", "closed by House"));
+  EXPECT_TRUE(fresh.log().Contains("the session started less than 60 s ago"));
+}
+
 TEST_F(Adverts, ARewardedVideoCountsDownOnScreen) {
-  HouseAdvertSettings settings;
+  HouseAdvertSettings settings = Unlimited();
   settings.rewardedSeconds = 4;
   ads().Configure(settings);
   EXPECT_FALSE(AdvertService::Instance().Showing().has_value());
@@ -322,7 +350,7 @@ TEST_F(Adverts, ARewardedVideoCountsDownOnScreen) {
 
 TEST_F(Adverts, TheDebugSwitchComesFromTheSettingsAndDebugTextIsBounded) {
   EXPECT_FALSE(AdvertService::Instance().debug());
-  HouseAdvertSettings settings;
+  HouseAdvertSettings settings = Unlimited();
   settings.debug = true;
   settings.debugLineLimit = 3;
   ads().Configure(settings);
@@ -366,7 +394,7 @@ TEST(AdvertConsent, TheAnswerIsKeptAcrossLaunches) {
     EXPECT_EQ(HouseAdverts::Current().consent(), false);
     AdvertService::Instance().RecordConsent(true);
     AdvertService::Instance().Initialize();
-    HouseAdverts::Current().ShowInterstitial();
+    HouseAdverts::Current().ShowRewardedVideo([](bool) {});
     ASSERT_TRUE(HouseAdverts::Current().panel().has_value());
     EXPECT_TRUE(HouseAdverts::Current().panel()->personalised);
   }

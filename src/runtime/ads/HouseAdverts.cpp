@@ -37,6 +37,7 @@ double HouseAdverts::Now() const { return world_.realtimeSinceStartup(); }
 void HouseAdverts::Initialize() {
   if (initialized_) return;
   initialized_ = true;
+  initializedAt_ = Now();
   const std::optional<bool> answer = consent();
   Debug::Log(std::string("Advert service ready: house adverts, consent ") +
              (!answer ? "not recorded" : *answer ? "given" : "refused"));
@@ -71,6 +72,12 @@ void HouseAdverts::Request(AdvertKind kind, ClosedCallback closed, CompletedCall
     return;
   }
   const double now = Now();
+  if (kind == AdvertKind::Interstitial && now - initializedAt_ < settings_.interstitialGraceSeconds) {
+    refuse(LogLevel::Info, "the session started less than " +
+                               std::to_string(static_cast<int>(settings_.interstitialGraceSeconds)) +
+                               " s ago");
+    return;
+  }
   if (kind == AdvertKind::Interstitial && lastInterstitialAt_ &&
       now - *lastInterstitialAt_ < settings_.interstitialMinInterval) {
     refuse(LogLevel::Info, "the last one was shown less than " +

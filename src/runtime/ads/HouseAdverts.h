@@ -8,8 +8,9 @@
 // requests (watched, skipped, none available) and how long each takes. Lengths run on the
 // world's unscaled clock, so pausing the game with the time scale does not freeze an advert.
 //
-// Rules of the service: at most one interstitial per `interstitialMinInterval` seconds (the
-// player is not shown one on every screen change); rewarded videos, which the player asks for,
+// Rules of the service: no interstitial in the first `interstitialGraceSeconds` of a session,
+// and at most one per `interstitialMinInterval` seconds after that (the player is not shown one
+// on every screen change); rewarded videos, which the player asks for,
 // are never limited. Until the player's consent to personalised adverts is recorded, every
 // advert served is a non-personalised one, and each record says which kind was served.
 
@@ -41,10 +42,13 @@ struct HouseAdvertSettings {
   bool rewardedAvailable = true;
   bool bannerAvailable = true;
   float interstitialSeconds = 5;     ///< how long a panel stays before it closes itself
-  float rewardedSeconds = 4;         ///< length of a rewarded video (its on-screen countdown)
+  float rewardedSeconds = 3;         ///< length of a rewarded video (its on-screen countdown)
   /// Frequency rule: unscaled seconds from one interstitial shown to the next; a request in
   /// between shows nothing. Rewarded videos, which the player asks for, are not limited.
   float interstitialMinInterval = 30;
+  /// Frequency rule: no interstitial in the first seconds after the service started, so a new
+  /// session (a first launch with its prompts above all) begins with the game, not an advert.
+  float interstitialGraceSeconds = 60;
   bool autoClose = true;             ///< panels close at their end without a viewer
   std::size_t debugLineLimit = 20;   ///< on-screen debug lines kept
   /// The house adverts served in turn (their titles; the windowed client draws the panel).
@@ -158,6 +162,7 @@ class HouseAdverts final : public AdvertService, public WorldService {
   std::vector<Served> served_;
   int creativeCursor_ = 0;
   std::optional<double> lastInterstitialAt_;  // unscaled time the last interstitial showed
+  double initializedAt_ = 0;                  // unscaled time of the first Initialize()
 };
 
 }  // namespace scramble
