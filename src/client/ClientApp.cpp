@@ -89,7 +89,7 @@ void OnMouseButton(GLFWwindow* window, int button, int action, int) {
 void OnCursor(GLFWwindow* window, double x, double y) { InputOf(window).keys->OnMouseMove(x, y); }
 
 struct Cost {
-  double game = 0, draw = 0, frame = 0;
+  double game = 0, draw = 0, frame = 0, scene = 0, ui = 0, collect = 0;
   long frames = 0;
 };
 
@@ -222,8 +222,14 @@ int RunClient(const ClientOptions& options) {
       ImGui_ImplOpenGL3_NewFrame();
       ImGui_ImplGlfw_NewFrame();
       ImGui::NewFrame();
+      const Clock::time_point drawStart = Clock::now();
       scene->Draw(fbw, fbh, record);
-      ui.Draw(fbw, fbh, pointer, *scene, record);
+      const Clock::time_point sceneDone = Clock::now();
+      WorldView view;
+      view.project = [&scene](const Vector3& p) { return scene->Project(p); };
+      view.cameraPosition = scene->cameraPosition();
+      ui.Draw(fbw, fbh, pointer, view, record);
+      const Clock::time_point uiDone = Clock::now();
       ImGui::Render();
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
       const Clock::time_point drawn = Clock::now();
@@ -253,6 +259,9 @@ int RunClient(const ClientOptions& options) {
         Cost& c = costs[sceneName];
         c.game += Seconds(gameDone - frameStart);
         c.draw += Seconds(drawn - gameDone);
+        c.scene += Seconds(sceneDone - drawStart);
+        c.collect += scene->collectSeconds();
+        c.ui += Seconds(uiDone - sceneDone);
         c.frame += Seconds(Clock::now() - frameStart);
         ++c.frames;
       }
@@ -261,11 +270,14 @@ int RunClient(const ClientOptions& options) {
     }
 
     if (options.stats) {
-      std::printf("frame cost per scene (ms per frame: game frame of every peer, draw submission, whole frame incl. GPU)\n");
+      std::printf("frame cost per scene, ms per frame: game = one frame of every peer's world; draw = draw\n"
+                  "submission (scene = 3D, of which collect = finding and placing what to draw; ui = interface\n"
+                  "layout and widgets; the rest ImGui); frame = all, waiting for the GPU included\n");
       for (const auto& [name, c] : costs) {
         const double n = static_cast<double>(std::max(c.frames, 1L));
-        std::printf("  %-12s frames %6ld  game %7.2f  draw %6.2f  frame %7.2f\n", name.c_str(), c.frames,
-                    1000 * c.game / n, 1000 * c.draw / n, 1000 * c.frame / n);
+        std::printf("  %-12s frames %6ld  game %7.2f  draw %6.2f (scene %6.2f, collect %5.2f, ui %5.2f)  frame %7.2f\n",
+                    name.c_str(), c.frames, 1000 * c.game / n, 1000 * c.draw / n, 1000 * c.scene / n,
+                    1000 * c.collect / n, 1000 * c.ui / n, 1000 * c.frame / n);
       }
     }
     {

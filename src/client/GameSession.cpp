@@ -120,7 +120,7 @@ void GameSession::Advance(double realSeconds) {
   LetBotsFollow();
   behind_ += realSeconds;
   int frames = 0;
-  while (behind_ >= kRealTimeFrame && frames < kMaxCatchUpFrames) {
+  while (behind_ >= kRealTimeFrame - 1e-6 && frames < kMaxCatchUpFrames) {  // 1/60 as a double is a hair below the float
     sim_->Frame();
     behind_ -= kRealTimeFrame;
     ++frames;

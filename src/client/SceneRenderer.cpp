@@ -12,6 +12,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -225,6 +226,12 @@ bool InsideUnitShape(MeshShape shape, const glm::vec3& p) {
 
 SceneRenderer::SceneRenderer() {
   litProgram_ = LinkProgram(kLitVertex, kLitFragment);
+  uModel_ = glGetUniformLocation(litProgram_, "uModel");
+  uNormalMatrix_ = glGetUniformLocation(litProgram_, "uNormalMatrix");
+  uColor_ = glGetUniformLocation(litProgram_, "uColor");
+  uPattern_ = glGetUniformLocation(litProgram_, "uPattern");
+  uTexOffset_ = glGetUniformLocation(litProgram_, "uTexOffset");
+  uTexScale_ = glGetUniformLocation(litProgram_, "uTexScale");
   depthProgram_ = LinkProgram(kDepthVertex, kDepthFragment);
   skyProgram_ = LinkProgram(kSkyVertex, kSkyFragment);
   particleProgram_ = LinkProgram(kParticleVertex, kParticleFragment);
@@ -354,10 +361,11 @@ void SceneRenderer::DrawShadowMap(const std::vector<Item>& items, const glm::mat
   glDisable(GL_CULL_FACE);
   glUseProgram(depthProgram_);
   SetUniform(depthProgram_, "uLightViewProj", lightViewProj);
+  const GLint model = glGetUniformLocation(depthProgram_, "uModel");
   for (const Item& item : items) {
     if (item.material->color.a < 0.99f) continue;
     const Mesh& mesh = meshes_[static_cast<std::size_t>(item.shape)];
-    SetUniform(depthProgram_, "uModel", item.model);
+    glUniformMatrix4fv(model, 1, GL_FALSE, &item.model[0][0]);
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
   }
@@ -426,21 +434,30 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<Item>& items, Frame
   glm::vec3 towardCamera = cameraPosition_ - feet;
   towardCamera.y = 0;
   towardCamera = glm::length(towardCamera) > 0.01f ? glm::normalize(towardCamera) : glm::vec3(0, 0, -1);
-  for (float depth = 0.02f; depth < 1.5f; depth += 0.04f) {
-    const glm::vec3 probe = feet - glm::vec3(0, depth, 0);
-    for (const Item& item : items) {
-      if (!InsideUnitShape(item.shape, glm::vec3(glm::inverse(item.model) * glm::vec4(probe, 1)))) continue;
-      // A spot of that surface between the avatar and the camera, where the body hides nothing.
-      for (float ahead : {1.4f, 1.0f, 0.7f}) {
-        const glm::vec3 spot = feet + towardCamera * ahead - glm::vec3(0, depth, 0);
-        if (!InsideUnitShape(item.shape, glm::vec3(glm::inverse(item.model) * glm::vec4(spot, 1)))) continue;
-        if (auto p = Project(spot + glm::vec3(0, depth, 0))) {
-          record.hasGround = true;
-          record.ground = item.material->color;
-          record.groundScreen = *p;
-          return;
-        }
-      }
+  // The highest surface within 1.5 m below the feet.
+  const Item* ground = nullptr;
+  float groundDepth = 1.5f;
+  glm::mat4 groundInverse(1);
+  for (const Item& item : items) {
+    if (item.shape == MeshShape::Sphere || item.shape == MeshShape::Capsule) continue;
+    const glm::mat4 inverse = glm::inverse(item.model);
+    for (float depth = 0.02f; depth < groundDepth; depth += 0.04f) {
+      if (!InsideUnitShape(item.shape, glm::vec3(inverse * glm::vec4(feet - glm::vec3(0, depth, 0), 1)))) continue;
+      ground = &item;
+      groundDepth = depth;
+      groundInverse = inverse;
+      break;
+    }
+  }
+  if (!ground) return;
+  // A spot of that surface between the avatar and the camera, where the body hides nothing.
+  for (float ahead : {1.4f, 1.0f, 0.7f}) {
+    const glm::vec3 spot = feet + towardCamera * ahead;
+    if (!InsideUnitShape(ground->shape, glm::vec3(groundInverse * glm::vec4(spot - glm::vec3(0, groundDepth, 0), 1)))) continue;
+    if (auto p = Project(spot)) {
+      record.hasGround = true;
+      record.ground = ground->material->color;
+      record.groundScreen = *p;
       return;
     }
   }
@@ -494,6 +511,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   }
 
   // What to draw.
+  const auto collectStart = std::chrono::steady_clock::now();
   std::vector<Item> items;
   for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
     if (!r->isVisible()) continue;
@@ -520,6 +538,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
     items.push_back(Item{model, &r->material(), r->shape(), extent});
   }
   record.renderers = static_cast<int>(items.size());
+  collectSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count();
 
   // Shadows as the quality level in force says.
   const QualityLevel& quality = QualitySettings::current();
@@ -583,13 +602,13 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
       glDepthMask(GL_FALSE);
       blending = true;
     }
-    SetUniform(litProgram_, "uModel", item.model);
-    SetUniform(litProgram_, "uNormalMatrix", glm::mat3(glm::transpose(glm::inverse(item.model))));
-    SetUniform(litProgram_, "uColor", glm::vec4(m.color.r, m.color.g, m.color.b, m.color.a));
-    const int pattern = !m.mainTexture.empty() ? 1 : item.largest >= 4 ? 2 : 0;
-    SetUniform(litProgram_, "uPattern", pattern);
-    SetUniform(litProgram_, "uTexOffset", m.mainTextureOffset);
-    SetUniform(litProgram_, "uTexScale", m.mainTextureScale);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+    glUniformMatrix4fv(uModel_, 1, GL_FALSE, &item.model[0][0]);
+    glUniformMatrix3fv(uNormalMatrix_, 1, GL_FALSE, &normalMatrix[0][0]);
+    glUniform4f(uColor_, m.color.r, m.color.g, m.color.b, m.color.a);
+    glUniform1i(uPattern_, !m.mainTexture.empty() ? 1 : item.largest >= 4 ? 2 : 0);
+    glUniform2f(uTexOffset_, m.mainTextureOffset.x, m.mainTextureOffset.y);
+    glUniform2f(uTexScale_, m.mainTextureScale.x, m.mainTextureScale.y);
     const Mesh& mesh = meshes_[static_cast<std::size_t>(item.shape)];
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);

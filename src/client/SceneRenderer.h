@@ -45,6 +45,8 @@ class SceneRenderer {
   /// The camera's world position of the last Draw.
   const Vector3& cameraPosition() const { return cameraPosition_; }
   bool hadCamera() const { return hadCamera_; }
+  /// Seconds the last Draw spent finding what to draw and placing it (CPU only, no GL calls).
+  double collectSeconds() const { return collectSeconds_; }
 
  private:
   struct Mesh {
@@ -67,6 +69,7 @@ class SceneRenderer {
 
   std::array<Mesh, 6> meshes_{};
   unsigned litProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+  int uModel_ = -1, uNormalMatrix_ = -1, uColor_ = -1, uPattern_ = -1, uTexOffset_ = -1, uTexScale_ = -1;
   unsigned skyVao_ = 0;
   unsigned particleVao_ = 0, particleVbo_ = 0;
   unsigned shadowFbo_ = 0, shadowTexture_ = 0;
@@ -77,6 +80,7 @@ class SceneRenderer {
   int width_ = 1, height_ = 1;
   Vector3 cameraPosition_{0, 0, 0};
   bool hadCamera_ = false;
+  double collectSeconds_ = 0;
 };
 
 }  // namespace scramble::client

@@ -1,6 +1,5 @@
 #include "client/UiPainter.h"
 
-#include "client/SceneRenderer.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -408,15 +407,16 @@ void UiPainter::Paint(Node& n, ImDrawList& list, FrameRecord& record) {
   }
 }
 
-void UiPainter::DrawWorldLabels(const SceneRenderer& scene, ImDrawList& list, FrameRecord& record) {
+void UiPainter::DrawWorldLabels(const WorldView& view, ImDrawList& list, FrameRecord& record) {
+  if (!view.project) return;
   for (Text* text : FindObjectsOfType<Text>()) {
     if (!text->isActiveAndEnabled() || !StandsInWorld(text->object())) continue;
     const std::string shown = Plain(*text);
     if (shown.empty()) continue;
     const Vector3 at = text->object().position();
-    const float distance = Distance(at, scene.cameraPosition());
+    const float distance = Distance(at, view.cameraPosition);
     if (distance > 60) continue;
-    auto p = scene.Project(at);
+    auto p = view.project(at);
     if (!p) continue;
     // Nearer tags read larger, within limits.
     const float size = std::clamp(static_cast<float>(text->fontSize) * scale_ * 14.0f / std::max(distance, 1.0f), 20 * scale_, 36 * scale_);
@@ -521,12 +521,12 @@ bool UiPainter::Faded(Object& o) {
   return false;
 }
 
-void UiPainter::Draw(int width, int height, const PointerState& pointer, const SceneRenderer& scene, FrameRecord& record) {
+void UiPainter::Draw(int width, int height, const PointerState& pointer, const WorldView& view, FrameRecord& record) {
   scale_ = std::max(0.35f, std::min(static_cast<float>(width) / 1920.0f, static_cast<float>(height) / 1080.0f));
   const float s = scale_;
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
 
-  DrawWorldLabels(scene, list, record);
+  DrawWorldLabels(view, list, record);
 
   // Interface roots, in hierarchy order.
   std::vector<Object*> roots;

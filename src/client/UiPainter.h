@@ -36,7 +36,11 @@ class Animator;
 
 namespace scramble::client {
 
-class SceneRenderer;
+/// Where the 3D view of the frame puts world points on screen, for the name tags.
+struct WorldView {
+  std::function<std::optional<Vector2>(const Vector3&)> project;  ///< none when behind the camera
+  Vector3 cameraPosition{0, 0, 0};
+};
 
 /// The pointer as the window saw it this frame.
 struct PointerState {
@@ -53,7 +57,7 @@ class UiPainter {
   UiPainter();
 
   /// Lays out, draws and operates the current world's interface for one frame.
-  void Draw(int width, int height, const PointerState& pointer, const SceneRenderer& scene, FrameRecord& record);
+  void Draw(int width, int height, const PointerState& pointer, const WorldView& view, FrameRecord& record);
 
   /// Typed text and editing keys for the focused input field; returns whether a field took it.
   bool Type(std::string_view utf8);
@@ -80,7 +84,7 @@ class UiPainter {
     Rect rect;
   };
   void Paint(Node& node, ImDrawList& list, FrameRecord& record);
-  void DrawWorldLabels(const SceneRenderer& scene, ImDrawList& list, FrameRecord& record);
+  void DrawWorldLabels(const WorldView& view, ImDrawList& list, FrameRecord& record);
   void DrawGuiCalls(ImDrawList& list, FrameRecord& record);
   void Operate(const PointerState& pointer);
 
