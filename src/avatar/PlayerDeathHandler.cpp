@@ -7,6 +7,7 @@
 #include "match/GameNetManager.h"
 #include "match/InGameUI.h"
 #include "platform/app.h"
+#include "platform/movement.h"
 #include "platform/room.h"
 
 #include <cmath>
@@ -58,7 +59,11 @@ void PlayerDeathHandler::RPCPos(Vector3 pos, const CallInfo& info) {
     return;
   }
   object().SetPositionAndRotation(pos, IdentityRotation());
-  if (isMine) return;
+  if (isMine) {
+    // A respawn starts still: no knock, fall or slide carried over from before it.
+    if (auto* walker = GetComponent<WalkerController>()) walker->SetMomentum(vec3::zero);
+    return;
+  }
   // A remote copy shows up at the respawn point at once instead of gliding there.
   if (PlayerNetManager* net = GetComponent<PlayerNetManager>()) {
     net->UpdateDesiredPosRot(pos, IdentityRotation());

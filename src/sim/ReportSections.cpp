@@ -1,4 +1,5 @@
 #include "sim/EliminatedNamesSection.h"
+#include "sim/HitsSection.h"
 #include "sim/ReportSection.h"
 #include "sim/RoomServiceSection.h"
 
@@ -11,6 +12,7 @@ ReportSections MakeReportSections() {
   ReportSections sections;
   sections.push_back(MakeRoomServiceSection());
   sections.push_back(MakeEliminatedNamesSection());
+  sections.push_back(MakeHitsSection());
   return sections;
 }
 

@@ -425,3 +425,28 @@ TEST_F(OwnedPushTest, AnAvatarBesideAMovingPlatformIsNotCarried) {
 
 }  // namespace
 }  // namespace scramble::testing
+
+// --- respawn -------------------------------------------------------------------------------
+
+namespace scramble::testing {
+namespace {
+
+// A knock that sent the avatar over the edge used to come back with it: the respawned avatar
+// flew off the checkpoint with the push (and the fall's speed) it had when it fell.
+TEST_F(OwnedPushTest, ARespawnStartsWithoutTheMomentumOfTheFall) {
+  ASSERT_NO_FATAL_FAILURE(Settle(0));
+  auto* death = Own(0).GetComponent<PlayerDeathHandler>();
+  const Vector3 spawn = death->nextSpawnPos;
+  WalkerController& w = WalkerOf(0);
+  sim.In(0, [&] { w.AddMomentum(Vector3(18, 6, -12)); });
+  sim.Teleport(0, Vector3(0, course::kDeathHeight - 1, 0));
+  ASSERT_TRUE(sim.RunUntil([&] { return Distance(Own(0).position(), spawn) < 0.5f; }, 2));
+  EXPECT_LT(Magnitude(Vector3(w.momentum().x, 0, w.momentum().z)), 1e-4f);
+  EXPECT_GT(w.momentum().y, -1.0f);  // at most a step of falling
+  sim.RunFor(1);
+  const Vector3 still = Own(0).position();
+  EXPECT_LT(Distance(Vector3(still.x, 0, still.z), Vector3(spawn.x, 0, spawn.z)), 0.1f);
+}
+
+}  // namespace
+}  // namespace scramble::testing
