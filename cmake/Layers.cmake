@@ -28,7 +28,8 @@ set(SCRAMBLE_GAME_FOLDERS match avatar maps obstacles chat menus online monetisa
 # The static libraries of the layers in link order: users before what they use (a static
 # library's undefined symbols are looked up only in the libraries after it). The one list for
 # every target that links several layers.
-set(SCRAMBLE_LINK_ORDER scramble_sim scramble_bots scramble_content scramble_game scramble_net scramble_runtime)
+set(SCRAMBLE_LINK_ORDER scramble_sim scramble_bots scramble_content scramble_game scramble_net scramble_runtime
+    scramble_backend)
 
 #   scramble_layer_libs(<out-var> [FROM <library>])
 # The layer libraries that exist, in link order, from <library> on (all without FROM).

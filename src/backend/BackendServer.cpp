@@ -18,6 +18,7 @@ BackendServer::BackendServer(std::unique_ptr<BackendCore> core, std::function<do
   server_->set_write_timeout(10, 0);
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {
     BackendRequest r{req.path, req.body, req.remote_addr, 0};
+    if (onRequest) onRequest(r);
     BackendAnswer a;
     {
       std::lock_guard lock(mutex_);

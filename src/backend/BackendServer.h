@@ -31,6 +31,10 @@ class BackendServer {
   void Start();
   void Stop();
 
+  /// Called on the server's thread with each request before the core answers it, outside the
+  /// lock (tests hold a request back with it). Set before Start.
+  std::function<void(const BackendRequest&)> onRequest;
+
   /// Runs `f` with the core, under the lock that serialises requests.
   template <class F>
   auto WithCore(F&& f) {

@@ -1,5 +1,7 @@
 #include "content/EliminatedScene.h"
 
+#include "content/OnlineScreens.h"
+
 #include "avatar/PreGameCamera.h"
 #include "content/AdvertPlacements.h"
 #include "content/Skins.h"
@@ -73,6 +75,9 @@ void BuildResults() {
   holder.SetLocalPosition({0, 0, -4});
   holder.SetLocalEulerAngles({0, 180, 0});
   holder.SetLocalScale({2, 2, 2});
+
+  // The winner's device reports the win through it.
+  AddHighscoreService();
 }
 
 void BuildCamera() {

@@ -1,6 +1,7 @@
 #include "content/MainScene.h"
 
 #include "content/AdvertPlacements.h"
+#include "content/OnlineScreens.h"
 #include "content/Skins.h"
 #include "match/AlertUI.h"
 #include "match/EnterNicknameUI.h"
@@ -149,6 +150,8 @@ void BuildMainScene() {
   lobby.selectRegionUI = regions;
 
   AddLobbyAdverts(canvas, watchAd, back);
+  AddOnlineServices();
+  AddOnlineScreens(canvas, mainMenu);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "match/EliminatedHandler.h"
 
+#include "online/WinReport.h"
+
 #include "avatar/PreGameCamera.h"
 #include "platform/animation.h"
 #include "platform/app.h"
@@ -157,8 +159,8 @@ Routine EliminatedHandler::OnWinner() {
   spawnedPlayers.clear();
   if (auto* overview = FindObjectOfType<PreGameCamera>()) overview->SetEnabled(false);
   if (winnerName) winnerName->text = winner.name;
-  // A win is submitted to the leaderboard and counted in "LocalWins" through the highscore
-  // controller; without one (the online services are not in this build) neither happens.
+  // The winner's own device reports the win and counts it in "LocalWins".
+  online::ReportMatchWin(winner.player, winner.name);
   if (Object* holder = Object::Find("character holder")) {
     if (Object* model = SpawnSkin(winner.skinId, *holder)) {
       if (auto* animator = model->GetComponentInChildren<Animator>(true)) animator->SetTrigger("win");

@@ -1,5 +1,7 @@
 #include "match/EnterNicknameUI.h"
 
+#include "online/WinReport.h"
+
 #include "platform/app.h"
 #include "platform/prefs.h"
 #include "platform/room.h"
@@ -32,6 +34,7 @@ void EnterNicknameUI::Start() {
     const std::string stored = PlayerPrefs::GetString(kNicknameKey);
     if (IsValidNickname(stored)) {
       Room::SetLocalNickname(stored);
+      online::StartAccount(stored, false);
       return;
     }
     // Only a valid nickname is ever stored here; a value of another kind or length means the
@@ -48,9 +51,11 @@ void EnterNicknameUI::EnterNickname() {
   if (!inputF) return;
   const std::string nickname = inputF->text();
   if (!IsValidNickname(nickname)) return;
+  const std::string previous = PlayerPrefs::GetString(kNicknameKey);
   PlayerPrefs::SetString(kNicknameKey, nickname);
   Room::SetLocalNickname(nickname);
   SetPanelShown(false);
+  online::StartAccount(nickname, previous != nickname);
 }
 
 void EnterNicknameUI::SetPanelShown(bool shown) {

@@ -120,7 +120,7 @@ float Random::Range(float min, float max) { return World::Current().random().Ran
 float Random::value() { return World::Current().random().Value(); }
 
 std::string Guid::NewGuid() {
-  RandomSource& r = World::Current().random();
+  RandomSource& r = World::Current().impl().guidRandom;
   std::uint64_t hi = r.NextU64();
   std::uint64_t lo = r.NextU64();
   hi = (hi & 0xffffffffffff0fffull) | 0x0000000000004000ull;  // version 4

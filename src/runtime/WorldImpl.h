@@ -86,6 +86,9 @@ struct WorldImpl {
   std::unique_ptr<PrefsStore> prefs;
   DevLog log;
   RandomSource random;
+  /// GUIDs come from a stream of their own: making an identifier never shifts the game's
+  /// random numbers (and the other way round).
+  RandomSource guidRandom;
   float maximumDeltaTime;
 
   // Clocks.

@@ -112,8 +112,11 @@ TEST_F(Results, ASingleQualifiedPlayerIsShownAsTheWinnerAndEveryoneReturnsToTheL
     EXPECT_EQ(sim->In(peer, [] { return CubesShown(); }), 0) << peer;
     EXPECT_EQ(sim->In(peer, [] { return HoldersShown(); }), 0) << peer;
   }
-  // Without a highscore controller a local win is not counted.
-  EXPECT_EQ(sim->In(1, [] { return PlayerPrefs::GetInt("LocalWins"); }), 0);
+  // The winner's own device counts the win (the results scene has a highscore controller);
+  // nobody else's does.
+  EXPECT_EQ(sim->In(1, [] { return PlayerPrefs::GetInt("LocalWins"); }), 1);
+  EXPECT_EQ(sim->In(0, [] { return PlayerPrefs::GetInt("LocalWins"); }), 0);
+  EXPECT_EQ(sim->In(2, [] { return PlayerPrefs::GetInt("LocalWins"); }), 0);
   sim->RunFor(6.8);
   EXPECT_TRUE(sim->In(1, [] { return Room::InRoom(); }));  // the winner screen lasts 7 s
   sim->RunFor(0.4);

@@ -1,0 +1,43 @@
+#pragma once
+/// `r_FriendManager`: owns the friends asset, starts the account and polls the friends'
+/// presence every 5 seconds.
+///
+/// The newest manager wins (an older one is destroyed). The asset's list is taken from the
+/// preference store when the manager is created. Each `InitializeFriendManager()` adds one more
+/// 5-second polling schedule; the first also renews the account's presence every
+/// `kPresenceRenewal` seconds, since the service ages an "online" that is not renewed. When the
+/// application quits, the manager reports the account offline.
+
+#include "online/r_FriendSystem.h"
+#include "platform/engine.h"
+
+#include <memory>
+
+namespace scramble {
+
+class r_FriendManager : public Component {
+ public:
+  static inline PerWorld<Ref<r_FriendManager>> instance;
+  static constexpr float kPollSeconds = 5;
+  static constexpr float kPresenceRenewal = 240;
+
+  /// The friends data asset (editor value; a default one when none is set).
+  std::shared_ptr<r_FriendSystem> m_FriendSystem;
+
+  r_FriendSystem& GetFriendSystem();
+  /// Makes the identifier if needed, announces "online" and starts a polling schedule.
+  void InitializeFriendManager();
+  /// One polling pass: "get-status" for every friend, in list order.
+  void UpdateFriends();
+  /// Announces "online" again (scheduled while the account runs).
+  void RenewPresence();
+  /// Erases the whole preference store (a developer maintenance command).
+  void DeletePrefs();
+
+  void Awake() override;
+  void OnDestroy() override;
+  void OnApplicationQuit() override;
+  const MethodTable* Methods() const override;
+};
+
+}  // namespace scramble
