@@ -168,12 +168,6 @@ void main() {
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
-glm::mat4 LocalMatrix(const Object& o) {
-  glm::mat4 m = glm::translate(glm::mat4(1), o.localPosition());
-  m *= glm::toMat4(o.localRotation());
-  return glm::scale(m, o.localScale());
-}
-
 /// A left-handed world (Z forward) seen through OpenGL's right-handed eye space.
 const glm::mat4 kFlipZ = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1));
 
@@ -195,17 +189,6 @@ std::uint32_t NameSeed(std::string_view name) {
   std::uint32_t h = 2166136261u;
   for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   return h;
-}
-
-/// The animator parameter's value without the animator's warnings for undeclared names.
-float FloatParameter(const Animator& a, std::string_view name, float otherwise = 0) {
-  for (const auto& p : a.parameters()) {
-    if (p.name == name) return p.type == AnimatorParameterType::Float ? p.floatValue : (p.boolValue ? 1.0f : 0.0f);
-  }
-  return otherwise;
-}
-bool HasParameter(const Animator& a, std::string_view name) {
-  return std::any_of(a.parameters().begin(), a.parameters().end(), [&](const auto& p) { return p.name == name; });
 }
 
 bool InsideUnitShape(MeshShape shape, const glm::vec3& p) {
@@ -290,37 +273,6 @@ SceneRenderer::~SceneRenderer() {
   for (unsigned p : {litProgram_, depthProgram_, skyProgram_, particleProgram_}) glDeleteProgram(p);
 }
 
-glm::mat4 SceneRenderer::WorldMatrix(Object& object) {
-  if (auto it = worldCache_.find(&object); it != worldCache_.end()) return it->second;
-  glm::mat4 m = LocalMatrix(object);
-  if (Object* parent = object.parent()) m = WorldMatrix(*parent) * m;
-  worldCache_.emplace(&object, m);
-  return m;
-}
-
-glm::mat4 SceneRenderer::AnimatedMatrix(Object& object) {
-  // A model with an animator moves about its own origin: the renderers below it follow.
-  glm::mat4 local = LocalMatrix(object);
-  Animator* animator = object.GetComponent<Animator>();
-  if (animator && animator->isActiveAndEnabled() && HasParameter(*animator, "ForwardSpeed")) {
-    const float t = static_cast<float>(World::Current().time()) * std::max(animator->speed, 0.0f);
-    const float forward = FloatParameter(*animator, "ForwardSpeed");
-    const float sideways = FloatParameter(*animator, "HorizontalSpeed");
-    const float run = std::clamp(std::sqrt(forward * forward + sideways * sideways) / 7.0f, 0.0f, 1.0f);
-    const bool grounded = FloatParameter(*animator, "IsGrounded", 1) > 0.5f;
-    glm::mat4 pose(1);
-    if (FloatParameter(*animator, "win") > 0.5f) pose = glm::rotate(pose, t * 6.0f, glm::vec3(0, 1, 0));
-    pose = glm::translate(pose, glm::vec3(0, std::abs(std::sin(t * 11.0f)) * 0.14f * run * (grounded ? 1.0f : 0.0f), 0));
-    pose = glm::rotate(pose, glm::radians(12.0f * std::clamp(forward / 7.0f, -1.0f, 1.0f)), glm::vec3(1, 0, 0));
-    pose = glm::rotate(pose, glm::radians(-8.0f * std::clamp(sideways / 7.0f, -1.0f, 1.0f)), glm::vec3(0, 0, 1));
-    if (!grounded) pose = glm::scale(pose, glm::vec3(0.9f, 1.12f, 0.9f));
-    local = local * pose;
-  }
-  glm::mat4 m = local;
-  if (Object* parent = object.parent()) m = WorldMatrix(*parent) * m;
-  return m;
-}
-
 std::optional<Vector2> SceneRenderer::Project(const Vector3& world) const {
   const glm::vec4 clip = viewProj_ * glm::vec4(world, 1);
   if (clip.w <= 0.05f) return std::nullopt;
@@ -339,7 +291,7 @@ void SceneRenderer::DrawSky(const glm::mat4& inverseViewProj, const Color& top, 
   glEnable(GL_DEPTH_TEST);
 }
 
-void SceneRenderer::DrawShadowMap(const std::vector<Item>& items, const glm::mat4& lightViewProj, int size) {
+void SceneRenderer::DrawShadowMap(const std::vector<DrawItem>& items, const glm::mat4& lightViewProj, int size) {
   if (size != shadowSize_) {
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
@@ -362,7 +314,7 @@ void SceneRenderer::DrawShadowMap(const std::vector<Item>& items, const glm::mat
   glUseProgram(depthProgram_);
   SetUniform(depthProgram_, "uLightViewProj", lightViewProj);
   const GLint model = glGetUniformLocation(depthProgram_, "uModel");
-  for (const Item& item : items) {
+  for (const DrawItem& item : items) {
     if (item.material->color.a < 0.99f) continue;
     const Mesh& mesh = meshes_[static_cast<std::size_t>(item.shape)];
     glUniformMatrix4fv(model, 1, GL_FALSE, &item.model[0][0]);
@@ -378,7 +330,7 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRe
   for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
     if (!ps->isActiveAndEnabled() || !ps->isPlaying()) continue;
     ++record.particles;
-    const glm::vec3 origin = glm::vec3(WorldMatrix(ps->object())[3]);
+    const glm::vec3 origin = glm::vec3(list_.WorldMatrix(ps->object())[3]);
     const float age = static_cast<float>(now - ps->lastPlayTime());
     const float life = std::max(0.3f, std::min(ps->duration, 2.0f));
     for (int i = 0; i < kParticlesPerSystem; ++i) {
@@ -413,15 +365,15 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRe
   glDisable(GL_BLEND);
 }
 
-void SceneRenderer::RecordAvatarsAndGround(const std::vector<Item>& items, FrameRecord& record) {
+void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, FrameRecord& record) {
   for (Animator* animator : FindObjectsOfType<Animator>()) {
-    if (!HasParameter(*animator, "ForwardSpeed")) continue;
+    if (!IsPosedModel(*animator)) continue;
     MeshRenderer* body = animator->GetComponentInChildren<MeshRenderer>();
     if (!body || !body->isVisible()) continue;
     DrawnAvatar a;
     a.name = animator->name();
     a.skin = body->material().color;
-    const glm::vec3 centre = glm::vec3(WorldMatrix(body->object())[3]);
+    const glm::vec3 centre = glm::vec3(list_.WorldMatrix(body->object())[3]);
     if (auto p = Project(centre)) {
       a.screen = *p;
       a.onScreen = p->x >= 0 && p->y >= 0 && p->x < static_cast<float>(width_) && p->y < static_cast<float>(height_);
@@ -435,10 +387,10 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<Item>& items, Frame
   towardCamera.y = 0;
   towardCamera = glm::length(towardCamera) > 0.01f ? glm::normalize(towardCamera) : glm::vec3(0, 0, -1);
   // The highest surface within 1.5 m below the feet.
-  const Item* ground = nullptr;
+  const DrawItem* ground = nullptr;
   float groundDepth = 1.5f;
   glm::mat4 groundInverse(1);
-  for (const Item& item : items) {
+  for (const DrawItem& item : items) {
     if (item.shape == MeshShape::Sphere || item.shape == MeshShape::Capsule) continue;
     const glm::mat4 inverse = glm::inverse(item.model);
     for (float depth = 0.02f; depth < groundDepth; depth += 0.04f) {
@@ -466,7 +418,6 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<Item>& items, Frame
 void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
-  worldCache_.clear();
   const std::vector<Camera*> cameras = Camera::allCameras();
   Camera* camera = cameras.empty() ? nullptr : cameras.back();
   hadCamera_ = camera != nullptr;
@@ -488,7 +439,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   Quaternion eyeRotation = Euler(5, 0, 0);
   float fov = 60, nearPlane = 0.3f, farPlane = 1000;
   if (camera) {
-    const glm::mat4 eyeWorld = WorldMatrix(camera->object());
+    const glm::mat4 eyeWorld = list_.WorldMatrix(camera->object());
     eyePosition = glm::vec3(eyeWorld[3]);
     eyeRotation = camera->object().rotation();
     fov = camera->fieldOfView;
@@ -512,31 +463,8 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
 
   // What to draw.
   const auto collectStart = std::chrono::steady_clock::now();
-  std::vector<Item> items;
-  for (MeshRenderer* r : FindObjectsOfType<MeshRenderer>()) {
-    if (!r->isVisible()) continue;
-    Object& o = r->object();
-    // The nearest animated model above the renderer poses its whole subtree.
-    glm::mat4 model(1);
-    std::vector<Object*> chain;
-    Object* animatedRoot = nullptr;
-    for (Object* p = &o; p; p = p->parent()) {
-      if (p->GetComponent<Animator>()) {
-        animatedRoot = p;
-        break;
-      }
-      chain.push_back(p);
-    }
-    if (animatedRoot) {
-      model = AnimatedMatrix(*animatedRoot);
-      for (auto it = chain.rbegin(); it != chain.rend(); ++it) model = model * LocalMatrix(**it);
-    } else {
-      model = WorldMatrix(o);
-    }
-    const glm::vec3 scale = o.lossyScale();
-    const float extent = std::max({std::abs(scale.x), std::abs(scale.z)}) * (r->shape() == MeshShape::Plane ? 10.0f : 1.0f);
-    items.push_back(Item{model, &r->material(), r->shape(), extent});
-  }
+  list_.Collect();
+  std::vector<DrawItem>& items = list_.items();
   record.renderers = static_cast<int>(items.size());
   collectSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count();
 
@@ -567,7 +495,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   }
 
   // Opaque first, then the see-through ones from far to near.
-  std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+  std::stable_sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
     const bool ta = a.material->color.a < 0.99f, tb = b.material->color.a < 0.99f;
     if (ta != tb) return tb;
     if (!ta) return false;
@@ -593,7 +521,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   SetUniform(litProgram_, "uShadowMap", 0);
   bool blending = false;
-  for (const Item& item : items) {
+  for (const DrawItem& item : items) {
     const Material& m = *item.material;
     const bool seeThrough = m.color.a < 0.99f;
     if (seeThrough && !blending) {

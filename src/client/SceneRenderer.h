@@ -12,6 +12,7 @@
 ///
 /// Call with the world current and a GL context bound.
 
+#include "client/DrawList.h"
 #include "client/FrameRecord.h"
 #include "platform/rendering.h"
 
@@ -53,19 +54,11 @@ class SceneRenderer {
     unsigned vao = 0, vbo = 0, ebo = 0;
     int count = 0;
   };
-  struct Item {
-    glm::mat4 model;
-    const Material* material;
-    MeshShape shape;
-    float largest;  // largest world extent, for the floor grid
-  };
 
-  glm::mat4 WorldMatrix(Object& object);
-  glm::mat4 AnimatedMatrix(Object& object);
   void DrawSky(const glm::mat4& inverseViewProj, const Color& top, const Color& horizon);
-  void DrawShadowMap(const std::vector<Item>& items, const glm::mat4& lightViewProj, int size);
+  void DrawShadowMap(const std::vector<DrawItem>& items, const glm::mat4& lightViewProj, int size);
   void DrawParticles(const glm::mat4& viewProj, int height, FrameRecord& record);
-  void RecordAvatarsAndGround(const std::vector<Item>& items, FrameRecord& record);
+  void RecordAvatarsAndGround(const std::vector<DrawItem>& items, FrameRecord& record);
 
   std::array<Mesh, 6> meshes_{};
   unsigned litProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
@@ -75,7 +68,7 @@ class SceneRenderer {
   unsigned shadowFbo_ = 0, shadowTexture_ = 0;
   int shadowSize_ = 0;
 
-  std::unordered_map<const Object*, glm::mat4> worldCache_;
+  DrawList list_;
   glm::mat4 viewProj_{1};
   int width_ = 1, height_ = 1;
   Vector3 cameraPosition_{0, 0, 0};
