@@ -14,7 +14,9 @@ if [ "${SANITIZE:-1}" != "0" ]; then
   cmake -S . -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRAMBLE_SANITIZE=ON \
     -DSCRAMBLE_BENCH=OFF >/dev/null
   cmake --build "$asan_dir" -j "$(nproc)"
+  # Tests labelled "display" run the windowed client on Mesa's software renderer: far too slow
+  # instrumented, and the driver's own allocations read as leaks; the first pass runs them.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$asan_dir" --output-on-failure -j "$(nproc)" --timeout 900
+    ctest --test-dir "$asan_dir" --output-on-failure -j "$(nproc)" --timeout 900 -LE display
 fi
