@@ -237,6 +237,8 @@ int RunClient(const ClientOptions& options) {
 
       // Screenshots: shortly after each scene change, then every few seconds.
       if (sceneName != lastScene) {
+        // The first results scene is over (the player went on to a round or back to the lobby).
+        if (options.quitAfterResults && lastScene == "Eliminated") break;
         lastScene = sceneName;
         sceneSince = now;
         sceneShotAt = now + 1.5;

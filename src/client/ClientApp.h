@@ -19,7 +19,8 @@ struct ClientOptions {
   /// `screenshotEvery` seconds of the session's clock; "" for none.
   std::string screenshotDir;
   double screenshotEvery = 5;
-  /// Close once the first results scene has been shown for a while (its screenshots taken).
+  /// Close once the first results scene has been shown for a while (its screenshots taken), or
+  /// when it ends sooner.
   bool quitAfterResults = false;
   /// Close after this many seconds of the session's clock; 0 for never.
   double quitAfter = 0;

@@ -331,7 +331,16 @@ void UiPainter::Paint(Node& n, ImDrawList& list, FrameRecord& record) {
     if (!text.empty()) record.texts.push_back(DrawnText{text, kind, n.object->name(), r.x, r.y, r.width, r.height});
   };
   auto caption = [&](const Rect& r, TextAnchor anchor, const char* kind) {
-    if (!n.text) return;
+    if (!n.text) {
+      // An on-screen button with no label of its own shows the key it stands for.
+      auto* touch = n.object->GetComponent<TouchButton>();
+      if (!touch || touch->key == KeyCode::None) return;
+      const std::string key(KeyName(touch->key));
+      const StyledText t = Style(key, false, Color{0.1f, 0.1f, 0.1f, 1}, 28 * s);
+      PaintText(list, t, Aligned(anchor, r, Measure(t, s)), s);
+      note(key, kind, r);
+      return;
+    }
     const StyledText t = TextOf(*n.text, s);
     PaintText(list, t, Aligned(anchor, r, Measure(t, s)), s);
     note(Plain(*n.text), kind, r);

@@ -3,6 +3,7 @@
 #include "client/UiPainter.h"
 #include "platform/animation.h"
 #include "platform/rendering.h"
+#include "platform/touch.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -211,6 +212,27 @@ TEST_F(Painter, ToggleSliderAndDropdownFollowThePointer) {
   Frame(PointerState{second, false, false, true});
   EXPECT_EQ(dropdown->value(), 2 - 1);
   EXPECT_EQ(Find(Frame(), "Quality")->text, "Medium");
+}
+
+TEST_F(Painter, AnOnScreenButtonHoldsItsKeyWhilePressedAndShowsItsName) {
+  TouchButton* jump;
+  {
+    World::Scope scope(world);
+    Object& pad = Object::Create("TouchPad");
+    Object& button = Widget("JumpButton", pad);
+    button.AddComponent<Image>();
+    jump = &button.AddComponent<TouchButton>();
+    jump->key = KeyCode::Space;
+  }
+  const FrameRecord r = Frame();
+  const DrawnText* shown = Find(r, "JumpButton");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text, "Space");
+  const Vector2 at(shown->x + 5, shown->y + 5);
+  Frame(PointerState{at, true, true, false});
+  EXPECT_TRUE(jump->isPressed());
+  Frame(PointerState{at, false, false, true});
+  EXPECT_FALSE(jump->isPressed());
 }
 
 TEST_F(Painter, WorldLabelsAreNameTagsAtTheirProjectedPlace) {
