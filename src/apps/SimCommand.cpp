@@ -3,6 +3,7 @@
 #include "apps/SimCommand.h"
 
 #include "sim/MatchRunner.h"
+#include "sim/ReportSection.h"
 
 #include <CLI/CLI.hpp>
 
@@ -56,6 +57,7 @@ int RunSim(SimArgs& args) {
   };
   sim::MatchOutcome outcome = o.server.empty() ? sim::RunLocalMatch(o, print) : sim::RunNetworkMatch(o, print);
   std::printf("\n%s", sim::FormatReport(outcome.report).c_str());
+  std::printf("%s", sim::FormatSections(outcome.report, sim::MakeReportSections()).c_str());
   if (!o.jsonPath.empty()) {
     std::ofstream file(o.jsonPath);
     file << sim::ToJson(outcome.report).dump(2) << "\n";
@@ -95,6 +97,7 @@ void AddSimCommand(CLI::App& app) {
   sim->add_option("--maps", args->maps, "A,B,C,D,E: the maps of rounds 1 to 5, by name or index (the last not \"Survival\")");
   sim->add_option("--nicknames", args->nicknames, "A,B,...: nicknames of peers 0, 1, ... (repeats allowed)");
   sim->add_option("--json", o.jsonPath, "Also write the report as JSON to this file");
+  sim->add_option("--backend", o.backend, "URL of a running `scramble backend` (default: an embedded one)");
   sim->add_option("--server", o.server, "HOST:PORT of a running `scramble server` to play through (real time)");
   sim->add_option("--time-limit", o.timeLimit, "Simulated seconds after which the match counts as stalled")->capture_default_str();
   sim->add_flag("--quiet", args->quiet, "No progress lines");

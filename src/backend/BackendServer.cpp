@@ -6,6 +6,10 @@
 
 namespace scramble::backend {
 
+namespace {
+constexpr std::size_t kWorkers = 64;
+}  // namespace
+
 BackendServer::BackendServer(std::unique_ptr<BackendCore> core, std::function<double()> clock)
     : core_(std::move(core)), clock_(std::move(clock)), server_(std::make_unique<httplib::Server>()) {
   if (!clock_) {
@@ -14,6 +18,11 @@ BackendServer::BackendServer(std::unique_ptr<BackendCore> core, std::function<do
     };
   }
   server_->set_payload_max_length(core_->settings().maxBodyBytes + 1);
+  // cpp-httplib gives each open connection a worker while it is kept alive: enough workers for
+  // a crowd of clients that keep their connections, and a short keep-alive, so that idle
+  // connections never make new ones wait.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server_->set_keep_alive_timeout(2);
   server_->set_read_timeout(10, 0);
   server_->set_write_timeout(10, 0);
   auto handle = [this](const httplib::Request& req, httplib::Response& res) {

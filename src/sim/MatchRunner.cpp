@@ -1,5 +1,6 @@
 #include "sim/MatchRunner.h"
 
+#include "bots/BotFriends.h"
 #include "bots/BotPlayer.h"
 #include "match/LobbyNetworkingManager.h"
 #include "net/DeploymentSettings.h"
@@ -9,6 +10,7 @@
 #include "sim/MatchObserver.h"
 #include "sim/Referee.h"
 #include "sim/ReportSection.h"
+#include "sim/SimBackend.h"
 
 #include <algorithm>
 #include <array>
@@ -98,7 +100,10 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
   settings.startScene = "Splash";
   settings.echoPeer = options.logPeer;
   settings.connector = std::move(connector);
+  // The account and leaderboard service outlives the peers that talk to it.
+  SimBackend backend(options.backend, options.seed);
   GameSim sim(settings);
+  backend.Attach(sim);
 
   std::vector<Ref<MatchObserver>> observers;
   for (int i = 0; i < sim.peerCount(); ++i) {
@@ -111,6 +116,7 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
       // all within the room's wait before it closes.
       bot.findMatchDelay = i == 0 ? 0.5f : 1.5f + 0.1f * static_cast<float>(i);
       root.AddComponent<MapPreset>().maps = options.maps;
+      bots::AddFriendLookups(root, NextNicknames(options, i, 3));
       auto& observer = root.AddComponent<MatchObserver>();
       observer.view.peer = i;
       observer.view.nickname = bot.nickname;

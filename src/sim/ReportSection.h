@@ -55,4 +55,7 @@ using ReportSections = std::vector<std::unique_ptr<ReportSection>>;
 /// The sections of every match, one line per feature.
 ReportSections MakeReportSections();
 
+/// The sections' lines for the terminal: each room's (in room order), then the match's.
+std::string FormatSections(const MatchReport& report, const ReportSections& sections);
+
 }  // namespace scramble::sim

@@ -1,4 +1,5 @@
 #include "sim/EliminatedNamesSection.h"
+#include "sim/OnlineSection.h"
 #include "sim/HitsSection.h"
 #include "sim/ReportSection.h"
 #include "sim/RoomServiceSection.h"
@@ -13,7 +14,17 @@ ReportSections MakeReportSections() {
   sections.push_back(MakeRoomServiceSection());
   sections.push_back(MakeEliminatedNamesSection());
   sections.push_back(MakeHitsSection());
+  sections.push_back(MakeOnlineSection());
   return sections;
+}
+
+std::string FormatSections(const MatchReport& report, const ReportSections& sections) {
+  std::string out;
+  for (const RoomReport& room : report.rooms) {
+    for (const auto& section : sections) out += section->Format(room);
+  }
+  for (const auto& section : sections) out += section->FormatMatch(report);
+  return out;
 }
 
 }  // namespace scramble::sim

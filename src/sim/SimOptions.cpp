@@ -67,6 +67,9 @@ std::string Validate(const SimOptions& o) {
     // The nickname panel takes 3 to 12 characters.
     if (name.size() < 3 || name.size() > 12) return "--nicknames: \"" + name + "\" is not 3 to 12 characters";
   }
+  if (!o.backend.empty() && !(o.backend.starts_with("http://") || o.backend.starts_with("https://"))) {
+    return "--backend must be an http:// or https:// address";
+  }
   if (!o.server.empty()) {
     const std::size_t colon = o.server.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 >= o.server.size()) return "--server must be HOST:PORT";

@@ -26,6 +26,9 @@ struct SimOptions {
   std::vector<Fault> faults;
   std::string jsonPath;        ///< empty: no JSON file
   std::string server;          ///< "HOST:PORT": play through a running server instead
+  /// Base address of a running `scramble backend` ("http://127.0.0.1:8080/"); empty: the
+  /// embedded one.
+  std::string backend;
   double timeLimit = 900;      ///< simulated seconds after which the run is called stalled
   int logPeer = -1;            ///< print this peer's developer log to standard error
   /// Nicknames of peers 0, 1, ...; the others are named after the bot list. Repeats are legal.

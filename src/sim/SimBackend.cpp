@@ -1,0 +1,149 @@
+#include "sim/SimBackend.h"
+
+#include "platform/deployment.h"
+#include "runtime/World.h"
+#include "runtime/http/CurlTransport.h"
+#include "runtime/http/HttpService.h"
+#include "runtime/http/InProcessHttp.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace scramble::sim {
+
+namespace {
+
+constexpr const char* kEmbeddedUrl = "http://backend.sim/";
+
+std::mutex gRegistryMutex;
+std::map<const GameSim*, SimBackend*>& Registry() {
+  static std::map<const GameSim*, SimBackend*> registry;
+  return registry;
+}
+
+/// Friend ids of the embedded service: unpredictable enough for a simulation, the same per seed.
+backend::BackendCore::IdSource SeededIds(std::uint64_t seed) {
+  auto state = std::make_shared<std::uint64_t>(seed * 0x9E3779B97F4A7C15ull + 0xD1B54A32D192ED03ull);
+  return [state] {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (int half = 0; half < 2; ++half) {
+      std::uint64_t z = (*state += 0x9E3779B97F4A7C15ull);
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      z ^= z >> 31;
+      for (int k = 0; k < 16; ++k, z >>= 4) out.push_back(kHex[z & 15]);
+    }
+    return out;
+  };
+}
+
+/// Real HTTP for a simulation that runs faster than the wall clock: when transfers are in
+/// flight, a frame waits a little for one of them, so that answers keep pace with the simulated
+/// time instead of arriving after the scene that asked is gone. The game's own client never
+/// waits; this is the simulation's pacing.
+class PacedCurl final : public HttpTransport {
+ public:
+  void Start(HttpCall call) override { inner_.Start(std::move(call)); }
+  void Cancel(std::uint64_t id) override { inner_.Cancel(id); }
+  std::size_t inFlight() const override { return inner_.inFlight(); }
+  void Collect(std::vector<HttpOutcome>& done) override {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    const std::size_t before = done.size();
+    inner_.Collect(done);
+    while (done.size() == before && inner_.inFlight() > 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      inner_.Collect(done);
+    }
+  }
+
+ private:
+  CurlTransport inner_;
+};
+
+}  // namespace
+
+std::vector<std::string> NextNicknames(const SimOptions& options, int peer, int count) {
+  std::vector<std::string> out;
+  for (int k = 1; k <= count && k < options.players; ++k) out.push_back(NicknameOf(options, (peer + k) % options.players));
+  return out;
+}
+
+SimBackend::SimBackend(std::string url, std::uint64_t seed) : url_(std::move(url)), seed_(seed) {
+  if (!url_.empty() && url_.back() != '/') url_ += '/';
+  if (embedded()) {
+    std::string error;
+    auto store = backend::BackendStore::Open(":memory:", error);
+    core_ = std::make_unique<backend::BackendCore>(std::move(store), backend::BackendSettings{}, SeededIds(seed));
+  }
+}
+
+SimBackend::~SimBackend() {
+  std::lock_guard lock(gRegistryMutex);
+  if (sim_) Registry().erase(sim_);
+}
+
+std::optional<std::string> SimBackend::CheckUrl(const std::string& url) {
+  if (!(url.starts_with("http://") || url.starts_with("https://")) || url.size() < 9) {
+    return "--backend " + url + ": not an http:// or https:// address";
+  }
+  return std::nullopt;
+}
+
+SimBackend* SimBackend::Of(const GameSim& sim) {
+  std::lock_guard lock(gRegistryMutex);
+  auto it = Registry().find(&sim);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+void SimBackend::Attach(GameSim& sim) {
+  {
+    std::lock_guard lock(gRegistryMutex);
+    Registry()[&sim] = this;
+  }
+  sim_ = &sim;
+  Deployment deployment;
+  deployment.accounts.baseUrl = embedded() ? kEmbeddedUrl : url_;
+  deployment.leaderboard.baseUrl = deployment.accounts.baseUrl + "leaderboard/";
+  for (int i = 0; i < sim.peerCount(); ++i) {
+    World& world = sim.peer(i);
+    sim.In(i, [&] { Deployment::Set(deployment); });
+    if (!embedded()) {
+      HttpService::Of(world).SetTransport(std::make_unique<PacedCurl>());
+      continue;
+    }
+    // Each phone has an address of its own; answers come 60 to 140 ms after the request.
+    const std::string address = "10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+    auto handler = [this, address, &world](const HttpCall& call) {
+      const std::string prefix = kEmbeddedUrl;
+      std::string path = call.url.starts_with(prefix) ? "/" + call.url.substr(prefix.size()) : call.url;
+      now_ = std::max(now_, world.realtimeSinceStartup());
+      backend::BackendAnswer a = core_->Handle({path, call.body, address, now_});
+      return HttpOutcome{0, false, a.status, a.body, ""};
+    };
+    InProcessHttpSettings timing{0.06, 0.08, seed_ * 131 + static_cast<std::uint64_t>(i) + 7};
+    HttpService::Of(world).SetTransport(std::make_unique<InProcessHttp>(
+        handler, [&world] { return world.realtimeSinceStartup(); }, timing));
+  }
+}
+
+std::string SimBackend::Top(int amount) {
+  const std::string body = "action=get&amount=" + std::to_string(amount);
+  if (embedded()) return core_->Handle({backend::BackendCore::kLeaderboardPath, body, "10.255.0.1", now_}).body;
+  // The address's scheme, host and port; the path below it.
+  const std::size_t hostStart = url_.find("//") + 2;
+  const std::size_t pathStart = url_.find('/', hostStart);
+  httplib::Client client(url_.substr(0, pathStart));
+  client.set_connection_timeout(5);
+  client.set_read_timeout(10);
+  const std::string path = url_.substr(pathStart) + "leaderboard/core.php";
+  auto r = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
+  if (!r) return "error: the backend at " + url_ + " cannot be reached";
+  return r->body;
+}
+
+}  // namespace scramble::sim
