@@ -1,25 +1,15 @@
 #include "avatar/PlayerInput.h"
 
+#include "chat/RoomChat.h"
 #include "match/InGameUI.h"
 #include "platform/app.h"
 #include "platform/touch.h"
-
-// The chat blocks steering while it is being typed; this part switches on when the chat lands.
-#if __has_include("chat/MultiplayerChat.h")
-#define SCRAMBLE_HAS_CHAT 1
-#include "chat/MultiplayerChat.h"
-#endif
 
 namespace scramble {
 
 void PlayerInput::Awake() { lastTimeTouched = Time::time() + kGraceAfterCreation; }
 
-bool PlayerInput::Blocked() const {
-#ifdef SCRAMBLE_HAS_CHAT
-  if (MultiplayerChat::chatOpen.get()) return true;
-#endif
-  return !useInput;
-}
+bool PlayerInput::Blocked() const { return !useInput || chat::AnyChatTyping(); }
 
 float PlayerInput::ReadAxis(const std::string& axis) {
   if (Blocked()) return 0;

@@ -5,8 +5,8 @@
 /// Only the owner's copy keeps it (it is among `PlayerNetManager.toDestroy`). While the input
 /// switch `useInput` is off the avatar gets no steering and no jump: off from creation until the
 /// round starts (`PlayerNetManager.EnableControls`) and again once an elimination freezes the
-/// avatar; while the chat's input field is open (`MultiplayerChat.chatOpen`) it gets none
-/// either. Any steering or a held jump key counts as the player touching the controls; a player
+/// avatar; while the player types in a chat (the panel's field is open, `MultiplayerChat.chatOpen`,
+/// or the overlay chat is typing) it gets none either. Any steering or a held jump key counts as the player touching the controls; a player
 /// who has not touched them for `inactiveTimeToLeave` seconds (with ten seconds of grace after
 /// creation) is sent back to the lobby through the round HUD's main-menu action, once. Time
 /// with the switch off or the chat open counts as idle.

@@ -63,6 +63,7 @@ void PlayerNetManager::Start() {
 
   if (Text* label = GetComponentInChildren<Text>(true)) {
     const bool mine = IsMine();
+    label->richText = false;  // a nickname shows as typed, tags and all
     label->text = mine ? "" : nickname;
     label->object().SetActive(!mine);
   }

@@ -18,7 +18,11 @@ std::vector<Ref<Object>>& SpectateCamera::players() {
 }
 
 void SpectateCamera::SetText(const std::string& text) {
-  if (Text* label = spectatorUI.get()) label->text = text;
+  // The text names a player: what a player typed into a nickname shows as typed.
+  if (Text* label = spectatorUI.get()) {
+    label->richText = false;
+    label->text = text;
+  }
 }
 
 void SpectateCamera::Start() {

@@ -79,7 +79,10 @@ Routine EliminatedHandler::DisplayEliminated() {
                                    Euler(0, 180, 0));
       holders_[i] = holder;
       if (holder) {
-        if (Text* label = holder->GetComponentInChildren<Text>(true)) label->text = characters[i].name;
+        if (Text* label = holder->GetComponentInChildren<Text>(true)) {
+          label->richText = false;  // a nickname shows as typed, tags and all
+          label->text = characters[i].name;
+        }
       }
     }
     co_await NextFrame();
@@ -158,7 +161,10 @@ Routine EliminatedHandler::OnWinner() {
   holders_.clear();
   spawnedPlayers.clear();
   if (auto* overview = FindObjectOfType<PreGameCamera>()) overview->SetEnabled(false);
-  if (winnerName) winnerName->text = winner.name;
+  if (winnerName) {
+    winnerName->richText = false;  // a nickname shows as typed, tags and all
+    winnerName->text = winner.name;
+  }
   // The winner's own device reports the win and counts it in "LocalWins".
   online::ReportMatchWin(winner.player, winner.name);
   if (Object* holder = Object::Find("character holder")) {

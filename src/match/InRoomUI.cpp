@@ -1,5 +1,6 @@
 #include "match/InRoomUI.h"
 
+#include "chat/MultiplayerChat.h"
 #include "match/LobbyNetworkingManager.h"
 #include "platform/app.h"
 #include "platform/prefs.h"
@@ -15,6 +16,9 @@ void InRoomUI::OnEnable() {
   const LobbyNetworkingManager* lobby = FindObjectOfType<LobbyNetworkingManager>();
   timeLeft = static_cast<float>(lobby ? lobby->waitTime : LobbyNetworkingManager::kDefaultWaitTime);
   PlayerPrefs::SetString("ChatTxt", "");
+  MultiplayerChat* chat = FindObjectOfType<MultiplayerChat>();
+  if (!chat) chat = GetComponentInChildren<MultiplayerChat>(true);
+  if (chat) chat->ClearLog();
 }
 
 void InRoomUI::Update() {

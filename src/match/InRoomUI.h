@@ -3,7 +3,8 @@
 /// the match start ("00:04") and shows how many players have joined ("JOINED 3/30").
 ///
 /// Each showing restarts the countdown from the lobby's `waitTime` and empties the chat
-/// transcript ("ChatTxt"), so a conversation lasts from entering a room to the end of a match.
+/// transcript ("ChatTxt") and the chat panel's log, so a conversation lasts from entering a room
+/// to the end of a match.
 
 #include "platform/engine.h"
 

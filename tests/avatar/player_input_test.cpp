@@ -4,10 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#if __has_include("chat/MultiplayerChat.h")
-#define SCRAMBLE_HAS_CHAT 1
 #include "chat/MultiplayerChat.h"
-#endif
 
 namespace scramble::testing {
 namespace {
@@ -28,7 +25,6 @@ TEST(PlayerInputSwitch, TheAvatarCannotMoveUntilControlsAreEnabled) {
   EXPECT_GT(sim.In(0, [&] { return avatar->position().z - start.z; }), 3.0f);
 }
 
-#ifdef SCRAMBLE_HAS_CHAT
 TEST(PlayerInputSwitch, WhileTheChatIsBeingTypedTheAvatarGetsNoInputAndThePlayerCountsAsIdle) {
   AvatarSim sim({.players = 1});
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
@@ -45,9 +41,10 @@ TEST(PlayerInputSwitch, WhileTheChatIsBeingTypedTheAvatarGetsNoInputAndThePlayer
   sim.In(0, [] { MultiplayerChat::chatOpen.set(false); });
   sim.RunFor(1);
   EXPECT_GT(sim.In(0, [&] { return avatar->position().z - start.z; }), 3.0f);
-  EXPECT_GT(input->lastTimeTouched, touched);
+  // Steering again counts as touching the controls (the grace after creation put the first
+  // value in the future, so compare with the clock, not with it).
+  EXPECT_NEAR(input->lastTimeTouched, sim.In(0, [] { return Time::time(); }), 0.05f);
 }
-#endif
 
 struct IdleCase {
   const char* what;

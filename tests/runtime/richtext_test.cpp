@@ -98,5 +98,33 @@ TEST(RichText, HtmlDigitsRoundAndClampEachChannel) {
   }
 }
 
+TEST(RichText, APlainRunShowsWhatItHoldsLiterallyInTheStyleAroundIt) {
+  struct Case {
+    const char* typed;
+  };
+  for (const Case c : {
+           Case{"<size=300>huge</size>"},
+           Case{"<color=#000000>dark"},
+           Case{"</color></plain><b>out"},
+           Case{"<plain=2>ab<b>x</b>"},  // a run cannot be widened from inside
+           Case{""},
+       }) {
+    const std::string markup = "<color=#FF0000>" + RichText::Plain(c.typed) + "</color> <b>ok</b>";
+    const std::vector<TextRun> runs = RichText::Parse(markup);
+    ASSERT_FALSE(runs.empty()) << c.typed;
+    if (*c.typed) {
+      EXPECT_EQ(runs.front(), Styled(c.typed, kRed)) << c.typed;
+    }
+    EXPECT_EQ(runs.back(), Styled("ok", {}, true)) << c.typed;
+    EXPECT_EQ(RichText::Strip(markup), std::string(c.typed) + " ok");
+  }
+}
+
+TEST(RichText, APlainRunCutShortTakesTheRestOfTheMarkupAsText) {
+  EXPECT_THAT(RichText::Parse("<b><plain=50><i>x</i>"), ElementsAre(Styled("<i>x</i>", {}, true)));
+  EXPECT_EQ(RichText::Strip("<plain=x>a"), "<plain=x>a");
+  EXPECT_EQ(RichText::Strip("<plain=-1>a"), "<plain=-1>a");
+}
+
 }  // namespace
 }  // namespace scramble

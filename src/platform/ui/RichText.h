@@ -6,6 +6,13 @@
 /// tag, is shown as it stands; tags still open at the end apply to the rest of the text. The
 /// parser takes any bytes (chat messages carry whatever players typed) and nests at most
 /// `kMaxDepth` tags; deeper tags are shown as text.
+///
+/// A plain-text run, `<plain=N>` followed by exactly N bytes, shows those bytes as they stand
+/// in the style around it, whatever they contain (a `<plain=...>` made by `Plain()` cannot be
+/// closed or escaped from inside). Labels put what a player chose (a nickname, a chat line) into
+/// such a run, so that the tags a player typed show literally on every peer while the game's own
+/// colour and size tags around them still work. A run longer than the rest of the markup takes
+/// the rest.
 
 #include "platform/math.h"
 
@@ -34,6 +41,9 @@ struct RichText {
   static std::vector<TextRun> Parse(std::string_view markup);
   /// The text as shown: tags removed.
   static std::string Strip(std::string_view markup);
+
+  /// `text` as a plain-text run: shown exactly as it stands inside any markup.
+  static std::string Plain(std::string_view text);
 
   /// A colour in one of the forms above, or none.
   static std::optional<Color> ParseColor(std::string_view text);

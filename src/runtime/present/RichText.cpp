@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace scramble {
@@ -56,6 +57,16 @@ std::optional<OpenTag> ParseOpening(std::string_view tag) {
     if (auto color = RichText::ParseColor(v)) return OpenTag{TagKind::Color, 0, *color};
   }
   return std::nullopt;
+}
+
+// "plain=N": the number of literal bytes that follow the tag.
+std::optional<std::size_t> ParsePlain(std::string_view tag) {
+  if (!tag.starts_with("plain=")) return std::nullopt;
+  const std::string_view v = tag.substr(6);
+  std::size_t length = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), length);
+  if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return length;
 }
 
 std::optional<TagKind> ParseClosing(std::string_view tag) {
@@ -116,6 +127,15 @@ std::vector<TextRun> RichText::Parse(std::string_view markup) {
     const std::string_view tag = window.substr(0, length);
     const std::size_t close = pos + 1 + length;
     bool consumed = false;
+    if (auto plain = ParsePlain(tag)) {
+      AppendText(runs, stack, markup.substr(textStart, pos - textStart));
+      const std::size_t begin = close + 1;
+      const std::size_t length = std::min(*plain, markup.size() - std::min(begin, markup.size()));
+      AppendText(runs, stack, markup.substr(std::min(begin, markup.size()), length));
+      pos = begin + length;
+      textStart = pos;
+      continue;
+    }
     if (auto kind = ParseClosing(tag)) {
       if (!stack.empty() && stack.back().kind == *kind) {
         AppendText(runs, stack, markup.substr(textStart, pos - textStart));
@@ -143,6 +163,12 @@ std::vector<TextRun> RichText::Parse(std::string_view markup) {
 std::string RichText::Strip(std::string_view markup) {
   std::string out;
   for (const TextRun& run : Parse(markup)) out += run.text;
+  return out;
+}
+
+std::string RichText::Plain(std::string_view text) {
+  std::string out = "<plain=" + std::to_string(text.size()) + ">";
+  out.append(text);
   return out;
 }
 
