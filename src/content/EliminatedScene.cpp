@@ -4,6 +4,7 @@
 
 #include "avatar/PreGameCamera.h"
 #include "content/AdvertPlacements.h"
+#include "content/SceneExtras.h"
 #include "content/Skins.h"
 #include "content/UiKit.h"
 #include "match/EliminatedHandler.h"
@@ -70,6 +71,7 @@ void BuildResults() {
   Label(winner, "WinnerTitle", "WINNER!", 64);
   handler.winnerName = &Label(winner, "WinnerName", "", 40);
   AddResultsAdverts(winner);
+  AddResultsExtras(canvas);
 
   Object& holder = Object::Create("character holder");
   holder.SetLocalPosition({0, 0, -4});

@@ -4,6 +4,7 @@
 #include "content/EliminatedScene.h"
 #include "content/GameScene.h"
 #include "content/MainScene.h"
+#include "content/SceneExtras.h"
 #include "content/MapTemplates.h"
 #include "content/SplashScene.h"
 
@@ -16,6 +17,7 @@ std::shared_ptr<const Content> MakeGameContent() {
   AddMainScene(*content);
   AddGameScene(*content);
   AddEliminatedScene(*content);
+  AddLevelSelectScene(*content);
   // Each scene's file adds its scene and the templates it owns here, in build order.
   AddMapTemplates(*content);
   // The avatar, the skin models, the spectator camera and the effects, used by several scenes.

@@ -1,6 +1,7 @@
 #include "content/GameScene.h"
 
 #include "avatar/PreGameCamera.h"
+#include "content/SceneExtras.h"
 #include "content/UiKit.h"
 #include "match/AlertInGame.h"
 #include "match/GameNetManager.h"
@@ -132,6 +133,8 @@ void BuildRoundHud(GameNetManager& net) {
   Object& disconnected = Panel(hud, "DisconnectedAlert", false);
   Label(disconnected, "Text", "Disconnected.", 40);
   net.disconnectedAlert = &disconnected;
+
+  AddRoundExtras(hud);
 }
 
 void BuildOneMinuteCountdown() {

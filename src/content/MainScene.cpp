@@ -2,6 +2,7 @@
 
 #include "content/AdvertPlacements.h"
 #include "content/OnlineScreens.h"
+#include "content/SceneExtras.h"
 #include "content/Skins.h"
 #include "match/AlertUI.h"
 #include "match/EnterNicknameUI.h"
@@ -118,6 +119,7 @@ void BuildMainScene() {
   back.onClick.AddListener(lobby, &LobbyNetworkingManager::BackButton);
   inRoom.SetActive(false);
   alert.inRoomUI = inRoom;
+  AddLobbyExtras(mainMenu, inRoom);
 
   // The nickname panel is the first child of its component's object.
   Object& nickname = Object::Create("Nickname", &canvas);

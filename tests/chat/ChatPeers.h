@@ -30,36 +30,17 @@ struct ChatPeersSettings {
   bool bufferedMsgs = false;
 };
 
-class ChatPeers {
+/// The chat suite's helpers on the one multi-peer harness.
+class ChatPeers : public sim::GameSim {
  public:
-  explicit ChatPeers(ChatPeersSettings settings = {}) : settings_(settings), sim_(SimSettings(settings)) {}
-
-  sim::GameSim& sim() { return sim_; }
-  template <class F>
-  auto In(int i, F&& f) {
-    return sim_.In(i, std::forward<F>(f));
-  }
-  void Frame() { sim_.Frame(); }
-  void RunFor(double seconds) { sim_.RunFor(seconds); }
-  bool RunUntilAll(const std::function<bool(int)>& done, double seconds, std::vector<int> peers = {}) {
-    if (peers.empty()) {
-      for (int i = 0; i < (meeting_ > 0 ? meeting_ : sim_.peerCount()); ++i) peers.push_back(i);
-    }
-    return sim_.RunUntil([&] {
-      for (int i : peers) {
-        if (!In(i, [&] { return done(i); })) return false;
-      }
-      return true;
-    }, seconds);
-  }
+  explicit ChatPeers(ChatPeersSettings settings = {}) : GameSim(SimSettings(settings)) {}
 
   /// The first `n` peers meet in one room ("Player0", "Player1", ...).
   void Meet(int n) {
     RoomMeeting meeting;
     meeting.modes = ByteArray{0, 0, 0, 0, 0};
-    meeting_ = n;
+    for (int i = 0; i < n; ++i) meeting_.push_back(i);
     MeetInRoom(*this, n, meeting);
-    meeting_ = 0;
   }
   /// Peer `i` joins the room the others are in.
   void Join(int i) {
@@ -110,7 +91,14 @@ class ChatPeers {
     return lines;
   }
 
+  /// "Every peer" of a meeting: those in it, not those that join later.
+  bool RunUntilAll(const std::function<bool(int)>& done, double seconds, std::vector<int> peers = {}) {
+    return GameSim::RunUntilAll(done, seconds, peers.empty() ? meeting_ : std::move(peers));
+  }
+
  private:
+  std::vector<int> meeting_;
+
   static sim::GameSimSettings SimSettings(const ChatPeersSettings& s) {
     sim::GameSimSettings settings;
     settings.peers = s.peers;
@@ -129,9 +117,6 @@ class ChatPeers {
     return settings;
   }
 
-  ChatPeersSettings settings_;
-  int meeting_ = 0;  // while meeting: how many peers "every peer" means
-  sim::GameSim sim_;
 };
 
 }  // namespace scramble::testing
