@@ -53,12 +53,23 @@ void AddRoundExtras(Object& hud) {
   AddOverlayChat();
   AddPauseMenu(hud);
 
+  for (const char* panel : {"EliminatedUI", "WinnerUI"}) {
+    if (Object* o = hud.FindChild(panel)) o->AddComponent<EnableCursor>();
+  }
+}
+
+void AddResultsExtras(Object& canvas) {
+  canvas.AddComponent<EnableCursor>();
+  AddChat(canvas, false);
+
+  // While the results show, the next round's sky is drawn (the sky lasts across scene loads)
+  // and a tip shows under the results. Drawing them here rather than in the round keeps the
+  // round's own random draws (the bots' among them) as they were.
   Object& sky = Object::Create("Sky");
   sky.AddComponent<RandomSkybox>().skyBox = {Sky("SkyMorning", {0.55f, 0.8f, 1, 1}), Sky("SkyNoon", {0.35f, 0.65f, 1, 1}),
                                              Sky("SkySunset", {1, 0.6f, 0.4f, 1}), Sky("SkyCandy", {1, 0.75f, 0.9f, 1})};
-
-  if (Object* pre = hud.FindChild("PreGameUI")) {
-    Object& tip = Object::Create("LoadingTip", pre);
+  if (Object* results = canvas.FindChild("ResultsScreen")) {
+    Object& tip = Object::Create("LoadingTip", results);
     tip.AddComponent<Text>().alignment = TextAnchor::MiddleCenter;
     tip.AddComponent<RandomText>().randomTexts = {
         "Tip: jump early at the gaps, the edge is slippery.",
@@ -68,14 +79,6 @@ void AddRoundExtras(Object& hud) {
         "Tip: the pause button has sensitivity and graphics settings.",
     };
   }
-  for (const char* panel : {"EliminatedUI", "WinnerUI"}) {
-    if (Object* o = hud.FindChild(panel)) o->AddComponent<EnableCursor>();
-  }
-}
-
-void AddResultsExtras(Object& canvas) {
-  canvas.AddComponent<EnableCursor>();
-  AddChat(canvas, false);
   if (Object* winner = canvas.FindChild("WinnerScreen")) {
     // Children of the winner screen start when it is first shown: the fanfare plays then.
     Object& fanfare = Object::Create("WinSound", winner);

@@ -5,11 +5,11 @@
 /// - Lobby ("MainScene"): a chat panel in the in-room panel (lines buffered for players who join
 ///   the room later) with its switch, the "LevelsButton" to the level select, and the cursor
 ///   released while the main menu shows.
-/// - Round ("Game"): a chat panel with its switch, the overlay chat, the pause button and menu, a
-///   random sky, a random loading tip on the pre-round panel, and the cursor released on the
-///   eliminated and winner panels.
-/// - Results ("Eliminated"): a chat panel with its switch, the win sound and a confetti burst that
-///   removes itself on the winner screen, the cursor released.
+/// - Round ("Game"): a chat panel with its switch, the overlay chat, the pause button and menu,
+///   and the cursor released on the eliminated and winner panels.
+/// - Results ("Eliminated"): a chat panel with its switch, a random sky for the coming round, a
+///   random tip under the results, the win sound and a confetti burst that removes itself on the
+///   winner screen, the cursor released.
 /// - Level select ("LevelSelect", appended to the build list): 80 level buttons locked beyond
 ///   "LevelPassed", and the way back to the lobby.
 

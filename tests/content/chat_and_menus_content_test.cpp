@@ -107,15 +107,11 @@ TEST(ChatThroughTheMatch, TheLogFollowsRoomRoundAndResultsAndIsEmptyBackInTheLob
   peers.RunFor(1);
   for (int i = 0; i < 2; ++i) {
     EXPECT_THAT(peers.Lines(i), ElementsAre("Ann: hi room")) << "round, peer " << i;
-    // The round carries the overlay chat on view 1, a sky and a loading tip.
+    // The round carries the overlay chat on view 1.
     peers.In(i, [] {
       const RoomChat* overlay = FindObjectOfType<RoomChat>();
       ASSERT_NE(overlay, nullptr);
       EXPECT_EQ(overlay->object().GetComponent<NetView>()->viewID(), 1);
-      EXPECT_TRUE(RenderSettings::skybox().has_value());
-      const Object* tip = Object::Find("HUD/PreGameUI/LoadingTip");
-      ASSERT_NE(tip, nullptr);
-      EXPECT_TRUE(tip->GetComponent<Text>()->text.starts_with("Tip: "));
     });
   }
   ASSERT_NO_FATAL_FAILURE(peers.Say(1, "<color=#000000>in the round"));
@@ -138,6 +134,15 @@ TEST(ChatThroughTheMatch, TheLogFollowsRoomRoundAndResultsAndIsEmptyBackInTheLob
   for (int i = 0; i < 2; ++i) {
     EXPECT_THAT(peers.Lines(i), ElementsAre("Ann: hi room", "<size=99>Bo: <color=#000000>in the round"))
         << "results, peer " << i;
+  }
+  // The results draw the coming round's sky and show a tip.
+  for (int i = 0; i < 2; ++i) {
+    peers.In(i, [] {
+      EXPECT_TRUE(RenderSettings::skybox().has_value());
+      const Object* tip = Object::Find("Canvas/ResultsScreen/LoadingTip");
+      ASSERT_NE(tip, nullptr);
+      EXPECT_TRUE(tip->GetComponent<Text>()->text.starts_with("Tip: "));
+    });
   }
   // The results holders show the tagged nickname as typed too, once they are placed.
   peers.RunFor(2);
