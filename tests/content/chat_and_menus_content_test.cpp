@@ -144,18 +144,16 @@ TEST(ChatThroughTheMatch, TheLogFollowsRoomRoundAndResultsAndIsEmptyBackInTheLob
       EXPECT_TRUE(tip->GetComponent<Text>()->text.starts_with("Tip: "));
     });
   }
-  // The results holders show the tagged nickname as typed too, once they are placed.
-  peers.RunFor(2);
-  peers.In(0, [] {
-    bool found = false;
+  // The results holders (or the winner screen) show the tagged nickname as typed too.
+  const auto taggedLabel = [] {
     for (Text* label : FindObjectsOfType<Text>()) {
-      if (label->text == GamePeers::kTaggedName) {
-        found = true;
-        EXPECT_EQ(label->displayedText(), GamePeers::kTaggedName);
-      }
+      if (label->text == GamePeers::kTaggedName) return label;
     }
-    EXPECT_TRUE(found) << "no results holder names peer 1";
-  });
+    return static_cast<Text*>(nullptr);
+  };
+  ASSERT_TRUE(peers.RunUntil([&] { return peers.In(0, taggedLabel) != nullptr; }, 20))
+      << "no label of the results names peer 1";
+  EXPECT_EQ(peers.In(0, [&] { return taggedLabel()->displayedText(); }), GamePeers::kTaggedName);
 
   ASSERT_TRUE(peers.RunUntilAll([](int) { return SceneManager::GetActiveScene().name != "Eliminated"; }, 60));
   if (peers.SceneOf(0) == "Game") {
