@@ -354,16 +354,29 @@ std::optional<MapTactics::Aim> MapTactics::Doors(const BotSense& sense) {
     }
   }
 
+  // Stuck in front of a wall (a crowd in the open door): try another door for a while.
+  if (p.z > bestWallZ_ + 0.3f || wall != progressWall_) {
+    bestWallZ_ = p.z;
+    progressAt_ = sense.time;
+    progressWall_ = wall;
+  }
+  if (sense.time - progressAt_ > 2.5f && choice >= 0) {
+    avoidDoor_ = choice;
+    avoidUntil_ = sense.time + 5;
+    progressAt_ = sense.time;
+    choice = -1;
+  }
+  auto avoided = [&](int d) { return d == avoidDoor_ && sense.time < avoidUntil_; };
   int nearestOpen = -1;
   for (int d = 0; d < n; ++d) {
-    if (open(d) && (nearestOpen < 0 || std::abs(doorX(d) - p.x) < std::abs(doorX(nearestOpen) - p.x))) nearestOpen = d;
+    if (open(d) && !avoided(d) && (nearestOpen < 0 || std::abs(doorX(d) - p.x) < std::abs(doorX(nearestOpen) - p.x))) nearestOpen = d;
   }
   if (nearestOpen >= 0) {
     choice = nearestOpen;
-  } else if (choice < 0 || solidDoors_.count({wall, choice})) {
+  } else if (choice < 0 || solidDoors_.count({wall, choice}) || avoided(choice)) {
     std::vector<int> untried;
     for (int d = 0; d < n; ++d) {
-      if (!solidDoors_.count({wall, d})) untried.push_back(d);
+      if (!solidDoors_.count({wall, d}) && !avoided(d)) untried.push_back(d);
     }
     if (untried.empty()) {
       for (int d = 0; d < n; ++d) solidDoors_.erase({wall, d});
@@ -380,8 +393,9 @@ std::optional<MapTactics::Aim> MapTactics::Doors(const BotSense& sense) {
   if (!charging_ && (backingOff_ || (std::abs(x - p.x) > 0.35f && dz < 3.0f))) {
     return Aim{Vector3(x, p.y, wallZ - 3.6f), 1, false};
   }
-  const bool jump = !charging_ && !isOpen && sense.grounded && dz < 1.6f + skill_.jumpLead * 0.6f && dz > 1.1f;
-  if (jump) {
+  // A closed door is jumped into; an open one is jumped through, over what is left of it.
+  const bool jump = !charging_ && sense.grounded && dz < 1.6f + skill_.jumpLead * 0.6f && dz > 1.1f;
+  if (jump && !isOpen) {
     charging_ = true;
     chargeDoor_ = choice;
     chargedAt_ = sense.time;

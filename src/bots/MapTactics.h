@@ -70,6 +70,11 @@ class MapTactics {
   bool charging_ = false;  // jumped at a closed door, waiting to see what it does
   int chargeDoor_ = -1;
   float chargedAt_ = 0;
+  // progress at the current wall; a door it gives up on for a while when stuck there
+  int progressWall_ = -1;
+  float bestWallZ_ = -1e9f, progressAt_ = 0;
+  int avoidDoor_ = -1;
+  float avoidUntil_ = -1;
 };
 
 }  // namespace scramble::bots

@@ -139,7 +139,7 @@ scramble::DashDoors& DoorRow(DashDoorsMap& map, Object& parent, const std::strin
       piece.AddComponent<MeshRenderer>(MeshShape::Box, look);
       piece.AddComponent<BoxCollider>();
       auto& body = piece.AddComponent<Rigidbody>();
-      body.SetMass(1);
+      body.SetMass(0.25f);  // light: a broken door's pieces fly clear of the way through
       body.SetKinematic(true);
       piece.AddComponent<DashDoor>();
     }

@@ -145,14 +145,15 @@ TEST_F(MapTacticsTest, AtAWallItLinesUpJumpsWithARunUpAndTriesAnotherDoorAfterAT
   ASSERT_TRUE(c.has_value());
   EXPECT_GT(std::abs(Heading(*c).x), 0.8f) << "sideways to another door";
 
-  // A door seen open is taken at once, without a jump.
+  // A door seen open is the way through for everybody.
   scramble::DashDoors& row = *map.DashDoors[0];
   row.doors[2]->GetChild(0)->GetComponent<DashDoor>()->touched = true;
-  MapTactics other(Quick());
-  c = other.Think(At({3, 0, 8.5f}));
-  ASSERT_TRUE(c.has_value());
-  EXPECT_GT(Heading(*c).z, 0.5f);
-  EXPECT_FALSE(c->jump);
+  for (int bot = 0; bot < 5; ++bot) {
+    MapTactics other(Quick());
+    c = other.Think(At({-3, 0, 5}));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_GT(Heading(*c).x, 0.5f) << "to the open door on the right";
+  }
 }
 
 // --- hex floor: a row of plates along x at y = 0 ----------------------------------------------
