@@ -30,7 +30,7 @@ void BuildSpinOut(Object& root) {
   SpawnGrid(root, rules, {0, 0, 4.5f});
 
   // A low arm turning about the middle.
-  Sweeper(root, "Sweeper", {0, 0, 0}, 10.5f, 0.1f, 0.6f, 60, {-0.7f, 0, 0});
+  Sweeper(root, "Sweeper", {0, 0, 0}, 10.5f, 0.1f, 0.6f, 60, {-0.3f, 0, 0});
 
   // Two balls swinging across the island's south side.
   Pendulums(root, "Pendulums", {{0, 8.2f, -5.5f}, {0, 8.2f, -8.5f}}, 7, 1.8f, {-1, 0.3f});
