@@ -160,6 +160,7 @@ TEST_F(OnlineTest, ADestroyedControllerDropsItsAnswer) {
 }
 
 TEST_F(OnlineTest, TheNewestControllerWins) {
+  const Ref<Object> older(services);  // reads empty once the older object is gone
   Object& other = Object::Create("Other");
   auto& newer = other.AddComponent<r_DatabaseController>();
   world.Step(frame);
@@ -168,7 +169,7 @@ TEST_F(OnlineTest, TheNewestControllerWins) {
   auto& newerBoard = other.AddComponent<r_HighscoreController>();
   world.Step(frame);
   EXPECT_EQ(r_HighscoreController::instance.get().get(), &newerBoard);
-  EXPECT_TRUE(services->isDestroying() || !r_FriendManager::instance.get()) << "a newer highscore controller takes the older one's whole object";
+  EXPECT_TRUE(!older || older->isDestroying() || !r_FriendManager::instance.get()) << "a newer highscore controller takes the older one's whole object";
 }
 
 TEST_F(OnlineTest, ANameChangeMovesThePlayerToANewAccount) {
