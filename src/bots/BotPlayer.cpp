@@ -46,6 +46,7 @@ bool BotPlayer::Waited(float& since, float seconds) {
 }
 
 void BotPlayer::Update() {
+  chat_.Update();
   const std::string scene = SceneManager::GetActiveScene().name;
   const bool inRoom = Room::InRoom();
   if (inRoom && !wasInRoom_) ++matchesStarted_;

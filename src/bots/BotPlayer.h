@@ -9,6 +9,7 @@
 /// trips the idle rule. It lives on an object kept across scene loads, one per world.
 
 #include "bots/BotObstacles.h"
+#include "bots/BotChat.h"
 #include "bots/BotSteering.h"
 #include "bots/MapTactics.h"
 #include "platform/engine.h"
@@ -44,6 +45,7 @@ class BotPlayer : public Component {
   bool Waited(float& since, float seconds);
 
   std::optional<BotSteering> steering_;
+  BotChat chat_;
   std::optional<MapTactics> tactics_;  // floors, doors and fruit of their own
   std::optional<BotObstacles> obstacles_;
   int matchesStarted_ = 0;

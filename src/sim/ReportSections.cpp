@@ -3,6 +3,7 @@
 #include "sim/HitsSection.h"
 #include "sim/ReportSection.h"
 #include "sim/RoomServiceSection.h"
+#include "sim/ChatSection.h"
 
 namespace scramble::sim {
 
@@ -15,6 +16,7 @@ ReportSections MakeReportSections() {
   sections.push_back(MakeEliminatedNamesSection());
   sections.push_back(MakeHitsSection());
   sections.push_back(MakeOnlineSection());
+  sections.push_back(MakeChatSection());
   return sections;
 }
 
