@@ -3,6 +3,8 @@
 #include "platform/engine.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -85,23 +87,57 @@ std::vector<float> SynthesiseClip(const std::string& name, float seconds) {
   return out;
 }
 
-SoundDevice::SoundDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "scramble: no audio device (%s); playing silent\n", SDL_GetError());
-    return;
+namespace {
+/// Keeps the audio libraries' own complaints (ALSA prints a dozen lines when a machine has no
+/// sound card) off standard error while the device is looked for: the client says it once.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
   }
-  SDL_AudioSpec want{};
-  want.freq = kSampleRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = 1024;
-  want.callback = [](void* self, Uint8* stream, int bytes) { Fill(self, stream, bytes); };
-  want.userdata = this;
-  SDL_AudioSpec got{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+    }
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+}  // namespace
+
+SoundDevice::SoundDevice() {
+  std::string problem;
+  {
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      problem = SDL_GetError();
+    } else {
+      SDL_AudioSpec want{};
+      want.freq = kSampleRate;
+      want.format = AUDIO_F32SYS;
+      want.channels = 1;
+      want.samples = 1024;
+      want.callback = [](void* self, Uint8* stream, int bytes) { Fill(self, stream, bytes); };
+      want.userdata = this;
+      SDL_AudioSpec got{};
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+      if (device_ == 0) {
+        problem = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      }
+    }
+  }
   if (device_ == 0) {
-    std::fprintf(stderr, "scramble: no audio device (%s); playing silent\n", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::fprintf(stderr, "scramble: no audio device (%s); playing silent\n", problem.c_str());
     return;
   }
   SDL_PauseAudioDevice(device_, 0);

@@ -211,4 +211,19 @@ TEST_F(PlayInAWindow, ResultsShowWhoIsLeftAndTheirNames) {
   EXPECT_GT(last.record["renderers"].get<int>(), 30) << "the cubes are not drawn";
 }
 
+TEST(PlayWithSound, WithoutASoundCardTheClientSaysSoOnceAndPlaysOn) {
+  const fs::path log = fs::path(SCRAMBLE_SCRATCH) / "play-sound.log";
+  const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 640x360x24' ") +
+                              SCRAMBLE_BINARY + " play --autopilot --bots 1 --seed 1 --quit-after 3 --width 640 --height 360 > " +
+                              log.string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto silent = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("no audio device") != std::string::npos; });
+  if (silent == 0) GTEST_SKIP() << "this machine has a sound device";
+  EXPECT_EQ(silent, 1);
+  EXPECT_EQ(lines.size(), 1u) << "the audio libraries' own complaints reached the terminal";
+}
+
 }  // namespace
