@@ -5,6 +5,7 @@
 namespace scramble {
 
 void DisplayPlayerName::Update() {
+  if (!world().presented()) return;  // no one sees the label
   if (Object* cam = camT.get()) {
     Object& label = object();
     label.LookAt(cam->position());

@@ -1,7 +1,8 @@
 #pragma once
 /// What the avatar's ground probe tells the floors under it.
 ///
-/// Every avatar copy casts a short ray down each frame (`PlayerNetManager`). A floor piece whose
+/// Every avatar copy casts a short ray down (`PlayerNetManager`): the owner's copy each frame, a
+/// remote copy each time it has moved a fifth of a unit and every few frames while it stands. A floor piece whose
 /// object is tagged "Tile" hears about it through `WalkoverTile` on its own object; a plate
 /// tagged "Hex" is reported by its object name to the map's hex-floor controller, the scene's
 /// `HexWalkoverFloor`. The floor maps implement these next to `Component`, so the probe reaches
@@ -15,7 +16,7 @@ namespace scramble {
 class WalkoverTile {
  public:
   virtual ~WalkoverTile() = default;
-  /// An avatar is over this piece in this frame; called every frame while it stays there.
+  /// An avatar is over this piece in this frame; called again and again while it stays there.
   virtual void OnWalkover() = 0;
 };
 

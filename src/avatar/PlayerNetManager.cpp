@@ -44,8 +44,10 @@ void PlayerNetManager::Awake() {
       if (Component* c = owned.get()) Destroy(c);
     }
     if (self.childCount() > 1) Destroy(self.GetChild(1));
-    // A remote copy goes only where the stream puts it and barely gets in anyone's way.
-    if (auto* body = GetComponent<Rigidbody>()) body->SetConstraints(RigidbodyConstraints::FreezeAll);
+    // A remote copy goes only where the stream puts it and barely gets in anyone's way: a
+    // kinematic stand-in that the local avatar bumps into, that fruit hits and that door
+    // pieces feel, but that never touches the level or the other copies.
+    if (auto* body = GetComponent<Rigidbody>()) body->SetStandIn(true);
     if (auto* capsule = GetComponent<CapsuleCollider>()) capsule->SetRadius(kRemoteCapsuleRadius);
     return;
   }
@@ -72,9 +74,17 @@ void PlayerNetManager::Start() {
 }
 
 void PlayerNetManager::Update() {
-  Probe();
+  const bool mine = IsMine();
+  if (mine) {
+    Probe();
+  } else if (++framesSinceProbe_ >= kRemoteProbeFrames ||
+             SqrMagnitude(object().position() - lastProbePos_) >= kRemoteProbeStride * kRemoteProbeStride) {
+    framesSinceProbe_ = 0;
+    lastProbePos_ = object().position();
+    Probe();
+  }
   const float now = Time::time();
-  if (IsMine()) {
+  if (mine) {
     if (hitSound && now - lastTimeHit >= kFlagHold) hitSound = false;
     if (jumpSound && now - lastTimeJump >= kFlagHold) jumpSound = false;
     return;

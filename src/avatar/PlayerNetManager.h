@@ -67,6 +67,13 @@ class PlayerNetManager : public Component, public NetObserved {
   /// The probe starts this far above the avatar's position and reaches this far down.
   static constexpr float kProbeLift = 1;
   static constexpr float kProbeLength = 1.3f;
+  /// A remote copy probes again once it has moved this far since its last probe (less than
+  /// the narrowest floor piece, so a copy crossing a floor is seen over every piece on its
+  /// way), and at least every `kRemoteProbeFrames` frames while it stands still (floors that
+  /// come back see a copy still standing there). The owner's copy probes every frame: the
+  /// platforms that carry it read `standingPlatform`.
+  static constexpr float kRemoteProbeStride = 0.2f;
+  static constexpr int kRemoteProbeFrames = 5;
   /// How long the owner keeps a hit or jump flag raised, seconds.
   static constexpr float kFlagHold = 0.5f;
   /// Shortest time between two hit or two jump sounds of a remote copy, seconds.
@@ -97,6 +104,8 @@ class PlayerNetManager : public Component, public NetObserved {
   bool IsMine() const;
 
   bool loggedBadStream_ = false;
+  Vector3 lastProbePos_{0, 0, 0};
+  int framesSinceProbe_ = kRemoteProbeFrames;  // the first frame probes
 };
 
 }  // namespace scramble

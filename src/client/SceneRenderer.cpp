@@ -418,6 +418,7 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, F
 void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
+  World::Current().SetPresented(true);  // from now on its purely visual work is done
   const std::vector<Camera*> cameras = Camera::allCameras();
   Camera* camera = cameras.empty() ? nullptr : cameras.back();
   hadCamera_ = camera != nullptr;

@@ -99,6 +99,8 @@ void World::OpenURL(std::string url) {
 }
 const std::vector<std::string>& World::openedUrls() const { return impl_->openedUrls; }
 bool World::quitRequested() const { return impl_->quit; }
+bool World::presented() const { return impl_->presented; }
+void World::SetPresented(bool presented) { impl_->presented = presented; }
 
 void World::Quit() {
   Scope scope(*this);

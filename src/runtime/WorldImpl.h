@@ -146,6 +146,7 @@ struct WorldImpl {
   std::uint64_t seq = 0;
   std::vector<std::string> openedUrls;
   bool quit = false;
+  bool presented = false;
 
   // --- lifecycle (World.cpp / Lifecycle.cpp) ---
   void Activate(Component& c);

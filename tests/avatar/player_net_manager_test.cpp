@@ -41,13 +41,15 @@ TEST(AvatarCopies, OnlyTheOwnersCopyKeepsTheMovementControllerTheInputAndTheCame
         EXPECT_EQ(avatar->GetComponent<PlayerInput>() != nullptr, mine);
         EXPECT_EQ(avatar->FindChild("CameraRig") != nullptr, mine);
         const float radius = avatar->GetComponent<CapsuleCollider>()->radius();
-        const auto constraints = avatar->GetComponent<Rigidbody>()->constraints();
+        const Rigidbody* body = avatar->GetComponent<Rigidbody>();
         if (mine) {
           EXPECT_FLOAT_EQ(radius, 0.5f);
-          EXPECT_EQ(constraints, RigidbodyConstraints::FreezeRotation);
+          EXPECT_EQ(body->constraints(), RigidbodyConstraints::FreezeRotation);
+          EXPECT_FALSE(body->isKinematic());
         } else {
           EXPECT_FLOAT_EQ(radius, PlayerNetManager::kRemoteCapsuleRadius);
-          EXPECT_EQ(constraints, RigidbodyConstraints::FreezeAll);
+          EXPECT_TRUE(body->isStandIn());
+          EXPECT_TRUE(body->isKinematic());
         }
       });
     }
@@ -366,7 +368,8 @@ TEST(GroundProbe, EveryPeerTellsTheFloorWhichPieceEachAvatarStandsOn) {
     sim.In(i, [&] {
       auto* tile = FindObjectOfType<CountingTile>();
       ASSERT_NE(tile, nullptr);
-      EXPECT_GT(tile->walkovers, 10) << "peer " << i;
+      // The owner probes every frame; a copy standing still every few frames.
+      EXPECT_GT(tile->walkovers, i == 0 ? 10 : 25 / PlayerNetManager::kRemoteProbeFrames) << "peer " << i;
       Object* avatar = AvatarSim::AvatarOf(sim.player(0));
       EXPECT_EQ(avatar->GetComponent<PlayerNetManager>()->standingPlatform.get(), &tile->object());
     });
@@ -385,6 +388,7 @@ TEST(GroundProbe, EveryPeerTellsTheFloorWhichPieceEachAvatarStandsOn) {
 
 TEST(NameLabel, TurnsAboutTheVerticalAxisOnlyToFaceTheLocalCamera) {
   AvatarSim sim({.players = 2});
+  sim.peer(1).SetPresented(true);  // as a window drawing peer 1 would
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
   sim.RunFor(0.2);
   sim.In(1, [&] {
@@ -400,6 +404,18 @@ TEST(NameLabel, TurnsAboutTheVerticalAxisOnlyToFaceTheLocalCamera) {
     toCamera.y = 0;
     const float yaw = std::atan2(toCamera.x, toCamera.z) * kRad2Deg;
     EXPECT_NEAR(DeltaAngle(e.y, yaw), 0, 0.5f);
+  });
+}
+
+TEST(NameLabel, StaysAsItIsInAWorldThatNothingDraws) {
+  AvatarSim sim({.players = 2});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  Quaternion before;
+  sim.In(1, [&] { before = AvatarSim::AvatarOf(sim.player(0))->GetComponentInChildren<Text>()->object().localRotation(); });
+  sim.RunFor(0.5);
+  sim.In(1, [&] {
+    const Quaternion after = AvatarSim::AvatarOf(sim.player(0))->GetComponentInChildren<Text>()->object().localRotation();
+    EXPECT_EQ(before, after);
   });
 }
 

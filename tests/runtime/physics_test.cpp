@@ -124,6 +124,35 @@ TEST_F(Bodies, AKinematicBodyFollowsItsObjectAndMovePositionAndPushesDynamicBodi
   EXPECT_THAT(pusher.position(), Near(Vector3(-10, 0.5f, 0), 1e-5f));
 }
 
+TEST_F(Bodies, AStandInTouchesOnlyBodiesAndItsContactWithAKinematicBodyCounts) {
+  // Each stand-in overlaps the static floor, a static wall, a dynamic crate, a kinematic
+  // door piece, the other stand-in and a trigger: only the crate and the door piece touch it.
+  Floor(0);
+  StaticBox("wall", Vector3(0, 1, 0), Vector3(0.2f, 2, 0.2f));
+  TriggerBox("zone", Vector3(0, 1, 0), Vector3(3, 2, 3));
+  Object& a = BoxBody("a", Vector3(0, 0.4f, 0), Vector3(1));
+  Object& b = BoxBody("b", Vector3(0.5f, 0.4f, 0), Vector3(1));
+  for (Object* s : {&a, &b}) s->GetComponent<Rigidbody>()->SetStandIn(true);
+  Object& door = BoxBody("door", Vector3(0, 1.2f, 0.8f), Vector3(1, 1, 0.8f));
+  door.GetComponent<Rigidbody>()->SetKinematic(true);
+  Object& crate = BoxBody("crate", Vector3(0, 1.2f, -0.8f), Vector3(1, 1, 0.8f));
+  crate.GetComponent<Rigidbody>()->SetUseGravity(false);
+  Probe(a, "a");
+  Probe(door, "door");
+  Run(2);
+  EXPECT_TRUE(a.GetComponent<Rigidbody>()->isKinematic());
+  EXPECT_THAT(journal, UnorderedElementsAre("a.CollisionEnter(door)", "a.CollisionEnter(crate)",
+                                            "door.CollisionEnter(a)", "door.CollisionEnter(b)",
+                                            "door.TriggerEnter(zone)"));
+  EXPECT_THAT(a.position(), Near(Vector3(0, 0.4f, 0), 1e-5f)) << "nothing moves a stand-in";
+
+  // Made dynamic, it is an ordinary body again: it lands on the floor.
+  a.GetComponent<Rigidbody>()->SetKinematic(false);
+  EXPECT_FALSE(a.GetComponent<Rigidbody>()->isStandIn());
+  Seconds(1);
+  EXPECT_GT(a.position().y, 0.45f) << "held up by the floor";
+}
+
 TEST_F(Bodies, SwitchingOffKinematicLetsABodyFallAndTakesAnImpulseGivenInTheSameFrame) {
   Object& piece = BoxBody("piece", Vector3(0, 5, 0), Vector3(1), 2);
   Rigidbody& rb = *piece.GetComponent<Rigidbody>();

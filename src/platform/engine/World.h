@@ -165,6 +165,12 @@ class World {
   void Quit();
   bool quitRequested() const;
 
+  /// Whether something draws this world (a window's renderer says so when it draws it). Work
+  /// that only changes how the world looks to a camera (labels turned to face it and the like)
+  /// is skipped in a world that nothing draws, as in a simulated match's peers.
+  bool presented() const;
+  void SetPresented(bool presented);
+
   // --- services and class-wide values --------------------------------------------------------
   template <class T>
   T& Service() {

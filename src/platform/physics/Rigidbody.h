@@ -58,7 +58,15 @@ class Rigidbody : public Component {
   void SetMass(float mass);
 
   bool isKinematic() const { return kinematic_; }
+  /// Making a body dynamic also ends its being a stand-in.
   void SetKinematic(bool kinematic);
+
+  /// A stand-in is a kinematic body that shows something moved elsewhere (another peer's
+  /// avatar). It touches only bodies, dynamic or kinematic: never static colliders, triggers
+  /// that ride on bodies, or other stand-ins. Its contacts with kinematic bodies are reported
+  /// (to both sides), which ordinary kinematic pairs are not. Setting it makes the body kinematic.
+  bool isStandIn() const { return standIn_; }
+  void SetStandIn(bool standIn);
 
   bool useGravity() const { return useGravity_; }
   void SetUseGravity(bool use);
@@ -101,6 +109,7 @@ class Rigidbody : public Component {
 
   float mass_ = 1.0f;
   bool kinematic_ = false;
+  bool standIn_ = false;
   bool useGravity_ = true;
   RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
   float drag_ = 0.0f;

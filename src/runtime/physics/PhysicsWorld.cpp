@@ -79,11 +79,20 @@ struct RayCandidates : btBroadphaseRayCallback {
   std::function<void(btCollisionObject*)> test_;
 };
 
+/// Bullet's default pools hold 4096 manifolds and 4096 pair algorithms (4.4 MB a world). A
+/// round's world has a few hundred pairs at most; beyond the pools Bullet takes from the heap.
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(World& world)
     : world_(world),
-      config_(std::make_unique<btDefaultCollisionConfiguration>()),
+      config_(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
@@ -416,7 +425,12 @@ void PhysicsWorld::RebuildBody(BodyProxy& b) {
     body.setCcdMotionThreshold(0);
   }
 
-  dynamics_->addRigidBody(&body, detail::kGroupBody, detail::kGroupStatic | detail::kGroupBody);
+  if (rb.standIn_) {
+    dynamics_->addRigidBody(&body, detail::kGroupStandIn, detail::kGroupBody);
+  } else {
+    dynamics_->addRigidBody(&body, detail::kGroupBody,
+                            detail::kGroupStatic | detail::kGroupBody | detail::kGroupStandIn);
+  }
   body.setGravity(rb.useGravity_ && !rb.kinematic_ ? ToBt(gravity_) : btVector3(0, 0, 0));
   body.forceActivationState(DISABLE_DEACTIVATION);
   b.inWorld = true;
@@ -621,7 +635,9 @@ void PhysicsWorld::CollectContacts() {
         remember(*b, pt.getPositionWorldOnB(), -pt.m_normalWorldOnB);
         bool dynamicA = a->body && !a->body->rigidbody->kinematic_;
         bool dynamicB = b->body && !b->body->rigidbody->kinematic_;
-        if (!dynamicA && !dynamicB) continue;
+        // A stand-in pairs with bodies alone; its contact with a kinematic body counts.
+        bool standIn = (a->body && a->body->rigidbody->standIn_) || (b->body && b->body->rigidbody->standIn_);
+        if (!dynamicA && !dynamicB && !standIn) continue;
       }
       tracker_.AddPoint(*a, *b, trigger ? Kind::Trigger : Kind::Collision, pt.getPositionWorldOnA(),
                         pt.getPositionWorldOnB(), pt.m_normalWorldOnB, distance, ContactVelocity(*a),

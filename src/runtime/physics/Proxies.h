@@ -18,8 +18,9 @@ struct BodyProxy;
 /// Tags stored in btCollisionObject::userIndex to tell what its user pointer is.
 enum ProxyTag : int { kTagNone = 0, kTagCollider = 1, kTagBody = 2 };
 
-/// Broadphase groups: static colliders never pair with each other.
-enum FilterGroup : int { kGroupStatic = 1, kGroupBody = 2 };
+/// Broadphase groups: static colliders never pair with each other; stand-in bodies pair only
+/// with ordinary bodies (not with static colliders, body triggers or each other).
+enum FilterGroup : int { kGroupStatic = 1, kGroupBody = 2, kGroupStandIn = 4 };
 
 struct ColliderProxy {
   Collider* collider = nullptr;  // valid while registered

@@ -41,6 +41,14 @@ void Rigidbody::SetMass(float mass) {
 void Rigidbody::SetKinematic(bool kinematic) {
   if (kinematic == kinematic_) return;
   kinematic_ = kinematic;
+  if (!kinematic) standIn_ = false;
+  if (proxy_) PhysicsWorld::Of(world()).Invalidate(*this);
+}
+
+void Rigidbody::SetStandIn(bool standIn) {
+  if (standIn == standIn_ && (!standIn || kinematic_)) return;
+  standIn_ = standIn;
+  if (standIn) kinematic_ = true;
   if (proxy_) PhysicsWorld::Of(world()).Invalidate(*this);
 }
 
