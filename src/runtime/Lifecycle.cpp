@@ -186,7 +186,7 @@ void WorldImpl::DestroyComponentNow(Component& c) {
     if (it->get() == &c) {
       std::unique_ptr<Component> owned = std::move(*it);
       o.components_.erase(it);
-      HierarchyChanged();
+      ComponentChanged(*owned);
       return;
     }
   }
@@ -205,7 +205,7 @@ std::unique_ptr<Object> WorldImpl::Detach(Object& o) {
     if (it->get() == &o) {
       std::unique_ptr<Object> owned = std::move(*it);
       list->erase(it);
-      HierarchyChanged();
+      SubtreeChanged(*owned);
       owned->parent_ = nullptr;
       return owned;
     }

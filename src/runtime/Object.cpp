@@ -21,7 +21,7 @@ Object& Object::Create(std::string name, Object* parent) {
     o.parent_ = parent;
     o.inert_ = parent->inert_;
     parent->children_.push_back(std::move(owned));
-    w.HierarchyChanged();
+    w.EmptyObjectAdded();
   } else if (w.buildingPrototype > 0) {
     o.inert_ = true;
     w.prototypeStrays.push_back(std::move(owned));
@@ -43,7 +43,7 @@ void Object::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool before = activeInHierarchy();
   activeSelf_ = active;
-  world_->impl().HierarchyChanged();
+  world_->impl().SubtreeChanged(*this);
   bool after = activeInHierarchy();
   if (before != after) world_->impl().OnHierarchyActiveChanged(*this, after);
 }
@@ -76,7 +76,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
   if (parent) {
     parent_ = parent;
     parent->children_.push_back(std::move(owned));
-    w.HierarchyChanged();
+    w.SubtreeChanged(*this);
   } else {
     // A detached child stays in the scene it was in.
     w.AddRoot(std::move(owned), sceneHandle);
@@ -207,7 +207,7 @@ void Object::Attach(std::unique_ptr<Component> component) {
   components_.push_back(std::move(component));
   if (inert_) return;
   WorldImpl& w = world_->impl();
-  w.HierarchyChanged();
+  w.ComponentChanged(c);
   if (w.buildDepth > 0) {
     c.pendingAwake_ = true;
     w.pendingAwake.emplace_back(&c);
@@ -329,18 +329,68 @@ const std::vector<Component*>& detail::ActiveComponentsWhere(const std::type_inf
                                                              bool (*matches)(Component*)) {
   WorldImpl& w = World::Current().impl();
   WorldImpl::FoundByType& entry = w.foundByType[std::type_index(key)];
-  if (entry.version != w.hierarchyVersion) {
+  if (!entry.valid) {
+    entry.matches = matches;
     entry.items.clear();
     VisitLoaded(w, [&](Object& o) {
       for (std::size_t i = 0; i < o.componentCount(); ++i) {
         Component* c = o.GetComponentAt(i);
-        if (matches(c)) entry.items.push_back(c);
+        if (entry.Matches(*c)) entry.items.push_back(c);
       }
       return false;
     });
-    entry.version = w.hierarchyVersion;
+    entry.valid = true;
   }
   return entry.items;
+}
+
+bool WorldImpl::FoundByType::Matches(Component& c) {
+  const std::type_info* kind = &typeid(c);
+  for (const auto& [known, match] : classes) {
+    if (known == kind) return match;
+  }
+  const bool match = matches(&c);
+  classes.emplace_back(kind, match);
+  return match;
+}
+
+namespace {
+void CollectClasses(Object& o, std::vector<Component*>& samples) {
+  for (std::size_t i = 0; i < o.componentCount(); ++i) {
+    Component* c = o.GetComponentAt(i);
+    const std::type_info& kind = typeid(*c);
+    bool seen = false;
+    for (Component* s : samples) seen = seen || typeid(*s) == kind;
+    if (!seen) samples.push_back(c);
+  }
+  for (std::size_t i = 0; i < o.childCount(); ++i) CollectClasses(*o.GetChild(i), samples);
+}
+}  // namespace
+
+void WorldImpl::SubtreeChanged(Object& root) {
+  ++hierarchyVersion;
+  std::vector<Component*> samples;  // one component of each class in the subtree
+  bool collected = false;
+  for (auto& [key, entry] : foundByType) {
+    if (!entry.valid) continue;
+    if (!collected) {
+      CollectClasses(root, samples);
+      collected = true;
+    }
+    for (Component* c : samples) {
+      if (entry.Matches(*c)) {
+        entry.valid = false;
+        break;
+      }
+    }
+  }
+}
+
+void WorldImpl::ComponentChanged(Component& c) {
+  ++hierarchyVersion;
+  for (auto& [key, entry] : foundByType) {
+    if (entry.valid && entry.Matches(c)) entry.valid = false;
+  }
 }
 
 std::vector<Component*> detail::ActiveComponents() {

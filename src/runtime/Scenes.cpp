@@ -17,8 +17,9 @@ void WorldImpl::AddRoot(std::unique_ptr<Object> o, int sceneHandle) {
   if (!rec) rec = &active;
   o->parent_ = nullptr;
   o->sceneHandle_ = rec->scene.handle;
+  Object& root = *o;
   rec->roots.push_back(std::move(o));
-  HierarchyChanged();
+  SubtreeChanged(root);
 }
 
 void WorldImpl::LoadPendingScene() {

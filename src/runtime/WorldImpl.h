@@ -134,14 +134,31 @@ struct WorldImpl {
   bool invokesEnded = false;  // some record was cancelled or done: prune `invokes`
 
   // Finds by type: results kept until the hierarchy changes.
+  /// The components of one find by type, kept until a change touches a component of that type.
   struct FoundByType {
-    std::uint64_t version = ~0ull;
+    bool valid = false;
+    bool (*matches)(Component*) = nullptr;
     std::vector<Component*> items;
+    /// Whether components of a concrete class match (the answer depends on the class alone).
+    std::vector<std::pair<const std::type_info*, bool>> classes;
+    bool Matches(Component& c);
   };
+  /// Goes up with every change of the hierarchy (objects or components added, removed, shown,
+  /// hidden or moved), for caches of its own kind.
   std::uint64_t hierarchyVersion = 0;
   std::unordered_map<std::type_index, FoundByType> foundByType;
-  /// Objects or components were added, removed, shown, hidden or moved in the hierarchy.
-  void HierarchyChanged() { ++hierarchyVersion; }
+  /// Any part of the hierarchy may have changed: every find starts again.
+  void HierarchyChanged() {
+    ++hierarchyVersion;
+    for (auto& [key, entry] : foundByType) entry.valid = false;
+  }
+  /// `root` and its descendants were added, removed, shown, hidden or moved: the finds whose
+  /// type one of their components has start again; the others still hold (their order too).
+  void SubtreeChanged(Object& root);
+  /// A component was added to or removed from a loaded object.
+  void ComponentChanged(Component& c);
+  /// An object without components was added.
+  void EmptyObjectAdded() { ++hierarchyVersion; }
 
   std::uint64_t seq = 0;
   std::vector<std::string> openedUrls;
