@@ -44,6 +44,13 @@ Routine SpawnFruits::Launch() {
   }
 }
 
+void SpawnFruits::Refused(const std::string& line) {
+  // A master that keeps sending bad launches must not flood the log either.
+  ++refused_;
+  if (refused_ <= kLoggedRefusals) Debug::LogError(line);
+  if (refused_ == kLoggedRefusals) Debug::LogError("SpawnFruit: further refused launches of this round are not logged");
+}
+
 bool SpawnFruits::Acceptable(const ByteArray& kinds, const ByteArray& points) {
   std::string fault;
   if (kinds.size() != points.size()) {
@@ -61,7 +68,7 @@ bool SpawnFruits::Acceptable(const ByteArray& kinds, const ByteArray& points) {
     }
   }
   if (fault.empty()) return true;
-  Debug::LogError("SpawnFruit: " + fault + " on this map: launch ignored");
+  Refused("SpawnFruit: " + fault + " on this map: launch ignored");
   return false;
 }
 
@@ -75,8 +82,8 @@ std::vector<Object*> SpawnFruits::LiveFruits() {
 void SpawnFruits::SpawnFruit(const ByteArray& kinds, const ByteArray& points) {
   if (!Acceptable(kinds, points)) return;
   if (LiveFruits().size() + kinds.size() > kMaxLiveFruits) {
-    Debug::LogError("SpawnFruit: " + std::to_string(fruits_.size()) +
-                    " fruits are still flying, the most this peer keeps: launch ignored");
+    Refused("SpawnFruit: " + std::to_string(fruits_.size()) +
+            " fruits are still flying, the most this peer keeps: launch ignored");
     return;
   }
   for (std::size_t i = 0; i < kinds.size(); ++i) {

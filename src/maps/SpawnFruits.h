@@ -11,7 +11,7 @@
 ///
 /// Launch data from the master is checked before use: lists of unequal lengths, more fruits
 /// than launch points, or indices outside the map's kinds or points are ignored with a log
-/// line. At most `kMaxLiveFruits` fruits exist at once on a peer; further launches wait until
+/// line (the first `kLoggedRefusals` of a round). At most `kMaxLiveFruits` fruits exist at once on a peer; further launches wait until
 /// kill volumes have removed some.
 
 #include "match/RoundMapHooks.h"
@@ -19,6 +19,7 @@
 #include "platform/engine.h"
 #include "platform/room.h"
 
+#include <string>
 #include <vector>
 
 namespace scramble {
@@ -26,6 +27,8 @@ namespace scramble {
 class SpawnFruits : public Component, public FruitLauncher {
  public:
   static constexpr std::size_t kMaxLiveFruits = 160;
+  /// Refused launches logged per round; the rest are refused silently.
+  static constexpr int kLoggedRefusals = 20;
 
   // --- editor values -----------------------------------------------------------------------
   std::vector<Template> fruitTemplates;        ///< the kinds of fruit (at most 256)
@@ -53,8 +56,10 @@ class SpawnFruits : public Component, public FruitLauncher {
  private:
   Routine Launch();
   bool Acceptable(const ByteArray& kinds, const ByteArray& points);
+  void Refused(const std::string& line);
 
   std::vector<Ref<Object>> fruits_;
+  int refused_ = 0;
 };
 
 }  // namespace scramble

@@ -197,6 +197,17 @@ TEST(FruitRainRound, APeerKeepsABoundedNumberOfFruits) {
     EXPECT_EQ(Launcher()->LiveFruits().size(), SpawnFruits::kMaxLiveFruits);
   });
   EXPECT_TRUE(sim.Logged(0, "fruits are still flying"));
+
+  // A master that keeps sending refused launches fills the log only so far.
+  auto logged = [&] {
+    int n = 0;
+    for (const auto& line : sim.peer(0).log().lines()) n += line.text.find("SpawnFruit:") != std::string::npos ? 1 : 0;
+    return n;
+  };
+  sim.In(0, [] {
+    for (int k = 0; k < 1000; ++k) Launcher()->SpawnFruit({0}, {9});
+  });
+  EXPECT_EQ(logged(), SpawnFruits::kLoggedRefusals + 1);
 }
 
 }  // namespace
