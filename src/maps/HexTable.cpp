@@ -41,12 +41,23 @@ void HexTable::OnWalkedOver(std::string_view name) {
   OnWalkedOver(index);
 }
 
+bool HexTable::Marked(int index) const {
+  return static_cast<std::size_t>(index) < marked_.size() && marked_[static_cast<std::size_t>(index)];
+}
+
+void HexTable::SetMarked(int index, bool marked) {
+  if (marked_.size() < hexs.size()) marked_.resize(hexs.size(), false);
+  marked_[static_cast<std::size_t>(index)] = marked;
+}
+
 void HexTable::OnWalkedOver(int index) {
   if (index < 0 || index >= static_cast<int>(hexs.size())) return;
-  if (std::find(walkedOver.begin(), walkedOver.end(), index) != walkedOver.end()) return;
+  // Every avatar copy reports every frame: the check is a flag per plate, kept with the list.
+  if (Marked(index)) return;
   Collider* plate = hexs[index].get();
   if (!plate) return;  // already gone
   walkedOver.push_back(index);
+  SetMarked(index, true);
   if (reusable) {
     StartCoroutine(Reuse(index));
     return;
@@ -72,13 +83,14 @@ Routine HexTable::Reuse(int index) {
     c->SetEnabled(true);
   }
   std::erase(walkedOver, index);
+  SetMarked(index, false);
 }
 
 bool HexTable::IsIntact(int index) const {
   if (index < 0 || index >= static_cast<int>(hexs.size())) return false;
   const Collider* plate = hexs[index].get();
   if (!plate || !plate->enabled() || plate->object().isDestroying()) return false;
-  return std::find(walkedOver.begin(), walkedOver.end(), index) == walkedOver.end();
+  return !Marked(index);
 }
 
 }  // namespace scramble

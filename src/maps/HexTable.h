@@ -54,7 +54,11 @@ class HexTable : public Component, public HexWalkoverFloor {
 
  private:
   Routine Reuse(int index);
+  bool Marked(int index) const;
+  void SetMarked(int index, bool marked);
   static bool LocalPlayerReady();
+
+  std::vector<bool> marked_;  // per plate: in `walkedOver`
 };
 
 }  // namespace scramble
