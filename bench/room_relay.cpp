@@ -57,6 +57,11 @@ class Load {
     settings.log = [](std::string_view) {};
     settings.maxRooms = static_cast<std::uint32_t>(rooms + 10);
     std::size_t total = static_cast<std::size_t>(rooms) * kPlayersPerRoom;
+    // Every bot connects from loopback: one address for the per-address limits.
+    settings.maxConnections = static_cast<std::uint32_t>(total + 16);
+    settings.maxConnectionsPerAddress = settings.maxConnections;
+    settings.connectsPerSecondPerAddress = 1e6;
+    settings.connectBurstPerAddress = 1e6;
     host_ = std::make_unique<EnetServerHost>(
         0,
         [&](ServerLink& link) {

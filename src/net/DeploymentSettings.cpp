@@ -114,7 +114,15 @@ std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text,
               ReadNumber(*server, "byteBurst", s.byteBurst, 1024, 1e9, error) &&
               ReadNumber(*server, "strikesPerSecond", s.strikesPerSecond, 0, 1e6, error) &&
               ReadNumber(*server, "strikeBurst", s.strikeBurst, 1, 1e6, error) &&
-              ReadNumber(*server, "refusalsPerSecond", s.refusalsPerSecond, 0, 1e6, error);
+              ReadNumber(*server, "refusalsPerSecond", s.refusalsPerSecond, 0, 1e6, error) &&
+              ReadNumber(*server, "maxConnections", s.maxConnections, 1, 4000, error) &&
+              ReadNumber(*server, "maxConnectionsPerAddress", s.maxConnectionsPerAddress, 1, 4000, error) &&
+              ReadNumber(*server, "connectsPerSecondPerAddress", s.connectsPerSecondPerAddress, 0.01, 1e6, error) &&
+              ReadNumber(*server, "connectBurstPerAddress", s.connectBurstPerAddress, 1, 1e6, error) &&
+              ReadNumber(*server, "lobbyIdleLimit", s.lobbyIdleLimit, 1, 86400, error) &&
+              ReadNumber(*server, "lobbyEvictAfter", s.lobbyEvictAfter, 0, 86400, error) &&
+              ReadNumber(*server, "logLinesPerSecond", s.logLinesPerSecond, 0, 1e6, error) &&
+              ReadNumber(*server, "logBurst", s.logBurst, 1, 1e6, error);
     if (!ok) return std::nullopt;
     if (s.dropAfter <= s.inactiveAfter) {
       error = "roomService.server.dropAfter must be longer than inactiveAfter";

@@ -1,7 +1,10 @@
 #include "net/EnetTransport.h"
 
+#include "net/Messages.h"
+
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -16,6 +19,8 @@ namespace {
 constexpr std::uint8_t kReliableChannel = 0;
 constexpr std::uint8_t kUnreliableChannel = 1;
 constexpr std::size_t kChannels = 2;
+// Messages a connection may have arrived or in reassembly before the host hands them over.
+constexpr std::size_t kMaxWaitingMessages = 2;
 
 void InitializeEnet() {
   static std::once_flag once;
@@ -105,7 +110,7 @@ struct EnetServerHost::Impl : ServerLink {
         ConnectionId id = nextId++;
         peers[id] = e.peer;
         e.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
-        handler->OnConnected(id, Now());
+        handler->OnConnectedFrom(id, ENET_NET_TO_HOST_32(e.peer->address.host), Now());
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
@@ -133,17 +138,24 @@ struct EnetServerHost::Impl : ServerLink {
   }
 };
 
-EnetServerHost::EnetServerHost(std::uint16_t port, const HandlerFactory& make, std::size_t maxConnections)
+EnetServerHost::EnetServerHost(std::uint16_t port, const HandlerFactory& make, std::size_t maxConnections,
+                               std::size_t connectionsPerAddress)
     : impl_(std::make_unique<Impl>()) {
   InitializeEnet();
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = port;
-  impl_->host = enet_host_create(&address, maxConnections, kChannels, 0, 0);
+  impl_->host = enet_host_create(&address, std::min<std::size_t>(maxConnections, kMaxHostPeers), kChannels, 0, 0);
   if (!impl_->host) {
     impl_->error = "cannot bind UDP port " + std::to_string(port);
     return;
   }
+  // What a client can make the server hold before a message is whole: ENet's defaults (32 MB
+  // per packet and of waiting data) would let a few held-back fragments pin gigabytes.
+  impl_->host->maximumPacketSize = kMaxClientMessageBytes;
+  impl_->host->maximumWaitingData = kMaxWaitingMessages * kMaxClientMessageBytes;
+  // Half-open connections count too, so a connect flood from one address holds few slots.
+  if (connectionsPerAddress > 0) impl_->host->duplicatePeers = std::min<std::size_t>(connectionsPerAddress, kMaxHostPeers);
   ENetAddress bound{};
   if (enet_socket_get_address(impl_->host->socket, &bound) == 0) impl_->port = bound.port;
   impl_->handler = make(*impl_);
@@ -163,6 +175,13 @@ std::uint16_t EnetServerHost::port() const { return impl_->port; }
 ServerHandler& EnetServerHost::handler() { return *impl_->handler; }
 double EnetServerHost::Now() const { return impl_->Now(); }
 const EnetServerHost::Stats& EnetServerHost::stats() const { return impl_->stats; }
+
+std::size_t EnetServerHost::WaitingBytes() const {
+  std::size_t total = 0;
+  if (!impl_->host) return 0;
+  for (std::size_t i = 0; i < impl_->host->peerCount; ++i) total += impl_->host->peers[i].totalWaitingData;
+  return total;
+}
 
 void EnetServerHost::Service(int waitMs) {
   if (!impl_->host) return;
@@ -300,10 +319,19 @@ class EnetConnection : public ClientConnection {
 
 }  // namespace
 
-EnetClientHost::EnetClientHost(std::size_t maxConnections) : impl_(std::make_shared<Impl>()) {
+EnetClientHost::EnetClientHost(std::size_t maxConnections, const std::string& bindHost)
+    : impl_(std::make_shared<Impl>()) {
   InitializeEnet();
   impl_->single = maxConnections <= 1;
-  impl_->host = enet_host_create(nullptr, maxConnections, kChannels, 0, 0);
+  ENetAddress local{};
+  local.host = ENET_HOST_ANY;
+  local.port = 0;
+  if (!bindHost.empty() && enet_address_set_host(&local, bindHost.c_str()) != 0) return;
+  impl_->host = enet_host_create(bindHost.empty() ? nullptr : &local, std::min<std::size_t>(maxConnections, kMaxHostPeers), kChannels, 0, 0);
+  if (impl_->host) {
+    impl_->host->maximumPacketSize = kMaxServerMessageBytes;
+    impl_->host->maximumWaitingData = kMaxWaitingMessages * kMaxServerMessageBytes;
+  }
 }
 
 EnetClientHost::~EnetClientHost() = default;

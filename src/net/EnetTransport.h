@@ -25,6 +25,9 @@ struct RegionAddress {
   std::uint16_t port = 0;
 };
 
+/// ENet's most peers per host.
+inline constexpr std::size_t kMaxHostPeers = 4095;
+
 /// A UDP server on a port that hosts one server-side handler (a region's `RoomServer`).
 class EnetServerHost {
  public:
@@ -35,8 +38,12 @@ class EnetServerHost {
   using HandlerFactory = std::function<std::unique_ptr<ServerHandler>(ServerLink&)>;
 
   /// Binds `port` on every interface (0: a free port, see `port()`). `error` is set and
-  /// `ok()` false when the port cannot be bound.
-  EnetServerHost(std::uint16_t port, const HandlerFactory& make, std::size_t maxConnections = 4000);
+  /// `ok()` false when the port cannot be bound. `maxConnections` is capped at
+  /// `kMaxHostPeers`; `connectionsPerAddress` (0: no limit of its own) also counts
+  /// connections still in their handshake. A message from a client is at most
+  /// `kMaxClientMessageBytes`, and that is all a connection's reassembly may hold, twice over.
+  EnetServerHost(std::uint16_t port, const HandlerFactory& make, std::size_t maxConnections = 4000,
+                 std::size_t connectionsPerAddress = 0);
   ~EnetServerHost();
   EnetServerHost(const EnetServerHost&) = delete;
   EnetServerHost& operator=(const EnetServerHost&) = delete;
@@ -54,6 +61,8 @@ class EnetServerHost {
   /// Seconds since the host started: the server clock.
   double Now() const;
   const Stats& stats() const;
+  /// Bytes that connections hold in ENet's buffers: messages in reassembly or not yet handed over.
+  std::size_t WaitingBytes() const;
 
   struct Impl;
 
@@ -68,7 +77,9 @@ class EnetServerHost {
 /// the host's peers rather than one per connection.
 class EnetClientHost {
  public:
-  explicit EnetClientHost(std::size_t maxConnections = 1);
+  /// `bindHost`: the local address to send from (empty: any; a test on loopback picks
+  /// 127.0.0.x to stand for another machine).
+  explicit EnetClientHost(std::size_t maxConnections = 1, const std::string& bindHost = "");
   ~EnetClientHost();
   /// A connection in progress, or nullptr with `error` set (unknown host name, no socket).
   std::unique_ptr<ClientConnection> Connect(const RegionAddress& address, std::string& error);

@@ -202,6 +202,7 @@ std::string_view OpName(std::uint8_t op) {
     case Op::StreamBatch: return "StreamBatch";
     case Op::Refusal: return "Refusal";
     case Op::TimeReply: return "TimeReply";
+    case Op::KeepAliveReply: return "KeepAliveReply";
   }
   return "unknown";
 }

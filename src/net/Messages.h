@@ -16,7 +16,7 @@
 
 namespace scramble::net {
 
-inline constexpr std::uint32_t kProtocolVersion = 2;
+inline constexpr std::uint32_t kProtocolVersion = 3;
 
 /// The number of a view: the RPC and stream channel of one object.
 using ViewId = std::int32_t;
@@ -103,6 +103,7 @@ enum class Op : std::uint8_t {
   StreamBatch = 83,
   Refusal = 84,
   TimeReply = 85,
+  KeepAliveReply = 86,
 };
 
 // ---- client -> server -------------------------------------------------------------------
@@ -483,6 +484,9 @@ struct TimeReply {
   }
 };
 
+/// The server's answer to each KeepAlive: what a client hears when nothing else is going on.
+using KeepAliveReply = Empty<Op::KeepAliveReply>;
+
 using ClientMessage =
     std::variant<Hello, JoinLobby, JoinRandom, CreateRoom, LeaveRoom, SetPlayerProperties,
                  SetRoomProperties, SetRoomFlags, SetNickname, SetMaster, RpcRequest,
@@ -494,6 +498,6 @@ using ServerMessage =
                  LeftRoom, PlayerEntered, PlayerLeft, PlayerInactive, MasterSwitched,
                  RoomPropertiesChanged, RoomFlagsChanged, PlayerPropertiesChanged, NicknameChanged,
                  RpcRelay, InstantiateRelay, DestroyRelay, DestroyAllRelay, StreamBatch, Refusal,
-                 TimeReply>;
+                 TimeReply, KeepAliveReply>;
 
 }  // namespace scramble::net

@@ -29,6 +29,8 @@ std::string_view ReasonName(Reason reason) {
     case Reason::ConnectFailed: return "connect failed";
     case Reason::ServerShutdown: return "server shut down";
     case Reason::UnknownRegion: return "unknown region";
+    case Reason::TooManyConnections: return "too many connections";
+    case Reason::Idle: return "idle";
   }
   return "unknown reason";
 }

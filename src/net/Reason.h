@@ -41,6 +41,8 @@ enum class Reason : std::uint16_t {
   ConnectFailed = 3003,
   ServerShutdown = 3004,
   UnknownRegion = 3005,
+  TooManyConnections = 3006,  ///< the server or the peer's address has no free connection slot
+  Idle = 3007,                ///< outside any room for too long
 };
 
 /// Short stable name for logs ("not master", "malformed", ...).

@@ -136,6 +136,7 @@ bool RoomClient::ConnectUsingSettings(const AppSettings& settings) {
   }
   state_ = ClientState::Connecting;
   connectStarted_ = LocalTime();
+  lastHeard_ = connectStarted_;
   Info("connecting to region \"" + region_ + "\"");
   return true;
 }
@@ -471,6 +472,13 @@ void RoomClient::OnDeliver() {
     connection_->Close();
     connection_.reset();
     pending_.emplace_back(TransportClosed{Reason::ConnectFailed});
+  } else if (state_ != ClientState::Connecting && connection_ && LocalTime() - lastHeard_ > serverTimeout_) {
+    // The server answers every keep-alive: this long a silence is a dead link or a dead
+    // server, whatever the transport still believes.
+    Error("no word from region \"" + region_ + "\" for " + std::to_string(LocalTime() - lastHeard_) + " s");
+    connection_->Close();
+    connection_.reset();
+    pending_.emplace_back(TransportClosed{Reason::Timeout});
   }
   Drain();
 }
@@ -479,6 +487,7 @@ void RoomClient::Poll() {
   if (!connection_) return;
   events_.clear();
   connection_->Poll(LocalTime(), events_);
+  if (!events_.empty()) lastHeard_ = LocalTime();
   for (TransportEvent& e : events_) {
     if (e.type == TransportEvent::Type::Connected) {
       if (state_ == ClientState::Connecting) {

@@ -51,6 +51,11 @@ class RoomClient : public WorldService {
   bool ConnectUsingSettings(const AppSettings& settings);
   void Disconnect();
   ClientState state() const { return state_; }
+  /// Silence from a connected server after which the client ends the connection itself
+  /// (cause ServerTimeout). The client sends a keep-alive every second, and the server answers
+  /// it whenever it has sent the client nothing else for a moment.
+  void SetServerTimeout(double seconds) { serverTimeout_ = seconds; }
+  double serverTimeout() const { return serverTimeout_; }
   bool IsConnected() const;
   bool IsConnectedAndReady() const;
   std::string CloudRegion() const;
@@ -141,6 +146,7 @@ class RoomClient : public WorldService {
   void On(StreamBatch& m);
   void On(Refusal& m);
   void On(TimeReply& m);
+  void On(KeepAliveReply&) {}
 
   // helpers
   bool Send(const ClientMessage& m, Channel channel = Channel::Reliable);
@@ -173,6 +179,8 @@ class RoomClient : public WorldService {
   ServerClock clock_;
   double nextPing_ = 0;
   double nextKeepAlive_ = 0;
+  double lastHeard_ = 0;       // when the transport last reported anything
+  double serverTimeout_ = 6;
   bool held_ = false;
   std::deque<Incoming> pending_;
   std::vector<TransportEvent> events_;

@@ -8,6 +8,8 @@ namespace scramble::net {
 namespace {
 
 constexpr double kSweepInterval = 0.05;
+// A keep-alive is answered when the client has been sent nothing for this long.
+constexpr double kQuietBeforeKeepAliveReply = 1.5;
 // A recipient's stream batch is split above these sizes (only pathological rooms get there).
 constexpr std::size_t kStreamChunkBytes = 48 * 1024;
 
@@ -29,7 +31,10 @@ Table Applied(const Table& current, const PropertyChanges& changes) {
 
 struct RoomServer::Client {
   ConnectionId id = kNoConnection;
+  std::uint32_t address = 0;  ///< 0: unknown
   double connectedAt = 0;
+  double outsideSince = 0;  ///< when it connected or last left a room
+  double lastSent = 0;      ///< when the server last sent it a reliable message of its own
   double lastHeard = 0;
   bool hello = false;
   std::string appVersion;
@@ -45,7 +50,7 @@ struct RoomServer::Client {
 };
 
 RoomServer::RoomServer(ServerSettings settings, ServerLink& link)
-    : settings_(std::move(settings)), link_(link) {}
+    : settings_(std::move(settings)), link_(link), logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
 
 RoomServer::~RoomServer() = default;
 
@@ -63,11 +68,38 @@ const ServerRoom* RoomServer::RoomOf(ConnectionId id, std::int32_t* actor) const
 
 // ---- transport events ---------------------------------------------------------------------
 
-void RoomServer::OnConnected(ConnectionId id, double now) {
+void RoomServer::OnConnected(ConnectionId id, double now) { OnConnectedFrom(id, 0, now); }
+
+void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double now) {
   now_ = now;
+  auto refuse = [&](Reason reason, const std::string& why) {
+    ++stats_.connectionsRefused;
+    Log("connection " + std::to_string(id) + " refused: " + why);
+    link_.Disconnect(id, reason);
+  };
+  if (address != 0) {
+    auto [it, fresh] = addresses_.try_emplace(address);
+    AddressUse& use = it->second;
+    if (fresh) use.connects = RateLimiter(settings_.connectsPerSecondPerAddress, settings_.connectBurstPerAddress);
+    use.lastConnect = now;
+    if (!use.connects.Take(now)) {
+      return refuse(Reason::RateLimitExceeded, "too many new connections from its address");
+    }
+    if (use.connections >= settings_.maxConnectionsPerAddress) {
+      return refuse(Reason::TooManyConnections,
+                    std::to_string(use.connections) + " connections from its address already");
+    }
+  }
+  if (clients_.size() >= settings_.maxConnections && !EvictIdleLobbyConnection()) {
+    return refuse(Reason::TooManyConnections, "the server is full");
+  }
+  if (address != 0) ++addresses_[address].connections;
   auto c = std::make_unique<Client>();
   c->id = id;
+  c->address = address;
   c->connectedAt = now;
+  c->outsideSince = now;
+  c->lastSent = now;
   c->lastHeard = now;
   c->messages = RateLimiter(settings_.messagesPerSecond, settings_.messageBurst);
   c->bytes = RateLimiter(settings_.bytesPerSecond, settings_.byteBurst);
@@ -83,7 +115,29 @@ void RoomServer::OnDisconnected(ConnectionId id, double now) {
   Client& c = *it->second;
   if (c.room) Log(Describe(c) + " disconnected");
   LeaveCurrentRoom(c, false);
+  ForgetClient(it);
+}
+
+void RoomServer::ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it) {
+  if (std::uint32_t address = it->second->address) {
+    auto use = addresses_.find(address);
+    if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
+  }
   clients_.erase(it);
+}
+
+bool RoomServer::EvictIdleLobbyConnection() {
+  Client* oldest = nullptr;
+  for (auto& [id, c] : clients_) {
+    if (c->room || now_ - c->outsideSince < settings_.lobbyEvictAfter) continue;
+    if (!oldest || c->outsideSince < oldest->outsideSince) oldest = c.get();
+  }
+  if (!oldest) return false;
+  ++stats_.evicted;
+  Log(Describe(*oldest) + " closed to make room: outside any room for " +
+      std::to_string(now_ - oldest->outsideSince) + " s");
+  DropClient(oldest->id, Reason::TooManyConnections);
+  return true;
 }
 
 void RoomServer::OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now) {
@@ -135,6 +189,12 @@ void RoomServer::Tick(double now) {
   }
   if (now < nextSweep_) return;
   nextSweep_ = now + kSweepInterval;
+  // Addresses with no connection whose connect budget has filled up again are forgotten.
+  std::erase_if(addresses_, [&](const auto& entry) {
+    const AddressUse& use = entry.second;
+    return use.connections == 0 &&
+           now - use.lastConnect > settings_.connectBurstPerAddress / settings_.connectsPerSecondPerAddress;
+  });
 
   std::vector<ConnectionId> ids;
   ids.reserve(clients_.size());
@@ -146,6 +206,10 @@ void RoomServer::Tick(double now) {
     double silence = now - c.lastHeard;
     if (!c.hello && now - c.connectedAt > settings_.helloTimeout) {
       Expel(c, Op::Hello, Reason::NotAuthenticated, "no Hello in time");
+    } else if (!c.room && now - c.outsideSince > settings_.lobbyIdleLimit) {
+      ++stats_.idleClosed;
+      Log(Describe(c) + " closed: outside any room for " + std::to_string(now - c.outsideSince) + " s");
+      DropClient(id, Reason::Idle);
     } else if (silence > settings_.dropAfter) {
       Log(Describe(c) + " timed out after " + std::to_string(silence) + " s of silence");
       DropClient(id, Reason::Timeout);
@@ -262,6 +326,7 @@ void RoomServer::LeaveCurrentRoom(Client& c, bool tellClient) {
   bool masterChanged = room.RemovePlayer(actor);
   c.room = nullptr;
   c.actor = 0;
+  c.outsideSince = now_;
   if (tellClient) SendTo(c, LeftRoom{});
   if (room.empty()) {
     Log("room \"" + room.name() + "\" closed: nobody left");
@@ -429,7 +494,7 @@ void RoomServer::Handle(Client& c, RpcRequest& m) {
       SendMany(room->Connections(c.actor), Channel::Reliable, relay);
       break;
     case RpcKind::AllBuffered:
-      if (room->CanCache(relay.size(), settings_.maxCachedEvents, settings_.maxCachedBytes)) {
+      if (room->CanCache(c.actor, relay.size(), settings_.maxCachedEvents, settings_.maxCachedBytes)) {
         room->Cache(CachedEvent{CachedEvent::Kind::BufferedRpc, c.actor, m.view, relay});
       } else {
         Refuse(c, Op::RpcRequest, Reason::CacheFull, "\"" + m.method + "\" relayed but not buffered");
@@ -459,7 +524,7 @@ void RoomServer::Handle(Client& c, InstantiateRequest& m) {
     return;
   }
   Bytes relay = Encode(InstantiateRelay{m.view, m.path, m.position, m.rotation, c.actor, now_});
-  if (!room->CanCache(relay.size(), settings_.maxCachedEvents, settings_.maxCachedBytes)) {
+  if (!room->CanCache(c.actor, relay.size(), settings_.maxCachedEvents, settings_.maxCachedBytes)) {
     Refuse(c, Op::InstantiateRequest, Reason::CacheFull, "\"" + m.path + "\" not created");
     return;
   }
@@ -592,13 +657,18 @@ void RoomServer::Handle(Client& c, TimeRequest& m) {
   SendTo(c, TimeReply{m.clientTime, now_}, Channel::Unreliable);
 }
 
-// Hearing it is all it is for: every message received counts as a sign of life.
-void RoomServer::Handle(Client&, KeepAlive&) {}
+// Every message received counts as a sign of life. The answer is the client's sign that the
+// server is there when nothing reliable has gone to it lately: what is sent unreliably may be
+// lost however long the link lives.
+void RoomServer::Handle(Client& c, KeepAlive&) {
+  if (now_ - c.lastSent >= kQuietBeforeKeepAliveReply) SendTo(c, KeepAliveReply{});
+}
 
 // ---- output -------------------------------------------------------------------------------
 
 template <class M>
 void RoomServer::SendTo(Client& c, const M& m, Channel channel) {
+  if (channel == Channel::Reliable) c.lastSent = now_;
   SendBytes(c.id, channel, Encode(m));
 }
 
@@ -634,11 +704,20 @@ void RoomServer::DropClient(ConnectionId id, Reason reason) {
   auto it = clients_.find(id);
   if (it == clients_.end()) return;
   LeaveCurrentRoom(*it->second, false);
-  clients_.erase(it);
+  ForgetClient(it);
   link_.Disconnect(id, reason);
 }
 
 void RoomServer::Log(std::string text) {
+  if (!logLines_.Take(now_)) {
+    ++stats_.logLinesDropped;
+    ++logDroppedSinceLine_;
+    return;
+  }
+  if (logDroppedSinceLine_ > 0) {
+    text += " (" + std::to_string(logDroppedSinceLine_) + " lines dropped before this one)";
+    logDroppedSinceLine_ = 0;
+  }
   if (settings_.log) {
     settings_.log(text);
   } else {

@@ -48,6 +48,10 @@ struct ServerStats {
   std::uint64_t refusals = 0;
   std::uint64_t expelled = 0;      ///< disconnected for misbehaviour
   std::uint64_t rateLimited = 0;   ///< messages dropped by the rate limits
+  std::uint64_t connectionsRefused = 0;  ///< closed at connect: address or server full, connect rate
+  std::uint64_t idleClosed = 0;          ///< closed for staying outside any room too long
+  std::uint64_t evicted = 0;             ///< idle lobby connections closed to make room
+  std::uint64_t logLinesDropped = 0;     ///< log lines over the log rate limit
 };
 
 class RoomServer : public ServerHandler {
@@ -57,7 +61,10 @@ class RoomServer : public ServerHandler {
   RoomServer(const RoomServer&) = delete;
   RoomServer& operator=(const RoomServer&) = delete;
 
+  /// A connection of unknown origin: only the server-wide limits apply to it.
   void OnConnected(ConnectionId id, double now) override;
+  /// A connection from an IPv4 address: the per-address limits apply too.
+  void OnConnectedFrom(ConnectionId id, std::uint32_t address, double now) override;
   void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now) override;
   /// The connection is gone (closed by the client or lost): the player leaves its room.
   void OnDisconnected(ConnectionId id, double now) override;
@@ -74,6 +81,11 @@ class RoomServer : public ServerHandler {
 
  private:
   struct Client;
+  struct AddressUse {
+    std::uint32_t connections = 0;
+    RateLimiter connects;
+    double lastConnect = 0;
+  };
 
   // dispatch
   void Handle(Client& c, Hello& m);
@@ -112,6 +124,9 @@ class RoomServer : public ServerHandler {
   void Refuse(Client& c, Op op, Reason reason, std::string text);
   void Expel(Client& c, Op op, Reason reason, std::string text);
   void DropClient(ConnectionId id, Reason reason);
+  /// Closes the lobby connection idle longest (at least `lobbyEvictAfter`); false if none is.
+  bool EvictIdleLobbyConnection();
+  void ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it);
   void Log(std::string text);
   std::string Describe(const Client& c) const;
 
@@ -125,6 +140,9 @@ class RoomServer : public ServerHandler {
   std::unordered_map<ConnectionId, std::unique_ptr<Client>> clients_;
   std::map<std::string, std::unique_ptr<ServerRoom>, std::less<>> rooms_;
   std::map<std::uint64_t, ServerRoom*> roomsByAge_;
+  std::unordered_map<std::uint32_t, AddressUse> addresses_;
+  RateLimiter logLines_;
+  std::uint64_t logDroppedSinceLine_ = 0;
 };
 
 }  // namespace scramble::net

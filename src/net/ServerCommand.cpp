@@ -16,6 +16,7 @@ namespace scramble::net {
 namespace {
 
 std::atomic<bool> gStop{false};
+constexpr std::size_t kSpareHostPeers = 64;
 
 extern "C" void OnStopSignal(int) { gStop.store(true); }
 
@@ -49,11 +50,13 @@ int RunServer(const ServerOptions& options) {
   settings.region = options.region;
 
   RoomServer* rooms = nullptr;
+  // A few peers beyond the server's own limit, so that a connection over it is told why
+  // (or makes an idle one give way) instead of getting no answer.
   EnetServerHost host(static_cast<std::uint16_t>(options.port), [&](ServerLink& link) {
     auto server = std::make_unique<RoomServer>(settings, link);
     rooms = server.get();
     return server;
-  });
+  }, settings.maxConnections + kSpareHostPeers, settings.maxConnectionsPerAddress + kSpareHostPeers);
   if (!host.ok()) {
     std::fprintf(stderr, "scramble server: %s\n", host.error().c_str());
     return 1;

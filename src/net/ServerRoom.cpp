@@ -98,12 +98,36 @@ std::int32_t ServerRoom::OwnerOf(ViewId view) const {
   return it == views.end() ? 0 : it->second;
 }
 
-bool ServerRoom::CanCache(std::size_t bytes, std::uint32_t maxEvents, std::uint32_t maxBytes) const {
-  return cache_.size() < maxEvents && cachedBytes_ + bytes <= maxBytes;
+ServerRoom::CacheUse ServerRoom::CacheUseOf(std::int32_t actor) const {
+  auto it = cacheUse_.find(actor);
+  return it == cacheUse_.end() ? CacheUse{} : it->second;
+}
+
+bool ServerRoom::CanCache(std::int32_t actor, std::size_t bytes, std::uint32_t maxEvents,
+                          std::uint32_t maxBytes) const {
+  // Every seat of the room, taken or not, keeps its share; what one player may take is the
+  // cache less the unused shares of everyone else.
+  const std::size_t seats = std::max<std::size_t>({maxPlayers, players_.size(), 1});
+  const std::size_t eventShare = maxEvents / seats;
+  const std::size_t byteShare = maxBytes / seats;
+  std::size_t reservedEvents = 0, reservedBytes = 0;
+  for (const RoomPlayer& p : players_) {
+    if (p.actor == actor) continue;
+    CacheUse use = CacheUseOf(p.actor);
+    reservedEvents += eventShare - std::min(eventShare, use.events);
+    reservedBytes += byteShare - std::min(byteShare, use.bytes);
+  }
+  const std::size_t emptySeats = seats - std::min(seats, players_.size());
+  reservedEvents += emptySeats * eventShare;
+  reservedBytes += emptySeats * byteShare;
+  return cache_.size() + 1 + reservedEvents <= maxEvents && cachedBytes_ + bytes + reservedBytes <= maxBytes;
 }
 
 void ServerRoom::Cache(CachedEvent event) {
   cachedBytes_ += event.message.size();
+  CacheUse& use = cacheUse_[event.actor];
+  use.events += 1;
+  use.bytes += event.message.size();
   cache_.push_back(std::move(event));
 }
 
@@ -112,6 +136,12 @@ void ServerRoom::DropCacheIf(Pred pred) {
   std::erase_if(cache_, [&](const CachedEvent& e) {
     if (!pred(e)) return false;
     cachedBytes_ -= e.message.size();
+    auto use = cacheUse_.find(e.actor);
+    if (use != cacheUse_.end()) {
+      use->second.events -= 1;
+      use->second.bytes -= e.message.size();
+      if (use->second.events == 0) cacheUse_.erase(use);
+    }
     return true;
   });
 }

@@ -100,7 +100,15 @@ class ServerRoom {
   // --- cache ----------------------------------------------------------------------------------
   const std::vector<CachedEvent>& cache() const { return cache_; }
   std::size_t cachedBytes() const { return cachedBytes_; }
-  bool CanCache(std::size_t bytes, std::uint32_t maxEvents, std::uint32_t maxBytes) const;
+  /// Whether `actor` may add an event of `bytes` to a cache of at most `maxEvents` and
+  /// `maxBytes`: each seat of the room has an equal share that no other player can take.
+  bool CanCache(std::int32_t actor, std::size_t bytes, std::uint32_t maxEvents, std::uint32_t maxBytes) const;
+  struct CacheUse {
+    std::size_t events = 0;
+    std::size_t bytes = 0;
+  };
+  /// What one player's cached events take (creations and buffered RPCs it sent).
+  CacheUse CacheUseOf(std::int32_t actor) const;
   void Cache(CachedEvent event);
   /// Drops the cached events of one view (its creation and its buffered RPCs).
   void DropView(ViewId view);
@@ -125,6 +133,7 @@ class ServerRoom {
   std::vector<RoomPlayer> players_;  // ascending join numbers
   std::vector<CachedEvent> cache_;
   std::size_t cachedBytes_ = 0;
+  std::map<std::int32_t, CacheUse> cacheUse_;
 };
 
 }  // namespace scramble::net

@@ -44,6 +44,27 @@ struct ServerSettings {
   double strikeBurst = 200;
   double refusalsPerSecond = 10;  ///< refusal answers per client; the rest are only counted
 
+  // Connections. Many phones share one address behind a carrier's NAT, so the per-address
+  // limits leave room for a crowd; a load generator on one host raises them.
+  std::uint32_t maxConnections = 4000;            ///< per host; the oldest idle lobby one makes room
+  std::uint32_t maxConnectionsPerAddress = 256;   ///< open connections from one IP address
+  double connectsPerSecondPerAddress = 50;        ///< new connections from one IP address
+  double connectBurstPerAddress = 200;
+  /// A connection outside any room (said Hello or not) for this long is closed: slots are for
+  /// players on their way into a room. Leaving a room starts the count again.
+  double lobbyIdleLimit = 300;
+  /// A connection outside any room for at least this long may be closed early to make room
+  /// for a new one when the host is full.
+  double lobbyEvictAfter = 10;
+  /// Each player's guaranteed share of the room cache is maxCachedEvents / maxCachedBytes
+  /// divided by the room's size; the part of the cache beyond the shares is first come, first
+  /// served, but never eats into another player's unused share.
+
+  // Refusal, join and leave log lines, server-wide; the lines over the limit are counted and
+  // the count is logged with the next line let through.
+  double logLinesPerSecond = 20;
+  double logBurst = 200;
+
   /// Where log lines go (refusals, joins, leaves). Null: standard error.
   std::function<void(std::string_view)> log;
 };

@@ -48,6 +48,11 @@ class ServerHandler {
  public:
   virtual ~ServerHandler() = default;
   virtual void OnConnected(ConnectionId id, double now) = 0;
+  /// As OnConnected, for a transport that knows the peer's IPv4 address (host byte order).
+  virtual void OnConnectedFrom(ConnectionId id, std::uint32_t address, double now) {
+    (void)address;
+    OnConnected(id, now);
+  }
   virtual void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now) = 0;
   /// The connection closed or was lost (not called for the handler's own `Disconnect`).
   virtual void OnDisconnected(ConnectionId id, double now) = 0;

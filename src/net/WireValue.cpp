@@ -95,6 +95,11 @@ Value ReadValue(WireReader& r, int depth) {
       q.y = ReadFinite(r);
       q.z = ReadFinite(r);
       q.w = ReadFinite(r);
+      // As in a message's rotation field: one that cannot be normalised turns every transform
+      // it reaches into NaN.
+      if (r.ok() && !(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-6f)) {
+        r.Fail(WireError::BadField, "zero-length rotation");
+      }
       return Value(q);
     }
     case ValueKind::Player: return Value(PlayerHandle{r.VarI32()});

@@ -3,6 +3,7 @@
 // the load late.
 
 #include "match/EliminatedHandler.h"
+#include "net/RoomClient.h"
 
 #include "AvatarProbe.h"
 #include "RoundSim.h"
@@ -99,6 +100,9 @@ TEST_P(SilentPlayer, IsOutOnEveryPeerExactlyWhenTheServerMarkedItInactiveBeforeT
   ASSERT_TRUE(sim.RunUntil([&] { return sim.In(0, [] { return Rules()->tSinceLoad >= 10; }); }, 15));
   // The round ends 4 s from here.
   sim.RunFor(4 + c.from);
+  // The stall is longer than the client's own watch on its server: this case is about the
+  // server's mark, so the stalled peer keeps waiting for its link.
+  sim.peer(2).Service<net::RoomClient>().SetServerTimeout(60);
   SetLatency(sim, 2, 9.5);
   sim.RunFor(c.until - c.from);
   SetLatency(sim, 2, 0.02);

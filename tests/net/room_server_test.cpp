@@ -507,6 +507,13 @@ TEST_F(BadInput, EachKindOfViolationEndsTheConnectionWithItsReason) {
       {"anything before Hello", Encode(JoinRandom{}), false, Reason::NotAuthenticated},
       {"another protocol version", oldVersion, false, Reason::ProtocolMismatch},
       {"a server message", Encode(Welcome{}), true, Reason::Malformed},
+      {"a zero rotation in RPC arguments",
+       Encode(RpcRequest{5, "Turn", RpcKind::All, Args({Value(Quaternion{0, 0, 0, 0})})}), true, Reason::Malformed},
+      {"a zero rotation in a creation", Encode(InstantiateRequest{1001, "Avatar", {}, Quaternion{0, 0, 0, 0}}), true,
+       Reason::Malformed},
+      {"a zero rotation in room properties",
+       Encode(CreateRoom{"r", true, true, 4, Table{{"spawn", Value(Quaternion{0, 0, 0, 0})}}}), true,
+       Reason::Malformed},
   };
   ConnectionId next = 1000;
   for (const Case& c : cases) {
@@ -539,6 +546,19 @@ TEST_F(BadInput, AFloodIsRefusedPastTheRateLimitAndDisconnectedIfItGoesOn) {
   ASSERT_TRUE(link.closed.count(b));
   EXPECT_EQ(link.closed[b], Reason::RateLimitExceeded);
   EXPECT_EQ(server.RoomOf(a)->players().size(), 1u);
+}
+
+TEST_F(BadInput, RefusalLogLinesAreRateLimitedAndTheNextLineCountsThoseDropped) {
+  ConnectionId a = Connect("a");
+  const std::size_t before = log.size();
+  for (int i = 0; i < 350; ++i) Send(a, LeaveRoom{});
+  EXPECT_EQ(server.stats().refusals, 350u);
+  EXPECT_EQ(log.size() - before, static_cast<std::size_t>(server.settings().logBurst));
+  EXPECT_EQ(server.stats().logLinesDropped, 350u - static_cast<std::size_t>(server.settings().logBurst));
+  Advance(1);
+  Send(a, LeaveRoom{});
+  ASSERT_GT(log.size(), before);
+  EXPECT_NE(log.back().find("150 lines dropped"), std::string::npos) << log.back();
 }
 
 TEST_F(BadInput, AModerateRateIsNeverLimited) {

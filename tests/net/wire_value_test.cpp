@@ -64,6 +64,37 @@ TEST(WireValue, LimitsHoldExactlyAtTheirEdge) {
   }
 }
 
+TEST(WireValue, AZeroRotationIsRefusedWhereverAValueCarriesOne) {
+  const Value zero(Quaternion{0, 0, 0, 0});
+  const Value nearlyZero(Quaternion{1e-4f, 0, 0, 0});
+  struct Case {
+    const char* what;
+    Value value;
+  };
+  const Case cases[] = {
+      {"bare", zero},
+      {"nearly zero", nearlyZero},
+      {"in a table", Value(Table{{"a", Value(1)}, {"rot", zero}})},
+      {"in a nested table", Value(Table{{"t", Value(Table{{"rot", zero}})}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WireError error = WireError::None;
+    RoundTrip(c.value, &error);
+    EXPECT_EQ(error, WireError::BadField);
+  }
+  // A packed list (RPC arguments, stream values) is checked by the same reader.
+  PackedValues p = Pack({Value(1), zero});
+  WireReader errors(ByteSpan{});
+  EXPECT_FALSE(ValidateValueList(p.bytes, errors));
+  EXPECT_EQ(errors.error(), WireError::BadField);
+  // A small but usable rotation still travels.
+  WireError error = WireError::None;
+  const Value small(Quaternion{0.01f, 0, 0, 0});
+  EXPECT_EQ(RoundTrip(small, &error), small);
+  EXPECT_EQ(error, WireError::None);
+}
+
 TEST(WireValue, PackedListsAreValidatedBeforeTheyAreTrusted) {
   PackedValues p = Pack({Value(1), Value("two")});
   EXPECT_EQ(Unpack(p), (ValueList{Value(1), Value("two")}));
