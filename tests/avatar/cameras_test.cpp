@@ -173,6 +173,8 @@ TEST(Spectating, AfterAFatalFallTheRigWaitsThenFollowsTheRemainingPlayers) {
   sim.RunFor(3.4);
   sim.In(0, [&] {
     EXPECT_EQ(SpectatorText(), "SPECTATING: " + AvatarSim::Nickname(1));
+    // The line names a player: tags in a nickname show as typed.
+    EXPECT_FALSE(Object::Find("SpectatorUIText")->GetComponent<Text>()->richText);
     EXPECT_TRUE(SpectatorButtonsShown());
     // The fallen avatar is gone from the round's list as well.
     for (const Ref<Object>& a : AvatarSim::Rules()->playersGO) EXPECT_TRUE(a);
