@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
 namespace scramble::backend {
 
 namespace {
@@ -11,8 +13,9 @@ bool Number(const Json& j, const char* key, double& out, double min, double max,
   auto it = j.find(key);
   if (it == j.end()) return true;
   if (!it->is_number() || it->get<double>() < min || it->get<double>() > max) {
-    error = std::string("backend.") + key + " must be a number from " + std::to_string(min) + " to " +
-            std::to_string(max);
+    char range[64];
+    std::snprintf(range, sizeof range, " must be a number from %g to %g", min, max);
+    error = std::string("backend.") + key + range;
     return false;
   }
   out = it->get<double>();
