@@ -102,6 +102,9 @@ void AddSimCommand(CLI::App& app) {
   sim->add_option("--time-limit", o.timeLimit, "Simulated seconds after which the match counts as stalled")->capture_default_str();
   sim->add_flag("--quiet", args->quiet, "No progress lines");
   sim->add_option("--log-peer", o.logPeer, "Print this peer's developer log to standard error");
+  sim->add_option("--threads", o.threads,
+                  "Threads stepping the peers (default: the machine's cores, at most 8); the result is the same for any number")
+      ->check(CLI::Range(1, 64));
   sim->callback([args] {
     int code = RunSim(*args);
     if (code != 0) throw CLI::RuntimeError(code);

@@ -40,6 +40,23 @@ struct Direction {
 
 }  // namespace
 
+class LocalNetwork::Lane {
+ public:
+  /// What a connection knows of itself (its id is none until its connect is carried out).
+  struct Handle {
+    ConnectionId id = kNoConnection;
+  };
+  struct Op {
+    enum class Kind : std::uint8_t { Connect, Send, Close } kind;
+    std::shared_ptr<Handle> handle;
+    Channel channel = Channel::Reliable;
+    Bytes data;
+    std::string region;
+  };
+  std::vector<Op> ops;
+  std::vector<ConnectionId> ids;
+};
+
 struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   struct Region;
 
@@ -109,6 +126,58 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   std::vector<std::unique_ptr<Region>> regions;
   std::map<ConnectionId, Conn> conns;
   std::priority_queue<Event, std::vector<Event>, Later> events;
+  std::vector<std::unique_ptr<Lane>> lanes;
+  bool held = false;
+
+  Region* FindRegion(std::string_view region) {
+    Region* found = nullptr;
+    for (auto& r : regions) {
+      if (r->name == region) found = r.get();
+    }
+    return found;
+  }
+
+  ConnectionId Open(Region& region) {
+    ConnectionId id = nextId++;
+    Conn& c = conns[id];
+    c.id = id;
+    c.region = &region;
+    c.link = settings.link;
+    // The handshake takes a round trip: the server hears of it after one way, the client after two.
+    double there = now + Delay(c.link);
+    Push(Make(there, Kind::ServerConnect, id));
+    Push(Make(there + Delay(c.link), Kind::ClientConnect, id));
+    return id;
+  }
+
+  void ClientSend(ConnectionId id, Channel channel, ByteSpan bytes) {
+    auto it = conns.find(id);
+    if (it == conns.end() || !it->second.clientConnected) return;
+    SendDatagram(id, true, channel, bytes);
+  }
+
+  void Release() {
+    held = false;
+    for (auto& lane : lanes) {
+      for (Lane::Op& op : lane->ops) {
+        switch (op.kind) {
+          case Lane::Op::Kind::Connect:
+            if (Region* r = FindRegion(op.region)) {
+              op.handle->id = Open(*r);
+              lane->ids.push_back(op.handle->id);
+            }
+            break;
+          case Lane::Op::Kind::Send:
+            if (op.handle->id != kNoConnection) ClientSend(op.handle->id, op.channel, op.data);
+            break;
+          case Lane::Op::Kind::Close:
+            if (op.handle->id != kNoConnection) ClientClose(op.handle->id);
+            break;
+        }
+      }
+      lane->ops.clear();
+    }
+  }
 
   void Push(Event e) {
     e.order = order++;
@@ -310,22 +379,29 @@ namespace {
 
 class LocalConnection : public ClientConnection {
  public:
-  LocalConnection(std::weak_ptr<LocalNetwork::Impl> net, ConnectionId id) : net_(std::move(net)), id_(id) {}
+  using Lane = LocalNetwork::Lane;
+  using Handle = Lane::Handle;
+  LocalConnection(std::weak_ptr<LocalNetwork::Impl> net, std::shared_ptr<Handle> handle, Lane* lane)
+      : net_(std::move(net)), handle_(std::move(handle)), lane_(lane) {}
   ~LocalConnection() override { Close(); }
 
   void Send(Channel channel, ByteSpan bytes) override {
     auto net = net_.lock();
     if (!net) return;
-    auto it = net->conns.find(id_);
-    if (it == net->conns.end() || !it->second.clientConnected) return;
-    net->SendDatagram(id_, true, channel, bytes);
+    if (lane_ && net->held) {
+      lane_->ops.push_back({Lane::Op::Kind::Send, handle_, channel, Bytes(bytes.begin(), bytes.end()), {}});
+      return;
+    }
+    if (handle_->id != kNoConnection) net->ClientSend(handle_->id, channel, bytes);
   }
 
   void Poll(double now, std::vector<TransportEvent>& out) override {
     auto net = net_.lock();
     if (!net) return;
-    net->AdvanceTo(now);
-    auto it = net->conns.find(id_);
+    // A held network was advanced before the frame; its clock is not this world's to move.
+    if (!(lane_ && net->held)) net->AdvanceTo(now);
+    if (handle_->id == kNoConnection) return;
+    auto it = net->conns.find(handle_->id);
     if (it == net->conns.end()) return;
     // Arrival stamps are on the network's clock; a caller whose clock started later (a world
     // made after the others) gets them on its own.
@@ -339,13 +415,20 @@ class LocalConnection : public ClientConnection {
   }
 
   void Close() override {
-    if (auto net = net_.lock()) net->ClientClose(id_);
+    if (auto net = net_.lock()) {
+      if (lane_ && net->held) {
+        lane_->ops.push_back({Lane::Op::Kind::Close, handle_, Channel::Reliable, {}, {}});
+      } else if (handle_->id != kNoConnection) {
+        net->ClientClose(handle_->id);
+      }
+    }
     net_.reset();
   }
 
  private:
   std::weak_ptr<LocalNetwork::Impl> net_;
-  ConnectionId id_;
+  std::shared_ptr<Handle> handle_;
+  Lane* lane_;
 };
 
 }  // namespace
@@ -384,26 +467,41 @@ RoomServer* LocalNetwork::Server(std::string_view region) {
 }
 
 std::unique_ptr<ClientConnection> LocalNetwork::Connect(std::string_view region, std::string& error) {
-  Impl::Region* found = nullptr;
-  for (auto& r : impl_->regions) {
-    if (r->name == region) found = r.get();
-  }
+  Impl::Region* found = impl_->FindRegion(region);
   if (!found) {
     error = "no server for region \"" + std::string(region) + "\"";
     return nullptr;
   }
-  Impl& net = *impl_;
-  ConnectionId id = net.nextId++;
-  Impl::Conn& c = net.conns[id];
-  c.id = id;
-  c.region = found;
-  c.link = net.settings.link;
-  // The handshake takes a round trip: the server hears of it after one way, the client after two.
-  double there = net.now + net.Delay(c.link);
-  net.Push(Impl::Make(there, Impl::Kind::ServerConnect, id));
-  net.Push(Impl::Make(there + net.Delay(c.link), Impl::Kind::ClientConnect, id));
-  return std::make_unique<LocalConnection>(impl_, id);
+  auto handle = std::make_shared<Lane::Handle>();
+  handle->id = impl_->Open(*found);
+  return std::make_unique<LocalConnection>(impl_, std::move(handle), nullptr);
 }
+
+std::unique_ptr<ClientConnection> LocalNetwork::Connect(std::string_view region, std::string& error, Lane& lane) {
+  Impl::Region* found = impl_->FindRegion(region);  // the regions do not change while held
+  if (!found) {
+    error = "no server for region \"" + std::string(region) + "\"";
+    return nullptr;
+  }
+  auto handle = std::make_shared<Lane::Handle>();
+  if (impl_->held) {
+    lane.ops.push_back({Lane::Op::Kind::Connect, handle, Channel::Reliable, {}, std::string(region)});
+  } else {
+    handle->id = impl_->Open(*found);
+    lane.ids.push_back(handle->id);
+  }
+  return std::make_unique<LocalConnection>(impl_, std::move(handle), &lane);
+}
+
+LocalNetwork::Lane& LocalNetwork::AddLane() {
+  impl_->lanes.push_back(std::make_unique<Lane>());
+  return *impl_->lanes.back();
+}
+
+const std::vector<ConnectionId>& LocalNetwork::ConnectionsOf(const Lane& lane) { return lane.ids; }
+
+void LocalNetwork::Hold() { impl_->held = true; }
+void LocalNetwork::Release() { impl_->Release(); }
 
 void LocalNetwork::AdvanceTo(double now) { impl_->AdvanceTo(now); }
 double LocalNetwork::now() const { return impl_->now; }

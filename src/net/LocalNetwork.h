@@ -52,6 +52,23 @@ struct LocalNetworkStats {
 
 class LocalNetwork : public ClientConnector {
  public:
+  /// A client's side of the network for worlds stepped side by side (`LockstepDriver` with
+  /// several threads): while the network is held (`Hold`), what a lane's connections do
+  /// (connect, send, close) waits in the lane, and polls hand over what has arrived without
+  /// advancing the clock. `Release` then carries out the lanes' waiting work in lane order, on
+  /// one thread: the run is the same whichever thread stepped which world.
+  class Lane;
+  /// A new lane (lanes live as long as the network); released after the lanes made before it.
+  Lane& AddLane();
+  /// Opens a connection through `lane`; as `Connect` when the network is not held.
+  std::unique_ptr<ClientConnection> Connect(std::string_view region, std::string& error, Lane& lane);
+  /// The connections a lane has opened, in order (known once their connect was carried out).
+  static const std::vector<ConnectionId>& ConnectionsOf(const Lane& lane);
+  /// From now until `Release`, lanes hold their connections' work. Call between frames.
+  void Hold();
+  /// Carries out what the lanes hold, lane by lane, each in the order it came.
+  void Release();
+
   explicit LocalNetwork(LocalNetworkSettings settings = {});
   ~LocalNetwork() override;
   LocalNetwork(const LocalNetwork&) = delete;

@@ -112,6 +112,12 @@ void World::Quit() {
   }
 }
 
+void World::BeforeFrame(float dt) {
+  Scope scope(*this);
+  const double realTime = impl_->realTime + std::max(dt, 0.0f);  // as Step will count it
+  for (std::size_t i = 0; i < services_.size(); ++i) services_[i].second->BeforeFrame(realTime);
+}
+
 void World::Step(float dt) {
   Scope scope(*this);
   WorldImpl& w = *impl_;

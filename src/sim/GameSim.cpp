@@ -7,25 +7,19 @@
 namespace scramble::sim {
 
 namespace {
-/// Opens the peer's connections on the shared network and remembers their ids, so that the
-/// simulation can cut one peer's network.
+/// Opens the peer's connections on the shared network through the peer's own lane, which also
+/// remembers their ids, so that the simulation can cut one peer's network.
 class PeerConnector : public net::ClientConnector {
  public:
-  PeerConnector(std::shared_ptr<net::LocalNetwork> network,
-                std::shared_ptr<std::vector<net::ConnectionId>> ids)
-      : network_(std::move(network)), ids_(std::move(ids)) {}
+  PeerConnector(std::shared_ptr<net::LocalNetwork> network, net::LocalNetwork::Lane& lane)
+      : network_(std::move(network)), lane_(&lane) {}
   std::unique_ptr<net::ClientConnection> Connect(std::string_view region, std::string& error) override {
-    auto connection = network_->Connect(region, error);
-    if (connection) {
-      auto all = network_->connections();
-      if (!all.empty()) ids_->push_back(all.back());
-    }
-    return connection;
+    return network_->Connect(region, error, *lane_);
   }
 
  private:
   std::shared_ptr<net::LocalNetwork> network_;
-  std::shared_ptr<std::vector<net::ConnectionId>> ids_;
+  net::LocalNetwork::Lane* lane_;
 };
 }  // namespace
 
@@ -48,6 +42,19 @@ GameSim::GameSim(GameSimSettings settings)
       server.log = [log = serverLog_](std::string_view line) { log->emplace_back(line); };
       network_->AddRegion(region, server);
     }
+    // The network runs up to the frame's clock before the worlds step (the oldest world's
+    // clock: a world made later counts from its start); while they step, what they send waits
+    // in their lanes, handed over after the frame in peer order.
+    driver_.AddBeforeFrame([this](double) {
+      double until = network_->now();
+      for (World* w : driver_.worlds()) {
+        until = std::max(until, w->realtimeSinceStartup() + static_cast<double>(driver_.frameTime()));
+      }
+      network_->AdvanceTo(until);
+      network_->Hold();
+    });
+    driver_.AddAfterFrame([this] { network_->Release(); });
+    driver_.SetThreads(settings_.threads);
   }
   content_ = settings_.content ? settings_.content : content::MakeGameContent();
   for (int i = 0; i < settings_.peers; ++i) AddPeer();
@@ -63,14 +70,14 @@ World& GameSim::AddPeer(const std::function<void()>& before) {
   ws.echoLog = settings_.echoLogs || settings_.echoPeer == i;
   if (settings_.prefsFor) ws.prefs = settings_.prefsFor(i);
   auto world = std::make_unique<World>(std::move(ws));
-  auto ids = std::make_shared<std::vector<net::ConnectionId>>();
+  net::LocalNetwork::Lane* lane = network_ ? &network_->AddLane() : nullptr;
   {
     World::Scope scope(*world);
     auto& client = world->Service<net::RoomClient>();
     if (settings_.connector) {
       client.SetConnector(settings_.connector);
     } else {
-      client.SetConnector(std::make_shared<PeerConnector>(network_, ids));
+      client.SetConnector(std::make_shared<PeerConnector>(network_, *lane));
     }
     AppSettings app = client.storedSettings();
     app.fixedRegion = settings_.region;
@@ -83,7 +90,7 @@ World& GameSim::AddPeer(const std::function<void()>& before) {
   if (realTime_) realTime_->Add(*world);
   worlds_.push_back(std::move(world));
   killed_.push_back(false);
-  connections_.push_back(std::move(ids));
+  lanes_.push_back(lane);
   return *worlds_.back();
 }
 
@@ -146,7 +153,7 @@ void GameSim::CutConnection(int i, bool cut) {
     if (cut) In(i, [] { Room::Disconnect(); });
     return;
   }
-  for (net::ConnectionId id : *connections_.at(i)) network_->Cut(id, cut);
+  for (net::ConnectionId id : net::LocalNetwork::ConnectionsOf(*lanes_.at(i))) network_->Cut(id, cut);
 }
 
 std::string GameSim::SceneOf(int i) { return worlds_.at(i)->activeScene().name; }

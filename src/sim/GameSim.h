@@ -22,6 +22,9 @@ namespace scramble::sim {
 
 struct GameSimSettings {
   int peers = 2;
+  /// Threads that step the peers' worlds of a frame (the in-process network only); the run is
+  /// the same for any number.
+  int threads = 1;
   std::uint64_t seed = 1;
   net::LinkSettings link{0.03, 0.005, 0, 0};
   float frameTime = 0.02f;       ///< one fixed step per frame
@@ -105,7 +108,7 @@ class GameSim {
   std::shared_ptr<net::LocalNetwork> network_;
   std::vector<std::unique_ptr<World>> worlds_;
   std::vector<bool> killed_;
-  std::vector<std::shared_ptr<std::vector<net::ConnectionId>>> connections_;
+  std::vector<net::LocalNetwork::Lane*> lanes_;  // each peer's side of the in-process network
   std::shared_ptr<std::vector<std::string>> serverLog_;
   LockstepDriver driver_;
   std::unique_ptr<RealTimeDriver> realTime_;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <thread>
 
 namespace scramble::sim {
 
@@ -58,6 +59,12 @@ std::string Phase(GameSim& sim, const std::vector<Ref<MatchObserver>>& observers
 }  // namespace
 
 namespace {
+/// The machine's cores, at most 8 (a match has at most 30 worlds to share among them).
+int DefaultThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(cores, 1u, 8u));
+}
+
 /// Agreement within each room first (a rule read off one peer's view means little while the
 /// peers disagree), then the rules, each time the first finding across the rooms.
 void Referee(MatchOutcome& out, const ReportSections& sections) {
@@ -99,6 +106,7 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
   settings.link = net::LinkSettings{options.latencyMs / 1000.0, options.jitterMs / 1000.0, options.loss, 0};
   settings.startScene = "Splash";
   settings.echoPeer = options.logPeer;
+  settings.threads = options.threads > 0 ? options.threads : DefaultThreads();
   settings.connector = std::move(connector);
   // The account and leaderboard service outlives the peers that talk to it.
   SimBackend backend(options.backend, options.seed);

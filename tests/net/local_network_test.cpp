@@ -190,6 +190,45 @@ TEST(LocalNetwork, AServerCloseReachesTheClientAfterWhatWasSentBeforeIt) {
   EXPECT_TRUE(h.echo->disconnects.empty()) << "the server's own close is not reported back";
 }
 
+TEST(LocalNetwork, WhileHeldLanesKeepTheirWorkAndReleaseItLaneByLaneInOrder) {
+  LocalNetworkSettings s;
+  s.link.latency = 0.01;
+  LocalNetwork net(s);
+  auto* echo = static_cast<Echo*>(&net.AddHost("test", [](ServerLink& l) { return std::make_unique<Echo>(l); }));
+  LocalNetwork::Lane& first = net.AddLane();
+  LocalNetwork::Lane& second = net.AddLane();
+  std::string error;
+  net.Hold();
+  // The second lane's client connects first, but the first lane's connect is carried out first.
+  auto b = net.Connect("test", error, second);
+  auto a = net.Connect("test", error, first);
+  ASSERT_TRUE(a && b);
+  std::vector<TransportEvent> events;
+  a->Poll(1, events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(net.now(), 0) << "a poll while held does not move the clock";
+  EXPECT_TRUE(LocalNetwork::ConnectionsOf(first).empty());
+  net.Release();
+  ASSERT_EQ(LocalNetwork::ConnectionsOf(first).size(), 1u);
+  ASSERT_EQ(LocalNetwork::ConnectionsOf(second).size(), 1u);
+  EXPECT_LT(LocalNetwork::ConnectionsOf(first)[0], LocalNetwork::ConnectionsOf(second)[0]);
+
+  net.AdvanceTo(0.1);
+  a->Poll(0.1, events);
+  b->Poll(0.1, events);
+  ASSERT_EQ(events.size(), 2u);  // both connected
+  net.Hold();
+  b->Send(Channel::Reliable, Numbered(2));
+  a->Send(Channel::Reliable, Numbered(1));
+  a->Close();
+  net.Release();
+  net.AdvanceTo(0.2);
+  ASSERT_EQ(echo->got.size(), 2u);
+  EXPECT_EQ(echo->got[0].number, 1u) << "the first lane's send goes out first";
+  EXPECT_EQ(echo->got[1].number, 2u);
+  EXPECT_EQ(echo->disconnects.size(), 1u) << "the close is carried out after the send before it";
+}
+
 TEST(LocalNetwork, AnUnknownRegionIsAnErrorAtOnce) {
   LocalNetwork net;
   std::string error;

@@ -52,6 +52,37 @@ TEST(MatchRunner, TheSameSeedPlaysTheSameMatch) {
   EXPECT_EQ(a.progress, b.progress);
 }
 
+struct ThreadsCase {
+  int players;
+  std::uint64_t seed;
+  double latencyMs, jitterMs, loss;
+  std::vector<Fault> faults;
+};
+
+class MatchThreads : public ::testing::TestWithParam<ThreadsCase> {};
+
+TEST_P(MatchThreads, PlayTheSameMatchByteForByteOnOneThreadAndOnFour) {
+  const ThreadsCase& c = GetParam();
+  SimOptions o = Match(c.players, c.seed);
+  o.latencyMs = c.latencyMs;
+  o.jitterMs = c.jitterMs;
+  o.loss = c.loss;
+  o.faults = c.faults;
+  o.threads = 1;
+  const MatchOutcome one = RunLocalMatch(o, {});
+  o.threads = 4;
+  const MatchOutcome four = RunLocalMatch(o, {});
+  ExpectSound(one);
+  EXPECT_GT(one.report.simulatedSeconds, 30);
+  EXPECT_EQ(ToJson(one.report).dump(), ToJson(four.report).dump());
+  EXPECT_EQ(one.progress, four.progress);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MatchThreads,
+                         ::testing::Values(ThreadsCase{8, 2, 30, 5, 0, {}},
+                                           ThreadsCase{8, 3, 120, 40, 0.02, {}},
+                                           ThreadsCase{6, 4, 0, 0, 0.1, {Fault{Fault::Kind::Disconnect, 2, 25}}}));
+
 TEST(MatchRunner, APeerThatLeavesMidMatchDoesNotStallIt) {
   SimOptions o = Match(3, 5);
   o.faults.push_back(Fault{Fault::Kind::Leave, 0, 20});  // the room's creator, the first master

@@ -92,6 +92,11 @@ class WorldService {
   virtual void OnFixedStep(float) {}             ///< step 3, after FixedUpdate
   virtual void OnLateTick() {}                   ///< step 6, after LateUpdate
   virtual void OnEndOfFrame() {}                 ///< step 7
+  /// Before the frame whose real time will end at `realTime`, on the thread that drives the
+  /// worlds, one world after another (`World::BeforeFrame`): where a service reaches beyond
+  /// its world (a simulated server that several worlds share), it does that work here, so that
+  /// worlds stepped side by side never touch the shared part.
+  virtual void BeforeFrame(double /*realTime*/) {}
 };
 
 struct WorldSettings {
@@ -130,6 +135,9 @@ class World {
   /// Runs one frame of `dt` seconds of real time (the game clock advances by dt * timeScale,
   /// at most `maximumDeltaTime`).
   void Step(float dt);
+  /// Runs the services' `BeforeFrame` for a coming `Step(dt)`, with the world current. Drivers
+  /// that step several worlds call it for each, in their order, before stepping any.
+  void BeforeFrame(float dt);
 
   const std::string& name() const;
   DevLog& log();

@@ -121,4 +121,8 @@ void HttpRequest::Wait(detail::RoutineState* routine) {
   transfer_->waiterTicket = routine->waitTicket;
 }
 
+void HttpService::BeforeFrame(double realTime) {
+  if (transport_) transport_->Prepare(realTime);
+}
+
 }  // namespace scramble

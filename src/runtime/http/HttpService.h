@@ -33,6 +33,7 @@ class HttpService final : public WorldService, public detail::HttpTransferOwner 
   std::size_t inFlight() const { return open_.size(); }
 
   void OnDeliver() override;
+  void BeforeFrame(double realTime) override;
 
  private:
   World& world_;

@@ -34,6 +34,9 @@ class HttpTransport {
   virtual void Collect(std::vector<HttpOutcome>& done) = 0;
   /// Transfers started and not yet collected or cancelled.
   virtual std::size_t inFlight() const = 0;
+  /// Before a frame whose clock will read `now`, on the driver's thread: a transport that
+  /// answers from something shared by several worlds works out the answers due by then.
+  virtual void Prepare(double /*now*/) {}
 };
 
 }  // namespace scramble

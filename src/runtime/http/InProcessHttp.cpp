@@ -31,18 +31,38 @@ void InProcessHttp::Cancel(std::uint64_t id) {
       return;
     }
   }
+  std::erase_if(prepared_, [id](const auto& p) { return p.first.id == id; });
+}
+
+HttpOutcome InProcessHttp::Answer(const HttpCall& call) {
+  HttpOutcome o = handler_ ? handler_(call) : HttpOutcome{0, true, 0, "", "no handler"};
+  o.id = call.id;
+  if (!o.networkError && o.status >= 400 && o.error.empty()) o.error = "HTTP/1.1 " + std::to_string(o.status);
+  return o;
+}
+
+void InProcessHttp::Prepare(double now) {
+  while (!pending_.empty() && std::get<0>(pending_.begin()->first) <= now + 1e-9) {
+    HttpCall call = std::move(pending_.begin()->second);
+    pending_.erase(pending_.begin());
+    HttpOutcome o = Answer(call);
+    prepared_.emplace_back(std::move(call), std::move(o));
+  }
 }
 
 void InProcessHttp::Collect(std::vector<HttpOutcome>& done) {
+  // Prepared answers fell due first: they came before anything still pending.
+  for (auto& [call, outcome] : prepared_) {
+    handled_.push_back(std::move(call));
+    done.push_back(std::move(outcome));
+  }
+  prepared_.clear();
   const double now = clock_();
   while (!pending_.empty() && std::get<0>(pending_.begin()->first) <= now + 1e-9) {
     HttpCall call = std::move(pending_.begin()->second);
     pending_.erase(pending_.begin());
-    HttpOutcome o = handler_ ? handler_(call) : HttpOutcome{0, true, 0, "", "no handler"};
-    o.id = call.id;
-    if (!o.networkError && o.status >= 400 && o.error.empty()) o.error = "HTTP/1.1 " + std::to_string(o.status);
+    done.push_back(Answer(call));
     handled_.push_back(std::move(call));
-    done.push_back(std::move(o));
   }
 }
 

@@ -32,7 +32,10 @@ class InProcessHttp final : public HttpTransport {
   void Start(HttpCall call) override;
   void Cancel(std::uint64_t id) override;
   void Collect(std::vector<HttpOutcome>& done) override;
-  std::size_t inFlight() const override { return pending_.size(); }
+  std::size_t inFlight() const override { return pending_.size() + prepared_.size(); }
+  /// Asks the handler for the answers due by `now` (in the order they fall due); Collect hands
+  /// them out first. Worlds stepped side by side that share a handler call it between frames.
+  void Prepare(double now) override;
 
   /// The calls the handler has answered, in order (for tests).
   const std::vector<HttpCall>& handled() const { return handled_; }
@@ -46,6 +49,8 @@ class InProcessHttp final : public HttpTransport {
   std::uint64_t state_;
   // (due time, send order) -> call
   std::map<std::tuple<double, std::uint64_t>, HttpCall> pending_;
+  std::vector<std::pair<HttpCall, HttpOutcome>> prepared_;  // answered, not yet collected
+  HttpOutcome Answer(const HttpCall& call);
   std::uint64_t sendOrder_ = 0;
   std::vector<HttpCall> handled_;
 };
