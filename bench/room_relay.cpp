@@ -22,7 +22,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include <time.h>
 
@@ -35,6 +40,16 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kPlayersPerRoom = 30;
 constexpr int kStreamRate = 10;
 constexpr int kBotsPerSocket = 500;
+
+/// Pins the calling thread to the CPU named by an environment variable, if it is set.
+void PinTo(const char* variable) {
+  const char* cpu = std::getenv(variable);
+  if (!cpu || !*cpu) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(std::atoi(cpu), &set);
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
 
 struct Bot {
   std::unique_ptr<ClientConnection> conn;
@@ -71,14 +86,20 @@ class Load {
         },
         total + 16);
     serverThread_ = std::thread([this] {
-      // EnetServerHost::Run, with a reading of the thread's CPU time after every round.
+      PinTo("SCRAMBLE_BENCH_SERVER_CPU");
+      // EnetServerHost::Run, with a reading of the thread's CPU time and of the counters after
+      // every round: the benchmark's thread reads the copies under the lock, never the live ones.
       while (!stop_.load(std::memory_order_relaxed)) {
         host_->Service(1);
         timespec t{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        serverCpu_.store(static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9, std::memory_order_relaxed);
+        std::lock_guard lock(countersMutex_);
+        serverCpu_ = static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+        serverStats_ = server_->stats();
+        hostStats_ = host_->stats();
       }
     });
+    PinTo("SCRAMBLE_BENCH_LOAD_CPU");
     for (std::size_t i = 0; i < total; i += kBotsPerSocket) {
       sockets_.push_back(std::make_unique<EnetClientHost>(std::min<std::size_t>(kBotsPerSocket, total - i)));
     }
@@ -181,9 +202,18 @@ class Load {
   std::uint64_t listeners() const {
     return static_cast<std::uint64_t>(std::count_if(bots_.begin(), bots_.end(), [](auto& b) { return b.listens; }));
   }
-  ServerStats serverStats() { return server_->stats(); }
-  double serverCpu() const { return serverCpu_.load(); }
-  EnetServerHost::Stats hostStats() { return host_->stats(); }
+  ServerStats serverStats() {
+    std::lock_guard lock(countersMutex_);
+    return serverStats_;
+  }
+  double serverCpu() {
+    std::lock_guard lock(countersMutex_);
+    return serverCpu_;
+  }
+  EnetServerHost::Stats hostStats() {
+    std::lock_guard lock(countersMutex_);
+    return hostStats_;
+  }
   void ResetCounts() {
     latencies_.clear();
     for (auto& b : bots_) b.batches = 0;
@@ -259,7 +289,10 @@ class Load {
   std::unique_ptr<EnetServerHost> host_;
   RoomServer* server_ = nullptr;
   std::atomic<bool> stop_{false};
-  std::atomic<double> serverCpu_{0};
+  std::mutex countersMutex_;  // guards the three copies below
+  double serverCpu_ = 0;
+  ServerStats serverStats_;
+  EnetServerHost::Stats hostStats_;
   std::thread serverThread_;
   std::vector<std::unique_ptr<EnetClientHost>> sockets_;
   std::vector<Bot> bots_;

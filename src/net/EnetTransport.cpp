@@ -19,6 +19,7 @@ namespace {
 constexpr std::uint8_t kReliableChannel = 0;
 constexpr std::uint8_t kUnreliableChannel = 1;
 constexpr std::size_t kChannels = 2;
+static_assert(kEnetDatagramBytes == ENET_HOST_DEFAULT_MTU);
 // Messages a connection may have arrived or in reassembly before the host hands them over.
 constexpr std::size_t kMaxWaitingMessages = 2;
 

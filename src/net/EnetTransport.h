@@ -25,6 +25,8 @@ struct RegionAddress {
   std::uint16_t port = 0;
 };
 
+/// ENet's datagram size (its default MTU): a message up to about this size goes in one datagram.
+inline constexpr std::size_t kEnetDatagramBytes = 1400;
 /// ENet's most peers per host.
 inline constexpr std::size_t kMaxHostPeers = 4095;
 

@@ -68,6 +68,11 @@ class EncodeArchive {
   void Kind(const RpcKind& k) { w_.U8(static_cast<std::uint8_t>(k)); }
   void Why(const Reason& r) { w_.VarU32(static_cast<std::uint32_t>(r)); }
   void Packed(const PackedValues& p, std::uint32_t) { w_.Blob(p.bytes); }
+  /// A stream entry's sender: implied by a networked object's view (its creator's block), so
+  /// written only for scene views.
+  void Sender(const std::int32_t& sender, ViewId view) {
+    if (!IsNetworkedView(view)) w_.VarI32(sender);
+  }
   template <class T>
   void Items(const std::vector<T>& items, std::uint32_t) {
     w_.VarU32(static_cast<std::uint32_t>(items.size()));
@@ -95,6 +100,9 @@ class DecodeArchive {
   void Kind(RpcKind& k);
   void Why(Reason& r);
   void Packed(PackedValues& p, std::uint32_t maxBytes);
+  void Sender(std::int32_t& sender, ViewId view) {
+    sender = IsNetworkedView(view) ? ViewBlockOwner(view) : r_.VarI32();
+  }
   template <class T>
   void Items(std::vector<T>& items, std::uint32_t max) {
     // Every item takes at least one byte, so a count cannot promise more than is there.

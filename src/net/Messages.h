@@ -443,11 +443,11 @@ struct DestroyRelay {
 
 struct StreamRelayEntry {
   ViewId view = 0;
-  std::int32_t sender = 0;
+  std::int32_t sender = 0;  ///< on the wire for scene views only (see the archives' Sender)
   PackedValues values;
   template <class A, class M> static void Fields(A& a, M& m) {
     a.I32(m.view);
-    a.I32(m.sender);
+    a.Sender(m.sender, m.view);
     a.Packed(m.values, kMaxStreamEntryBytes);
   }
 };

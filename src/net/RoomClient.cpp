@@ -593,7 +593,7 @@ void RoomClient::WriteStream() {
       if (keep[i]) observers[i]->OnSerializeView(stream, info);
     }
     if (stream.values().empty()) continue;
-    PackedValues packed = Pack(stream.values());
+    PackedValues packed = PackCompact(stream.values());
     WireReader check(ByteSpan{});
     if (packed.bytes.size() > kMaxStreamEntryBytes || !ValidateValueList(packed.bytes, check)) {
       Error("state stream of view " + std::to_string(v->viewID()) + " not sent: " +

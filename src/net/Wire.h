@@ -65,6 +65,8 @@ class WireReader {
   explicit WireReader(ByteSpan in) : in_(in) {}
 
   std::uint8_t U8();
+  /// The next byte without reading it (0 at the end; the read that follows then fails).
+  std::uint8_t PeekU8() const { return pos_ < in_.size() ? in_[pos_] : 0; }
   bool Bool();
   std::uint32_t VarU32();
   std::int32_t VarI32();

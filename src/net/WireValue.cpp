@@ -151,12 +151,78 @@ void WriteValueList(WireWriter& w, const ValueList& values) {
   for (const auto& v : values) WriteValue(w, v);
 }
 
+namespace {
+
+// Whole millimetres that an i32 varint holds with room to spare.
+constexpr float kMaxCompactMetres = 1.0e6f;
+
+bool FitsMillimetres(const Vector3& v) {
+  return std::abs(v.x) < kMaxCompactMetres && std::abs(v.y) < kMaxCompactMetres && std::abs(v.z) < kMaxCompactMetres;
+}
+
+// In double: the float nearest to the millimetre stays within a millimetre of what was written
+// even where floats are coarser than that.
+std::int32_t Millimetres(float metres) { return static_cast<std::int32_t>(std::llround(double{metres} * 1000.0)); }
+float Metres(std::int32_t millimetres) { return static_cast<float>(static_cast<double>(millimetres) / 1000.0); }
+
+}  // namespace
+
 ValueList ReadValueList(WireReader& r) {
   std::uint32_t n = r.Count(kMaxListValues);
   ValueList out;
   out.reserve(n);
-  for (std::uint32_t i = 0; i < n && r.ok(); ++i) out.push_back(ReadValue(r));
+  while (out.size() < n && r.ok()) {
+    std::uint8_t kind = r.PeekU8();
+    if (kind == kVectorMillimetresKind) {
+      r.U8();
+      Vector3 v;
+      v.x = Metres(r.VarI32());
+      v.y = Metres(r.VarI32());
+      v.z = Metres(r.VarI32());
+      out.emplace_back(v);
+    } else if ((kind & 0xC0) == kBoolRunKind) {
+      r.U8();
+      const std::size_t count = ((kind >> 4) & 0x3) + 1;
+      if (out.size() + count > n) {
+        r.Fail(WireError::TooLong, "a run of bools past the list's count");
+        break;
+      }
+      for (std::size_t i = 0; i < count; ++i) out.emplace_back(((kind >> i) & 1) != 0);
+    } else {
+      out.push_back(ReadValue(r));
+    }
+  }
   return out;
+}
+
+PackedValues PackCompact(const ValueList& values) {
+  WireWriter w;
+  w.VarU32(static_cast<std::uint32_t>(values.size()));
+  for (std::size_t i = 0; i < values.size();) {
+    const Value& v = values[i];
+    if (v.kind() == ValueKind::Bool) {
+      std::uint8_t bits = 0;
+      std::size_t count = 0;
+      while (count < 4 && i + count < values.size() && values[i + count].kind() == ValueKind::Bool) {
+        if (*values[i + count].As<bool>()) bits |= static_cast<std::uint8_t>(1u << count);
+        ++count;
+      }
+      w.U8(static_cast<std::uint8_t>(kBoolRunKind | ((count - 1) << 4) | bits));
+      i += count;
+      continue;
+    }
+    if (v.kind() == ValueKind::Vector3 && FitsMillimetres(*v.As<Vector3>())) {
+      const Vector3 p = *v.As<Vector3>();
+      w.U8(kVectorMillimetresKind);
+      w.VarI32(Millimetres(p.x));
+      w.VarI32(Millimetres(p.y));
+      w.VarI32(Millimetres(p.z));
+    } else {
+      WriteValue(w, v);
+    }
+    ++i;
+  }
+  return PackedValues{w.Take()};
 }
 
 PackedValues Pack(const ValueList& values) {

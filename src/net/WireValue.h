@@ -36,6 +36,13 @@ struct PackedValues {
 };
 
 PackedValues Pack(const ValueList& values);
+/// As Pack, in the stream's compact form: a vector as whole millimetres (within half a
+/// millimetre of what was written; a component too large for that stays a float) and runs of
+/// bools as one byte. Readers take both forms anywhere.
+PackedValues PackCompact(const ValueList& values);
+/// Compact kind bytes, outside `ValueKind`'s range.
+inline constexpr std::uint8_t kVectorMillimetresKind = 0x20;
+inline constexpr std::uint8_t kBoolRunKind = 0x80;  ///< 0x80 | (count - 1) << 4 | bits, 1-4 bools
 ValueList Unpack(const PackedValues& packed);
 
 /// Checks that `bytes` is exactly one valid value list, without building it.

@@ -1,6 +1,7 @@
 // Whole messages: every kind survives a round trip byte for byte, and the decoder turns every
 // truncated, padded, oversized or ill-typed input into a clear error.
 
+#include "net/EnetTransport.h"
 #include "net/MessageCodec.h"
 
 #include <gmock/gmock.h>
@@ -261,6 +262,27 @@ TEST(MessageCodec, UnknownReasonCodesFromANewerPeerReadAsNone) {
   auto d = DecodeServerMessage(w.bytes());
   ASSERT_TRUE(d.ok()) << d.text;
   EXPECT_EQ(std::get<Refusal>(*d.message).reason, Reason::None);
+}
+
+TEST(MessageCodec, ThirtyPlayersAvatarStreamBatchFitsOneDatagramWithAThirdToSpare) {
+  // What each of 30 players gets per tick: the other 29 avatars' entries, as the game writes
+  // them (position, yaw, three speeds, three flags), with large but possible numbers.
+  StreamBatch batch{123456.789, {}};
+  for (std::int32_t actor = 2; actor <= 30; ++actor) {
+    ValueList avatar{Value(Vector3{-250.123f, 120.5f, 999.875f}), Value(359.9f), Value(Vector3{12.5f, 14.0f, -30.25f}),
+                     Value(true), Value(false), Value(true)};
+    batch.entries.push_back(StreamRelayEntry{actor * kViewsPerActor + 1, actor, PackCompact(avatar)});
+  }
+  const Bytes encoded = Encode(batch);
+  RecordProperty("bytes", static_cast<int>(encoded.size()));
+  EXPECT_LE(encoded.size(), kEnetDatagramBytes * 2 / 3) << encoded.size() << " bytes";
+  auto decoded = DecodeServerMessage(encoded);
+  ASSERT_TRUE(decoded.ok()) << decoded.text;
+  const auto& entries = std::get<StreamBatch>(*decoded.message).entries;
+  ASSERT_EQ(entries.size(), 29u);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].sender, static_cast<std::int32_t>(i) + 2) << "implied by the view";
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace scramble::net {
@@ -93,6 +94,42 @@ TEST(WireValue, AZeroRotationIsRefusedWhereverAValueCarriesOne) {
   const Value small(Quaternion{0.01f, 0, 0, 0});
   EXPECT_EQ(RoundTrip(small, &error), small);
   EXPECT_EQ(error, WireError::None);
+}
+
+TEST(WireValue, TheStreamsCompactFormKeepsVectorsWithinAMillimetreAndEverythingElseExact) {
+  const ValueList values{
+      Value(Vector3{0, 0, 0}),
+      Value(Vector3{12.3456f, -0.0004f, 99.9995f}),
+      Value(Vector3{-1234.5678f, 0.0005f, 4096.001f}),
+      Value(Vector3{16384.7f, -99999.9f, 999999.f}),
+      Value(Vector3{2.5e6f, 1, 1}),  // too large for millimetres: sent as floats
+      Value(true), Value(false), Value(true), Value(true), Value(false), Value(true),
+      Value(90.25f), Value(7), Value(std::string("s")), Value(false),
+      Value(Quaternion{0.5f, 0.5f, 0.5f, 0.5f}),
+  };
+  PackedValues compact = PackCompact(values);
+  WireReader errors(ByteSpan{});
+  ASSERT_TRUE(ValidateValueList(compact.bytes, errors)) << errors.errorText();
+  const ValueList back = Unpack(compact);
+  ASSERT_EQ(back.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(values[i].ToString());
+    ASSERT_EQ(back[i].kind(), values[i].kind());
+    if (const Vector3* v = values[i].As<Vector3>()) {
+      const Vector3 b = *back[i].As<Vector3>();
+      EXPECT_LE(std::abs(b.x - v->x), 0.001f);
+      EXPECT_LE(std::abs(b.y - v->y), 0.001f);
+      EXPECT_LE(std::abs(b.z - v->z), 0.001f);
+    } else {
+      EXPECT_EQ(back[i], values[i]);
+    }
+  }
+  EXPECT_LT(compact.bytes.size(), Pack(values).bytes.size());
+
+  // A run of bools that claims more values than the list holds is refused.
+  Bytes bad{1, static_cast<std::uint8_t>(kBoolRunKind | (2 << 4))};
+  EXPECT_FALSE(ValidateValueList(bad, errors));
+  EXPECT_EQ(errors.error(), WireError::TooLong);
 }
 
 TEST(WireValue, PackedListsAreValidatedBeforeTheyAreTrusted) {
