@@ -58,11 +58,17 @@ void BotPlayer::Update() {
     InRound();
   } else {
     LetGo();
+    chores_.Busy(false);  // an interstitial over the results gets closed like anywhere else
   }
 }
 
 void BotPlayer::InLobby() {
-  // The nickname panel asks first.
+  if (!choresDecided_) {
+    chores_.Decide(nickname, skinVideoChance, skipVideoChance);
+    choresDecided_ = true;
+  }
+  // Prompts and adverts are drawn over everything; then the nickname panel asks.
+  if (chores_.Busy(false)) return;
   Object* input = Object::Find("NicknameInput");
   if (input && input->activeInHierarchy()) {
     if (!Waited(nicknameSeen_, pressDelay_)) return;
@@ -72,18 +78,15 @@ void BotPlayer::InLobby() {
     return;
   }
   nicknameSeen_ = -1;
-  if (Room::InRoom() || matchesStarted_ >= matchesToPlay) {
-    findMatchSeen_ = -1;
-    return;
-  }
-  Button* find = ButtonNamed("FindMatchButton");
-  if (!find || !Room::IsConnectedAndReady()) {
-    findMatchSeen_ = -1;
-    return;
-  }
-  const float now = Time::time();
+  const bool looking = !Room::InRoom() && matchesStarted_ < matchesToPlay;
+  Button* find = looking && Room::IsConnectedAndReady() ? ButtonNamed("FindMatchButton") : nullptr;
+  if (!find) findMatchSeen_ = -1;
+  // The wait before pressing runs while the bot answers prompts or shops.
   const float delay = findMatchDelay >= 0 ? findMatchDelay : pressDelay_;
-  if (!Waited(findMatchSeen_, delay) || now - lastPress_ < kRetryFindMatch) return;
+  const bool waited = find && Waited(findMatchSeen_, delay);
+  if (chores_.Busy(looking && matchesStarted_ == 0)) return;
+  const float now = Time::time();
+  if (!find || !waited || now - lastPress_ < kRetryFindMatch) return;
   lastPress_ = now;
   find->Click();
 }

@@ -10,6 +10,7 @@
 
 #include "bots/BotObstacles.h"
 #include "bots/BotChat.h"
+#include "bots/BotLobbyChores.h"
 #include "bots/BotSteering.h"
 #include "bots/MapTactics.h"
 #include "platform/engine.h"
@@ -29,6 +30,10 @@ class BotPlayer : public Component {
   /// human pause drawn from the world's random numbers. Friends who want one room press one
   /// after the other, so that the first one's room is there for the others to join.
   float findMatchDelay = -1;
+  /// Chance that it watches a rewarded video for a new skin before its first match, and that
+  /// it then closes the video early. The one who makes the party's room should not dawdle.
+  float skinVideoChance = 0.5f;
+  float skipVideoChance = 0.25f;
 
   void Awake() override;
   void Update() override;
@@ -36,6 +41,7 @@ class BotPlayer : public Component {
 
   int matchesStarted() const { return matchesStarted_; }
   const BotSkill& skill() const { return steering_->skill(); }
+  const BotLobbyChores& chores() const { return chores_; }
 
  private:
   void InLobby();
@@ -48,6 +54,8 @@ class BotPlayer : public Component {
   BotChat chat_;
   std::optional<MapTactics> tactics_;  // floors, doors and fruit of their own
   std::optional<BotObstacles> obstacles_;
+  BotLobbyChores chores_;
+  bool choresDecided_ = false;
   int matchesStarted_ = 0;
   bool wasInRoom_ = false;
   float findMatchSeen_ = -1;

@@ -49,6 +49,7 @@ nlohmann::json PlayersJson(const std::vector<PlayerRef>& players) {
 void MergeSections(nlohmann::json& into, const nlohmann::json& sections) {
   if (!sections.is_object()) return;
   for (auto it = sections.begin(); it != sections.end(); ++it) {
+    if (it.key().starts_with('_')) continue;  // a section's working state, not a finding
     if (!into.contains(it.key())) into[it.key()] = it.value();
   }
 }

@@ -123,6 +123,7 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
       // One room for the whole party: the first bot makes it, the others join it in turn,
       // all within the room's wait before it closes.
       bot.findMatchDelay = i == 0 ? 0.5f : 1.5f + 0.1f * static_cast<float>(i);
+      if (i == 0) bot.skinVideoChance = 0;  // the party's host makes the room at once
       root.AddComponent<MapPreset>().maps = options.maps;
       bots::AddFriendLookups(root, NextNicknames(options, i, 3));
       auto& observer = root.AddComponent<MatchObserver>();

@@ -8,6 +8,8 @@
 /// keep what is per peer in the peer's records (`PeerView::sections`,
 /// `RoundOutcome::sections`), not in the section, so peers stay independent of each other.
 /// The hooks run with the peer's world current and only read the game, never change it.
+/// Record keys that begin with "_" are a section's working state: kept for its comparisons
+/// and checks, left out of the JSON.
 
 #include "sim/MatchReport.h"
 

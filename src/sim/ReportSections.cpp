@@ -4,6 +4,7 @@
 #include "sim/ReportSection.h"
 #include "sim/RoomServiceSection.h"
 #include "sim/ChatSection.h"
+#include "sim/SkinsSection.h"
 
 namespace scramble::sim {
 
@@ -17,6 +18,7 @@ ReportSections MakeReportSections() {
   sections.push_back(MakeHitsSection());
   sections.push_back(MakeOnlineSection());
   sections.push_back(MakeChatSection());
+  sections.push_back(MakeSkinsSection());
   return sections;
 }
 
