@@ -208,6 +208,12 @@ std::optional<MapTactics::Aim> MapTactics::Tiles(const BotSense& sense) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (std::abs(p.z - rows[r]) <= pitch * 0.5f) row = static_cast<int>(r);
   }
+  if (row < 0 && p.z > rows.back()) {
+    // Past the last row's middle and off its tiles: on the way out, not before the field (taken
+    // for the near side, it sent bots all the way back to the first row).
+    tileTarget_ = -1;
+    return Aim{Vector3(p.x, p.y, last + 2.0f), 0.8f, false};
+  }
   std::vector<float> columns;
   for (const Seen& t : tiles) {
     if (!t.present) continue;
