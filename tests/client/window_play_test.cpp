@@ -203,12 +203,16 @@ TEST_F(PlayInAWindow, RoundShowsSkyFloorSkinsAndTheHud) {
 TEST_F(PlayInAWindow, ResultsShowWhoIsLeftAndTheirNames) {
   const auto results = InScene("Eliminated");
   ASSERT_FALSE(results.empty());
-  const Shot& last = *results.back();
-  EXPECT_TRUE(last.Shows(std::regex("^[1-8] LEFT!$"))) << "no count of players left";
-  std::set<std::string> names;
-  for (const std::string& t : last.Texts("name")) names.insert(t);
-  EXPECT_GE(names.size(), 4u) << "the results do not name the players on their cubes";
-  EXPECT_GT(last.record["renderers"].get<int>(), 30) << "the cubes are not drawn";
+  // While the results reveal who is out, a screen counts who is left and names the players on
+  // their cubes (a round that nobody survived ends the reveal at "0 LEFT!" and no names).
+  const Shot* reveal = nullptr;
+  for (const Shot* s : results) {
+    std::set<std::string> names;
+    for (const std::string& t : s->Texts("name")) names.insert(t);
+    if (s->Shows(std::regex("^[0-8] LEFT!$")) && names.size() >= 4) reveal = s;
+  }
+  ASSERT_NE(reveal, nullptr) << "no results screen counts who is left and names the players on their cubes";
+  EXPECT_GT(reveal->record["renderers"].get<int>(), 30) << "the cubes are not drawn";
 }
 
 TEST(PlayWithSound, WithoutASoundCardTheClientSaysSoOnceAndPlaysOn) {
