@@ -7,6 +7,7 @@
 #include "monetisation/bannerAd.h"
 #include "monetisation/m_Privacy.h"
 #include "monetisation/m_Rating.h"
+#include "platform/deployment.h"
 #include "platform/ui.h"
 
 #include <string>
@@ -14,10 +15,6 @@
 namespace scramble::content {
 
 namespace {
-
-/// Where the store links point until the deployment settings name them.
-constexpr const char* kStorePage = "https://play.google.com/store/apps/details?id=com.scramble.party";
-constexpr const char* kMoreGames = "https://play.google.com/store/apps/developer?id=Scramble+Games";
 
 Button& PanelButton(Object& parent, std::string name, std::string text) {
   Object& o = Object::Create(std::move(name), &parent);
@@ -55,7 +52,7 @@ void AddRatingPrompt(Object& canvas) {
   prompt.SetActive(false);
   m_Rating& rating = prompt.AddComponent<m_Rating>();
   rating.ratingPannel = panel;
-  rating.gameLink = kStorePage;
+  rating.gameLink = Deployment::Current().storeLinks.storePage;
   PanelButton(panel, "RateNowButton", "RATE NOW").onClick.AddListener(rating, &m_Rating::OkRateNow);
   PanelButton(panel, "RateLaterButton", "LATER").onClick.AddListener(rating, &m_Rating::OkAskLater);
   PanelButton(panel, "RateNeverButton", "NEVER").onClick.AddListener(rating, &m_Rating::OkNeverAsk);
@@ -73,8 +70,9 @@ void AddLobbyAdverts(Object& canvas, Button& watchAd, Button& back) {
 
   LinkMobile& links = adverts.AddComponent<LinkMobile>();
   Ref<LinkMobile> target(links);
-  PanelButton(canvas, "MoreGamesButton", "MORE GAMES").onClick.AddListener([target] {
-    if (target) target->moreGames(kMoreGames);
+  std::string moreGames = Deployment::Current().storeLinks.moreGames;
+  PanelButton(canvas, "MoreGamesButton", "MORE GAMES").onClick.AddListener([target, moreGames] {
+    if (target) target->moreGames(moreGames);
   });
 
   // The rating prompt goes first so that the consent panel, the one that must be answered,
@@ -89,7 +87,7 @@ void AddResultsAdverts(Object& winnerScreen) {
   Object& prompt = Object::Create("RatingPrompt", &winnerScreen);
   Label(prompt, "Message", "Loved that win? Rate Scramble!", 28);
   RatingAndroid& rating = prompt.AddComponent<RatingAndroid>();
-  rating.gameLink = kStorePage;
+  rating.gameLink = Deployment::Current().storeLinks.storePage;
   PanelButton(prompt, "RateNowButton", "RATE NOW").onClick.AddListener(rating, &RatingAndroid::OkRateNow);
   PanelButton(prompt, "RateLaterButton", "LATER").onClick.AddListener(rating, &RatingAndroid::OkAskLater);
   PanelButton(prompt, "RateNeverButton", "NEVER").onClick.AddListener(rating, &RatingAndroid::OkNeverAsk);

@@ -9,7 +9,7 @@
 ///     "roomService": { "appVersion": "1", "regions": { "us": "203.0.113.5:5055" }, "server": {...} },
 ///     "accounts":    { "baseUrl": "https://api.example.org/" },
 ///     "leaderboard": { "baseUrl": "https://api.example.org/leaderboard/" },
-///     "storeLinks":  { "storePage": "...", "privacyPolicy": "..." }
+///     "storeLinks":  { "storePage": "...", "privacyPolicy": "...", "moreGames": "..." }
 ///   }
 ///
 /// `Deployment::Current()` is the current world's copy; the program that makes the world sets
@@ -33,8 +33,11 @@ struct Deployment {
     std::string baseUrl = "http://127.0.0.1:8080/leaderboard/";  ///< the leaderboard endpoint's folder
   };
   struct StoreLinks {
-    std::string storePage;      ///< the game's page in the store
+    /// The game's page in the store (rating prompts open it).
+    std::string storePage = "https://play.google.com/store/apps/details?id=com.scramble.party";
     std::string privacyPolicy;  ///< the privacy policy page
+    /// The publisher's other games (the lobby's "more games" control).
+    std::string moreGames = "https://play.google.com/store/apps/developer?id=Scramble+Games";
   };
 
   RoomService roomService;

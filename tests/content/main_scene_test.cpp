@@ -8,6 +8,8 @@
 #include "match/InRoomUI.h"
 #include "match/LobbyNetworkingManager.h"
 #include "menus/Shop.h"
+#include "monetisation/m_Rating.h"
+#include "platform/deployment.h"
 #include "net/LocalNetwork.h"
 #include "net/RoomClient.h"
 #include "platform/animation.h"
@@ -129,6 +131,33 @@ TEST_F(MainSceneContent, TheLobbyComponentsFindTheirParts) {
   for (const DevLog::Line& line : world.log().lines()) {
     EXPECT_NE(line.level, LogLevel::Error) << line.text;
   }
+}
+
+}  // namespace
+}  // namespace scramble
+
+namespace scramble {
+namespace {
+
+TEST(LobbyLinks, TheRatingPromptAndMoreGamesOpenTheDeploymentsAddresses) {
+  WorldSettings s;
+  s.content = content::MakeGameContent();
+  World world(std::move(s));
+  World::Scope scope(world);
+  Deployment links;
+  links.storeLinks.storePage = "https://store.example.org/scramble";
+  links.storeLinks.moreGames = "https://store.example.org/more";
+  Deployment::Set(links);
+  world.LoadScene("MainScene");
+  world.Step(0.02f);
+  world.Step(0.02f);
+  ASSERT_NE(FindObjectOfType<m_Rating>(), nullptr);
+  EXPECT_EQ(FindObjectOfType<m_Rating>()->gameLink, "https://store.example.org/scramble");
+  Object* more = Object::Find("MoreGamesButton");
+  ASSERT_NE(more, nullptr);
+  more->GetComponent<Button>()->Click();
+  ASSERT_FALSE(world.openedUrls().empty());
+  EXPECT_EQ(world.openedUrls().back(), "https://store.example.org/more");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(DeploymentFile, ReadsEverySectionAndDefaultsTheLeaderboardUnderTheAccountsA
   auto d = ParseDeployment(R"({
     "roomService": {"appVersion": "7", "regions": {"eu": "rooms.example.org:5055"}, "server": {"maxRooms": 5}},
     "accounts": {"baseUrl": "https://api.example.org/game/"},
-    "storeLinks": {"storePage": "https://store.example.org/scramble", "privacyPolicy": "https://example.org/privacy"}
+    "storeLinks": {"storePage": "https://store.example.org/scramble", "privacyPolicy": "https://example.org/privacy", "moreGames": "https://example.org/games"}
   })", error);
   ASSERT_TRUE(d) << error;
   EXPECT_EQ(d->roomService.appVersion, "7");
@@ -27,6 +27,7 @@ TEST(DeploymentFile, ReadsEverySectionAndDefaultsTheLeaderboardUnderTheAccountsA
   EXPECT_EQ(d->leaderboard.baseUrl, "https://api.example.org/game/leaderboard/");
   EXPECT_EQ(d->storeLinks.storePage, "https://store.example.org/scramble");
   EXPECT_EQ(d->storeLinks.privacyPolicy, "https://example.org/privacy");
+  EXPECT_EQ(d->storeLinks.moreGames, "https://example.org/games");
 
   auto own = ParseDeployment(R"({"accounts": {"baseUrl": "http://a/"}, "leaderboard": {"baseUrl": "http://b/lb/"}})", error);
   ASSERT_TRUE(own) << error;

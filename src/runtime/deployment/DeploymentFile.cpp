@@ -101,7 +101,8 @@ std::optional<Deployment> ParseDeployment(std::string_view text, std::string& er
   if (accountsGiven && !leaderboardGiven) out.leaderboard.baseUrl = out.accounts.baseUrl + "leaderboard/";
   if (const Json* s = Section(root, "storeLinks", error)) {
     if (!ReadString(*s, "storeLinks", "storePage", out.storeLinks.storePage, error) ||
-        !ReadString(*s, "storeLinks", "privacyPolicy", out.storeLinks.privacyPolicy, error)) {
+        !ReadString(*s, "storeLinks", "privacyPolicy", out.storeLinks.privacyPolicy, error) ||
+        !ReadString(*s, "storeLinks", "moreGames", out.storeLinks.moreGames, error)) {
       return std::nullopt;
     }
   }
