@@ -189,35 +189,18 @@ std::string ReadLine(int fd, double seconds) {
   return out;
 }
 
-TEST(EnetEndToEnd, AServerAndTwoPeersInSeparateProcessesPlayThroughARoom) {
-  int portPipe[2], stopPipe[2], resultA[2], resultB[2];
-  ASSERT_EQ(pipe(portPipe), 0);
-  ASSERT_EQ(pipe(stopPipe), 0);
-  ASSERT_EQ(pipe(resultA), 0);
-  ASSERT_EQ(pipe(resultB), 0);
+struct TwoPeers {
+  int codeA = -1, codeB = -1;
+  std::string callsA, callsB;
+};
 
-  pid_t server = Spawn([&] {
-    close(stopPipe[1]);
-    ServerSettings settings;
-    settings.log = [](std::string_view) {};
-    EnetServerHost host(0, [&](ServerLink& l) { return std::make_unique<RoomServer>(settings, l); });
-    if (!host.ok()) return 1;
-    std::uint16_t port = host.port();
-    if (write(portPipe[1], &port, sizeof port) != sizeof port) return 2;
-    // Serve until the test closes its end of the stop pipe.
-    for (;;) {
-      host.Service(1);
-      pollfd p{stopPipe[0], POLLIN, 0};
-      if (poll(&p, 1, 0) > 0) return 0;
-    }
-  });
-  close(stopPipe[0]);
-  std::uint16_t port = 0;
-  ASSERT_EQ(read(portPipe[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
-
-  // A creates the room, B joins it; each creates an avatar that streams a counter, sends one
-  // AllViaServer call and checks that it sees the other's avatar and its stream. B then leaves
-  // and A checks that B's avatar is gone.
+/// Two game peers, each in a process of its own, play through a room on the server at `port`:
+/// A creates the room, B joins it; each creates an avatar that streams a counter, sends one
+/// AllViaServer call and checks that it sees the other's avatar and its stream. B then leaves
+/// and A checks that B's avatar is gone.
+TwoPeers PlayTwoPeers(std::uint16_t port) {
+  int resultA[2], resultB[2];
+  if (pipe(resultA) != 0 || pipe(resultB) != 0) return {};
   pid_t a = Spawn([&] {
     int phase = 0;
     Object* avatar = nullptr;
@@ -294,18 +277,86 @@ TEST(EnetEndToEnd, AServerAndTwoPeersInSeparateProcessesPlayThroughARoom) {
     });
   });
 
-  std::string callsA = ReadLine(resultA[0], 30);
-  std::string callsB = ReadLine(resultB[0], 30);
-  int codeA = Wait(a, 30);
-  int codeB = Wait(b, 30);
-  close(stopPipe[1]);
-  int codeServer = Wait(server, 10);
+  TwoPeers out;
+  out.callsA = ReadLine(resultA[0], 30);
+  out.callsB = ReadLine(resultB[0], 30);
+  out.codeA = Wait(a, 30);
+  out.codeB = Wait(b, 30);
+  for (int fd : {resultA[0], resultA[1], resultB[0], resultB[1]}) close(fd);
+  return out;
+}
 
-  EXPECT_EQ(codeA, 0);
-  EXPECT_EQ(codeB, 0);
-  EXPECT_EQ(codeServer, 0);
-  EXPECT_EQ(callsA, callsB) << "both peers see the AllViaServer calls in the server's order";
-  EXPECT_THAT(callsA, ::testing::AnyOf("Finish:1@1;Finish:2@2;", "Finish:2@2;Finish:1@1;"));
+void ExpectPlayedThrough(const TwoPeers& peers) {
+  EXPECT_EQ(peers.codeA, 0);
+  EXPECT_EQ(peers.codeB, 0);
+  EXPECT_EQ(peers.callsA, peers.callsB) << "both peers see the AllViaServer calls in the server's order";
+  EXPECT_THAT(peers.callsA, ::testing::AnyOf("Finish:1@1;Finish:2@2;", "Finish:2@2;Finish:1@1;"));
+}
+
+TEST(EnetEndToEnd, AServerAndTwoPeersInSeparateProcessesPlayThroughARoom) {
+  int portPipe[2], stopPipe[2];
+  ASSERT_EQ(pipe(portPipe), 0);
+  ASSERT_EQ(pipe(stopPipe), 0);
+
+  pid_t server = Spawn([&] {
+    close(stopPipe[1]);
+    ServerSettings settings;
+    settings.log = [](std::string_view) {};
+    EnetServerHost host(0, [&](ServerLink& l) { return std::make_unique<RoomServer>(settings, l); });
+    if (!host.ok()) return 1;
+    std::uint16_t port = host.port();
+    if (write(portPipe[1], &port, sizeof port) != sizeof port) return 2;
+    // Serve until the test closes its end of the stop pipe.
+    for (;;) {
+      host.Service(1);
+      pollfd p{stopPipe[0], POLLIN, 0};
+      if (poll(&p, 1, 0) > 0) return 0;
+    }
+  });
+  close(stopPipe[0]);
+  std::uint16_t port = 0;
+  ASSERT_EQ(read(portPipe[0], &port, sizeof port), static_cast<ssize_t>(sizeof port));
+
+  TwoPeers peers = PlayTwoPeers(port);
+  close(stopPipe[1]);
+  EXPECT_EQ(Wait(server, 10), 0);
+  ExpectPlayedThrough(peers);
+}
+
+/// A UDP port that nothing on this machine has bound a moment ago.
+std::uint16_t FreeUdpPort() {
+  EnetServerHost probe(0, [](ServerLink& l) { return std::make_unique<Echo>(l); });
+  return probe.ok() ? probe.port() : 0;
+}
+
+TEST(EnetEndToEnd, TheServerExecutableWithoutTheEngineServesPeersThroughARoomAndStopsOnRequest) {
+  std::uint16_t port = FreeUdpPort();
+  ASSERT_NE(port, 0);
+  std::string portText = std::to_string(port);
+  int logPipe[2];
+  ASSERT_EQ(pipe(logPipe), 0);
+  std::vector<const char*> argv{SCRAMBLE_SERVER_BINARY, "--port", portText.c_str(), "--region", "us",
+                                "--stats-every", "0", nullptr};
+  pid_t server = Spawn([&] {
+    dup2(logPipe[1], 2);
+    close(logPipe[0]);
+    execv(argv[0], const_cast<char**>(argv.data()));
+    return 127;
+  });
+  close(logPipe[1]);
+  // It says where it listens once the port is bound.
+  std::string first = ReadLine(logPipe[0], 10);
+  ASSERT_THAT(first, ::testing::HasSubstr("on UDP port " + portText));
+
+  TwoPeers peers = PlayTwoPeers(port);
+  kill(server, SIGTERM);
+  EXPECT_EQ(Wait(server, 10), 0);
+  std::string log, line;
+  while (!(line = ReadLine(logPipe[0], 2)).empty()) log += line + "\n";
+  close(logPipe[0]);
+  EXPECT_THAT(log, ::testing::HasSubstr("created room \"e2e\""));
+  EXPECT_THAT(log, ::testing::EndsWith("scramble server: stopping\n"));
+  ExpectPlayedThrough(peers);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "runtime/deployment/DeploymentFile.h"
 
-#include "runtime/World.h"
-
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -12,11 +10,6 @@ namespace scramble {
 namespace {
 
 using Json = nlohmann::json;
-
-struct DeploymentHolder {
-  Deployment settings;
-};
-const char kHolderKey = 0;
 
 bool ReadString(const Json& section, const char* sectionName, const char* key, std::string& out,
                 std::string& error) {
@@ -121,14 +114,6 @@ std::optional<Deployment> LoadDeployment(const std::string& path, std::string& e
   auto settings = ParseDeployment(text.str(), error);
   if (!settings) error = path + ": " + error;
   return settings;
-}
-
-const Deployment& Deployment::Current() {
-  return World::Current().PerWorldValue<DeploymentHolder>(&kHolderKey).settings;
-}
-
-void Deployment::Set(Deployment settings) {
-  World::Current().PerWorldValue<DeploymentHolder>(&kHolderKey).settings = std::move(settings);
 }
 
 }  // namespace scramble
