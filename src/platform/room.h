@@ -143,16 +143,12 @@ class NetView : public Component {
   static constexpr int kDefaultSendRate = 10;
   static constexpr int kFirstNetworkedView = 1000;
 
-  // For the room client.
+ private:
+  friend struct NetViewAccess;  // the room client: a networked object's number and creator
   void AssignNetworked(int viewId, PlayerHandle creator);
-  PlayerHandle creator() const { return creator_; }
-  /// The object's state-stream components, as the room client last looked them up.
-  std::vector<Ref<Component>> observerCache;
-  std::uint64_t observerCacheVersion = ~0ull;
   void OnDestroy() override;
   void Start() override;
 
- private:
   int viewId_ = 0;
   PlayerHandle creator_;
   bool registered_ = false;
