@@ -207,6 +207,7 @@ std::unique_ptr<Object> WorldImpl::Detach(Object& o) {
       list->erase(it);
       SubtreeChanged(*owned);
       owned->parent_ = nullptr;
+      owned->PoseChanged();
       return owned;
     }
   }

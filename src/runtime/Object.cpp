@@ -75,6 +75,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
   if (!owned) return;
   if (parent) {
     parent_ = parent;
+    PoseChanged();
     parent->children_.push_back(std::move(owned));
     w.SubtreeChanged(*this);
   } else {
@@ -88,6 +89,7 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
     localScale_ = Vector3(parentScale.x != 0 ? scale.x / parentScale.x : scale.x,
                           parentScale.y != 0 ? scale.y / parentScale.y : scale.y,
                           parentScale.z != 0 ? scale.z / parentScale.z : scale.z);
+    PoseChanged();
   }
   bool after = activeInHierarchy();
   if (before != after) w.OnHierarchyActiveChanged(*this, after);
@@ -140,25 +142,38 @@ Scene Object::scene() const {
 
 // --- transform --------------------------------------------------------------------------------
 
-Vector3 Object::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Object::RefreshPose() const {
+  if (parent_) {
+    const Object& p = *parent_;
+    if (!p.poseValid_) p.RefreshPose();
+    worldPosition_ = p.worldPosition_ + p.worldRotation_ * (p.worldScale_ * localPosition_);
+    worldRotation_ = glm::normalize(p.worldRotation_ * localRotation_);
+    worldScale_ = p.worldScale_ * localScale_;
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  poseValid_ = true;
 }
 
-Quaternion Object::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
-}
-
-Vector3 Object::lossyScale() const {
-  return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+void Object::InvalidatePose() {
+  poseValid_ = false;
+  ++poseStamp_;
+  for (auto& child : children_) {
+    if (child->poseValid_) child->InvalidatePose();
+  }
 }
 
 void Object::SetPosition(const Vector3& p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+  PoseChanged();
 }
 
 void Object::SetRotation(const Quaternion& r) {
   Quaternion n = glm::normalize(r);
   localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * n) : n;
+  PoseChanged();
 }
 
 void Object::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {

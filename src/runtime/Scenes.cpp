@@ -16,6 +16,7 @@ void WorldImpl::AddRoot(std::unique_ptr<Object> o, int sceneHandle) {
   SceneRecord* rec = RecordOf(sceneHandle);
   if (!rec) rec = &active;
   o->parent_ = nullptr;
+  o->PoseChanged();
   o->sceneHandle_ = rec->scene.handle;
   Object& root = *o;
   rec->roots.push_back(std::move(o));

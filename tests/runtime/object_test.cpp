@@ -51,6 +51,71 @@ TEST_F(Objects, ReparentingKeepsTheWorldPoseUnlessAskedNotTo) {
   ExpectNear(c.position(), {1, 5, 0});
 }
 
+// The world pose composed from the locals, parent by parent, with nothing kept between calls.
+struct ComposedPose {
+  Vector3 position;
+  Quaternion rotation;
+  Vector3 scale;
+};
+ComposedPose Compose(const Object& o) {
+  if (!o.parent()) return {o.localPosition(), o.localRotation(), o.localScale()};
+  ComposedPose p = Compose(*o.parent());
+  return {p.position + p.rotation * (p.scale * o.localPosition()), glm::normalize(p.rotation * o.localRotation()),
+          p.scale * o.localScale()};
+}
+
+TEST_F(Objects, AKeptWorldPoseFollowsEveryChangeAboveItExactly) {
+  Object& top = Object::Create("top");
+  Object& middle = Object::Create("middle", &top);
+  Object& leaf = Object::Create("leaf", &middle);
+  Object& sibling = Object::Create("sibling", &top);
+  Object& elsewhere = Object::Create("elsewhere");
+  elsewhere.SetPosition({-3, 7, 2});
+  elsewhere.SetEulerAngles({10, 200, 0});
+  elsewhere.SetLocalScale({1.5f, 0.5f, 2});
+  top.SetPosition({1, 2, 3});
+  top.SetEulerAngles({0, 33, 0});
+  middle.SetLocalPosition({0.3f, 0.1f, 4});
+  middle.SetLocalEulerAngles({12, 0, 5});
+  leaf.SetLocalPosition({2, -1, 0.5f});
+  leaf.SetLocalScale({1, 3, 1});
+
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"top moves", [&] { top.SetLocalPosition({4, 0, -2}); }},
+      {"top turns", [&] { top.Rotate({0, 17, 0}); }},
+      {"top grows", [&] { top.SetLocalScale({2, 1, 0.5f}); }},
+      {"middle moves in world space", [&] { middle.SetPosition({9, 9, 9}); }},
+      {"middle turns in world space", [&] { middle.SetRotation(Euler({30, 60, 90})); }},
+      {"middle looks somewhere", [&] { middle.LookAt({0, 0, 50}); }},
+      {"middle moves to another parent", [&] { middle.SetParent(&elsewhere, false); }},
+      {"middle moves back, keeping its pose", [&] { middle.SetParent(&top); }},
+      {"middle becomes a root", [&] { middle.SetParent(nullptr, false); }},
+      {"middle goes under top again", [&] { middle.SetParent(&top, false); }},
+      {"leaf translates itself", [&] { leaf.Translate({0, 1, 0}, true); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    // Read first, so that the change has a kept pose to make stale.
+    (void)leaf.position();
+    (void)sibling.position();
+    const std::uint32_t leafStamp = leaf.poseStamp();
+    const std::uint32_t elsewhereStamp = elsewhere.poseStamp();
+    change();
+    EXPECT_NE(leaf.poseStamp(), leafStamp);
+    EXPECT_EQ(elsewhere.poseStamp(), elsewhereStamp) << "a change below an object leaves it alone";
+    for (const Object* o : {&top, &middle, &leaf, &sibling}) {
+      ComposedPose expected = Compose(*o);
+      EXPECT_EQ(o->position(), expected.position) << o->name();
+      EXPECT_EQ(o->rotation(), expected.rotation) << o->name();
+      EXPECT_EQ(o->lossyScale(), expected.scale) << o->name();
+    }
+  }
+  const std::uint32_t stamp = leaf.poseStamp();
+  (void)leaf.position();
+  (void)leaf.TransformPoint({1, 1, 1});
+  EXPECT_EQ(leaf.poseStamp(), stamp) << "reading the pose changes nothing";
+}
+
 TEST_F(Objects, ReparentingUnderItsOwnDescendantIsRefused) {
   Object& a = Object::Create("a");
   Object& b = Object::Create("b", &a);

@@ -10,6 +10,7 @@
 #include "platform/engine/Ref.h"
 #include "platform/math.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,15 +78,38 @@ class Object : public LifeTracked {
   const Vector3& localPosition() const { return localPosition_; }
   const Quaternion& localRotation() const { return localRotation_; }
   const Vector3& localScale() const { return localScale_; }
-  void SetLocalPosition(const Vector3& p) { localPosition_ = p; }
-  void SetLocalRotation(const Quaternion& r) { localRotation_ = glm::normalize(r); }
-  void SetLocalScale(const Vector3& s) { localScale_ = s; }
+  void SetLocalPosition(const Vector3& p) {
+    localPosition_ = p;
+    PoseChanged();
+  }
+  void SetLocalRotation(const Quaternion& r) {
+    localRotation_ = glm::normalize(r);
+    PoseChanged();
+  }
+  void SetLocalScale(const Vector3& s) {
+    localScale_ = s;
+    PoseChanged();
+  }
   Vector3 localEulerAngles() const { return EulerAngles(localRotation_); }
   void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Euler(degrees)); }
 
-  Vector3 position() const;
-  Quaternion rotation() const;
-  Vector3 lossyScale() const;
+  // World-space pose, composed from the parents' and kept until this object or a parent moves.
+  Vector3 position() const {
+    if (!poseValid_) RefreshPose();
+    return worldPosition_;
+  }
+  Quaternion rotation() const {
+    if (!poseValid_) RefreshPose();
+    return worldRotation_;
+  }
+  Vector3 lossyScale() const {
+    if (!poseValid_) RefreshPose();
+    return worldScale_;
+  }
+  /// Changes whenever the world pose may have changed (this object's or a parent's local pose,
+  /// or its parent). Equal stamps read at two moments, with the pose read right after the
+  /// first, mean the world pose is still the one read then.
+  std::uint32_t poseStamp() const { return poseStamp_; }
   Vector3 eulerAngles() const { return EulerAngles(rotation()); }
   void SetPosition(const Vector3& p);
   void SetRotation(const Quaternion& r);
@@ -180,6 +204,12 @@ class Object : public LifeTracked {
   explicit Object(World& world, std::string name);
   void Attach(std::unique_ptr<Component> component);
   void SendMessageImpl(std::string_view name, const ValueList& args);
+  /// The local pose or the parent changed: the cached world poses of this subtree are stale.
+  void PoseChanged() {
+    if (poseValid_) InvalidatePose();
+  }
+  void InvalidatePose();
+  void RefreshPose() const;
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy() && !inert_) return;
@@ -200,6 +230,13 @@ class Object : public LifeTracked {
   Vector3 localPosition_{0, 0, 0};
   Quaternion localRotation_{1, 0, 0, 0};
   Vector3 localScale_{1, 1, 1};
+  // The world pose as last composed. Invalid implies invalid in every descendant, so marking a
+  // subtree stale stops at the first object that already is.
+  mutable Vector3 worldPosition_{0, 0, 0};
+  mutable Quaternion worldRotation_{1, 0, 0, 0};
+  mutable Vector3 worldScale_{1, 1, 1};
+  mutable bool poseValid_ = false;
+  std::uint32_t poseStamp_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<Object>> children_;
 };
