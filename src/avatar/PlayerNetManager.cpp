@@ -147,7 +147,7 @@ void PlayerNetManager::Write(NetStream& stream) {
   const float yaw = childT ? childT->eulerAngles().y : self.eulerAngles().y;
 
   stream.SendNext(self.position());
-  stream.SendNext(yaw);
+  stream.SendNextAngle(yaw);
   stream.SendNext(Vector3(anim ? anim->GetFloat("HorizontalSpeed") : 0, horizontalSpeed,
                           anim ? anim->GetFloat("ForwardSpeed") : 0));
   stream.SendNext(anim ? anim->GetBool("IsGrounded") : (walker && walker->isGrounded()));
@@ -158,18 +158,17 @@ void PlayerNetManager::Write(NetStream& stream) {
 void PlayerNetManager::Read(NetStream& stream, const StreamInfo& info) {
   // All six values are checked before any is used: a malformed message changes nothing.
   const auto pos = stream.ReceiveNext<Vector3>();
-  const auto yaw = stream.ReceiveNext<float>();
+  const auto yaw = stream.ReceiveNextAngle();
   const auto speeds = stream.ReceiveNext<Vector3>();
   const auto grounded = stream.ReceiveNext<bool>();
   const auto hit = stream.ReceiveNext<bool>();
   const auto jump = stream.ReceiveNext<bool>();
-  if (!pos || !yaw || !speeds || !grounded || !hit || !jump || !InsideWorld(*pos) ||
-      !std::isfinite(*yaw) || !IsFinite(*speeds)) {
+  if (!pos || !yaw || !speeds || !grounded || !hit || !jump || !InsideWorld(*pos) || !IsFinite(*speeds)) {
     if (!loggedBadStream_) {
       loggedBadStream_ = true;
       Debug::LogError("State of avatar \"" + object().name() + "\" from player " +
                       std::to_string(info.sender.actorNumber) +
-                      " is not (vector, float, vector, bool, bool, bool) of finite numbers with "
+                      " is not (vector, angle, vector, bool, bool, bool) of finite numbers with "
                       "the position inside the world: ignored (further bad messages of this "
                       "avatar are ignored silently)");
     }

@@ -3,8 +3,8 @@
 ///
 /// Every player's avatar is a networked object made by its owner. On the owner's peer the copy
 /// is driven by the movement controller; every other copy follows the six-value state stream
-/// that the owner writes (position, pivot yaw, animation speeds, grounded, hit flag, jump flag)
-/// and glides towards the last received pose. This component:
+/// that the owner writes (position, pivot yaw written as an angle, animation speeds, grounded,
+/// hit flag, jump flag) and glides towards the last received pose. This component:
 ///   - sets up the copy when it is created: a remote copy loses the owner-only components
 ///     (`toDestroy`) and its camera rig, its body is frozen and its capsule thinned to 0.25; the
 ///     owner's copy starts with input off until `EnableControls`;

@@ -16,7 +16,7 @@
 
 namespace scramble::net {
 
-inline constexpr std::uint32_t kProtocolVersion = 3;
+inline constexpr std::uint32_t kProtocolVersion = 4;
 
 /// The number of a view: the RPC and stream channel of one object.
 using ViewId = std::int32_t;

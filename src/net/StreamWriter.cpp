@@ -37,7 +37,7 @@ void StreamWriter::Write() {
       if (keep[i]) observers[i]->OnSerializeView(stream, info);
     }
     if (stream.values().empty()) continue;
-    PackedValues packed = PackCompact(stream.values());
+    PackedValues packed = PackCompact(stream.values(), stream.angles());
     WireReader check(ByteSpan{});
     if (packed.bytes.size() > kMaxStreamEntryBytes || !ValidateValueList(packed.bytes, check)) {
       log_.Error("state stream of view " + std::to_string(v->viewID()) + " not sent: " +

@@ -165,6 +165,28 @@ bool FitsMillimetres(const Vector3& v) {
 std::int32_t Millimetres(float metres) { return static_cast<std::int32_t>(std::llround(double{metres} * 1000.0)); }
 float Metres(std::int32_t millimetres) { return static_cast<float>(static_cast<double>(millimetres) / 1000.0); }
 
+// An angle as a 65536th of a turn, wrapped into [0, 360) first (in double, exactly), so that
+// 359.999° and -0.001° land next to 0° as they should. Every step is a whole number of 45/8192
+// degrees, which a float holds exactly.
+constexpr double kTurnSteps = 65536.0;
+std::uint16_t TurnSteps(float degrees) {
+  double wrapped = std::fmod(double{degrees}, 360.0);
+  if (wrapped < 0) wrapped += 360.0;
+  return static_cast<std::uint16_t>(std::llround(wrapped / 360.0 * kTurnSteps) & 0xFFFF);
+}
+float Degrees(std::uint16_t steps) { return static_cast<float>(steps * (360.0 / kTurnSteps)); }
+void WriteAngle(WireWriter& w, float degrees) {
+  const std::uint16_t steps = TurnSteps(degrees);
+  w.U8(kAngleKind);
+  w.U8(static_cast<std::uint8_t>(steps & 0xFF));
+  w.U8(static_cast<std::uint8_t>(steps >> 8));
+}
+float ReadAngle(WireReader& r) {
+  const std::uint8_t low = r.U8();
+  const std::uint8_t high = r.U8();
+  return Degrees(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
 }  // namespace
 
 ValueList ReadValueList(WireReader& r) {
@@ -180,6 +202,9 @@ ValueList ReadValueList(WireReader& r) {
       v.y = Metres(r.VarI32());
       v.z = Metres(r.VarI32());
       out.emplace_back(v);
+    } else if (kind == kAngleKind) {
+      r.U8();
+      out.emplace_back(ReadAngle(r));
     } else if ((kind & 0xC0) == kBoolRunKind) {
       r.U8();
       const std::size_t count = ((kind >> 4) & 0x3) + 1;
@@ -195,11 +220,19 @@ ValueList ReadValueList(WireReader& r) {
   return out;
 }
 
-PackedValues PackCompact(const ValueList& values) {
+PackedValues PackCompact(const ValueList& values, std::span<const std::size_t> angles) {
   WireWriter w;
   w.VarU32(static_cast<std::uint32_t>(values.size()));
+  std::size_t nextAngle = 0;
   for (std::size_t i = 0; i < values.size();) {
     const Value& v = values[i];
+    while (nextAngle < angles.size() && angles[nextAngle] < i) ++nextAngle;
+    if (nextAngle < angles.size() && angles[nextAngle] == i && v.kind() == ValueKind::Float &&
+        std::isfinite(*v.As<float>())) {
+      WriteAngle(w, *v.As<float>());
+      ++i;
+      continue;
+    }
     if (v.kind() == ValueKind::Bool) {
       std::uint8_t bits = 0;
       std::size_t count = 0;

@@ -8,6 +8,9 @@
 #include "net/Wire.h"
 #include "platform/value.h"
 
+#include <cstddef>
+#include <span>
+
 namespace scramble::net {
 
 inline constexpr std::uint32_t kMaxStringBytes = 4096;
@@ -39,9 +42,12 @@ PackedValues Pack(const ValueList& values);
 /// As Pack, in the stream's compact form: a vector as whole millimetres (within half a
 /// millimetre of what was written; a component too large for that stays a float) and runs of
 /// bools as one byte. Readers take both forms anywhere.
-PackedValues PackCompact(const ValueList& values);
+/// `angles` lists where the values that are angles in degrees are (ascending, as
+/// `NetStream::angles()`): each travels as a 65536th of a turn and reads as a float in [0, 360).
+PackedValues PackCompact(const ValueList& values, std::span<const std::size_t> angles = {});
 /// Compact kind bytes, outside `ValueKind`'s range.
 inline constexpr std::uint8_t kVectorMillimetresKind = 0x20;
+inline constexpr std::uint8_t kAngleKind = 0x21;  ///< u16 little-endian, 65536ths of a turn
 inline constexpr std::uint8_t kBoolRunKind = 0x80;  ///< 0x80 | (count - 1) << 4 | bits, 1-4 bools
 ValueList Unpack(const PackedValues& packed);
 

@@ -17,6 +17,8 @@
 #include "platform/engine.h"
 #include "platform/value.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,6 +83,13 @@ class NetStream {
 
   /// Appends a value (writing).
   void SendNext(Value value) { values_.push_back(std::move(value)); }
+  /// Appends an angle in degrees (writing). It travels as a 65536th of a turn (within 0.003° of
+  /// what was written) and reads as a float, wrapped into [0, 360): 359.999 and -0.001 arrive
+  /// as 0 and 359.999.
+  void SendNextAngle(float degrees) {
+    angles_.push_back(values_.size());
+    values_.emplace_back(degrees);
+  }
   /// The next value (reading); a Null value once the message is used up.
   Value ReceiveNext() { return next_ < values_.size() ? values_[next_++] : Value(); }
   /// The next value if it is exactly a T (and then consumes it); nothing otherwise.
@@ -91,8 +100,21 @@ class NetStream {
     if (v) ++next_;
     return v;
   }
+  /// The next value if it is a finite float, as an angle in degrees wrapped into [0, 360) (and
+  /// then consumes it); nothing otherwise.
+  std::optional<float> ReceiveNextAngle() {
+    if (next_ >= values_.size()) return std::nullopt;
+    std::optional<float> v = values_[next_].Get<float>();
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    ++next_;
+    float wrapped = std::fmod(*v, 360.0f);
+    if (wrapped < 0) wrapped += 360.0f;
+    return wrapped < 360.0f ? wrapped : 0.0f;
+  }
   std::size_t remaining() const { return values_.size() - next_; }
   const ValueList& values() const { return values_; }
+  /// Where the values written with SendNextAngle are in `values()`, ascending.
+  const std::vector<std::size_t>& angles() const { return angles_; }
   /// For the room client: a stream to read.
   static NetStream ForReading(ValueList values) {
     NetStream s(false);
@@ -103,6 +125,7 @@ class NetStream {
  private:
   bool writing_;
   ValueList values_;
+  std::vector<std::size_t> angles_;
   std::size_t next_ = 0;
 };
 

@@ -202,6 +202,30 @@ TEST(AvatarStream, AFrameLongerThanAnEighthOfASecondPutsTheCopyOnTheLastState) {
   });
 }
 
+TEST(AvatarStream, TheYawTravelsAsAnAngleAndCopiesFaceTheOwnersWayWithinATenthOfADegree) {
+  AvatarSim sim({.players = 2});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  Object* owner = sim.Avatar(0, 0);
+  Object* copy = sim.Avatar(1, 0);
+  // Around the wrap and away from it: the copy must not swing the long way round.
+  for (float yaw : {359.97f, 0.02f, 180.004f, 90.3f, 359.999f}) {
+    SCOPED_TRACE(yaw);
+    const Quaternion facing = AngleAxis(yaw, vec3::up);
+    sim.In(0, [&] {
+      owner->GetChild(0)->SetRotation(facing);
+      NetStream written(true);
+      owner->GetComponent<PlayerNetManager>()->OnSerializeView(written, StreamInfo{sim.player(0), 0});
+      EXPECT_THAT(written.angles(), ::testing::ElementsAre(1)) << "the yaw, second of the six values";
+    });
+    sim.RunFor(0.5);
+    sim.In(0, [&] { ASSERT_LT(Angle(owner->GetChild(0)->rotation(), facing), 1e-3f) << "the owner kept its pivot"; });
+    sim.In(1, [&] {
+      const Quaternion target = copy->GetComponent<PlayerNetManager>()->desiredRot;
+      EXPECT_LE(Angle(target, facing), 0.1f);
+    });
+  }
+}
+
 struct BadStream {
   const char* what;
   ValueList values;

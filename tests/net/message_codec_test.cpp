@@ -3,9 +3,12 @@
 
 #include "net/EnetTransport.h"
 #include "net/MessageCodec.h"
+#include "platform/room.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <enet/enet.h>
 
 #include <cmath>
 #include <limits>
@@ -264,18 +267,34 @@ TEST(MessageCodec, UnknownReasonCodesFromANewerPeerReadAsNone) {
   EXPECT_EQ(std::get<Refusal>(*d.message).reason, Reason::None);
 }
 
+// What ENet puts before an unreliable message in its datagram: its protocol header (with the
+// sent time) and the command's own header.
+constexpr std::size_t kEnetUnreliableHeaderBytes = sizeof(ENetProtocolHeader) + sizeof(ENetProtocolSendUnreliable);
+static_assert(kEnetUnreliableHeaderBytes == 12);
+
 TEST(MessageCodec, ThirtyPlayersAvatarStreamBatchFitsOneDatagramWithAThirdToSpare) {
   // What each of 30 players gets per tick: the other 29 avatars' entries, as the game writes
-  // them (position, yaw, three speeds, three flags), with large but possible numbers.
+  // them (position, yaw as an angle, three speeds, three flags), with large but possible
+  // numbers, packed as the client packs them.
   StreamBatch batch{123456.789, {}};
   for (std::int32_t actor = 2; actor <= 30; ++actor) {
-    ValueList avatar{Value(Vector3{-250.123f, 120.5f, 999.875f}), Value(359.9f), Value(Vector3{12.5f, 14.0f, -30.25f}),
-                     Value(true), Value(false), Value(true)};
-    batch.entries.push_back(StreamRelayEntry{actor * kViewsPerActor + 1, actor, PackCompact(avatar)});
+    NetStream avatar(true);
+    avatar.SendNext(Value(Vector3{-250.123f, 120.5f, 999.875f}));
+    avatar.SendNextAngle(359.9f);
+    avatar.SendNext(Value(Vector3{12.5f, 14.0f, -30.25f}));
+    avatar.SendNext(Value(true));
+    avatar.SendNext(Value(false));
+    avatar.SendNext(Value(true));
+    batch.entries.push_back(
+        StreamRelayEntry{actor * kViewsPerActor + 1, actor, PackCompact(avatar.values(), avatar.angles())});
   }
   const Bytes encoded = Encode(batch);
+  // On the wire the datagram also carries ENet's protocol header and its unreliable-send
+  // command header.
+  const std::size_t onTheWire = encoded.size() + kEnetUnreliableHeaderBytes;
   RecordProperty("bytes", static_cast<int>(encoded.size()));
-  EXPECT_LE(encoded.size(), kEnetDatagramBytes * 2 / 3) << encoded.size() << " bytes";
+  RecordProperty("datagram_bytes", static_cast<int>(onTheWire));
+  EXPECT_LE(onTheWire, kEnetDatagramBytes * 2 / 3) << onTheWire << " bytes with ENet's headers";
   auto decoded = DecodeServerMessage(encoded);
   ASSERT_TRUE(decoded.ok()) << decoded.text;
   const auto& entries = std::get<StreamBatch>(*decoded.message).entries;

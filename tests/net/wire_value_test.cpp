@@ -1,6 +1,7 @@
 // Values on the wire: every kind round-trips, limits hold at their edge, varints are exact.
 
 #include "net/WireValue.h"
+#include "platform/room.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,71 @@ TEST(WireValue, TheStreamsCompactFormKeepsVectorsWithinAMillimetreAndEverythingE
   Bytes bad{1, static_cast<std::uint8_t>(kBoolRunKind | (2 << 4))};
   EXPECT_FALSE(ValidateValueList(bad, errors));
   EXPECT_EQ(errors.error(), WireError::TooLong);
+}
+
+// How far apart two directions given in degrees are, the short way round.
+double AngleBetween(double a, double b) {
+  double d = std::fmod(std::abs(a - b), 360.0);
+  return std::min(d, 360.0 - d);
+}
+
+TEST(WireValue, AStreamAngleTravelsInTwoBytesAndComesBackWithinATenthOfADegreeAcrossTheWrap) {
+  // Written as the game writes its yaw, packed as the client packs a stream entry, read as a
+  // copy reads it.
+  const std::vector<float> angles{0.0f,     0.0027f,  0.0028f, 45.0f,    90.0f,     179.9973f, 180.0f,
+                                  270.001f, 359.9f,   359.997f, 359.999f, 359.9999f, 360.0f,    360.004f,
+                                  -0.001f,  -0.0028f, -90.0f,   -359.99f, 720.5f,    -1.0e6f,   12345.678f};
+  NetStream written(true);
+  written.SendNext(Value(Vector3{1, 2, 3}));
+  for (float a : angles) written.SendNextAngle(a);
+  written.SendNext(Value(true));
+
+  const PackedValues packed = PackCompact(written.values(), written.angles());
+  WireReader errors(ByteSpan{});
+  ASSERT_TRUE(ValidateValueList(packed.bytes, errors)) << errors.errorText();
+  EXPECT_EQ(PackCompact(written.values()).bytes.size() - packed.bytes.size(), 2 * angles.size())
+      << "a kind byte and two bytes instead of a kind byte and a float";
+
+  NetStream read = NetStream::ForReading(Unpack(packed));
+  ASSERT_TRUE(read.ReceiveNext<Vector3>());
+  for (float a : angles) {
+    SCOPED_TRACE(a);
+    const std::optional<float> back = read.ReceiveNextAngle();
+    ASSERT_TRUE(back);
+    EXPECT_GE(*back, 0.0f);
+    EXPECT_LT(*back, 360.0f);
+    EXPECT_LE(AngleBetween(*back, a), 0.1);
+    EXPECT_LE(AngleBetween(*back, a), 360.0 / 65536 / 2 + 1e-4) << "a 65536th of a turn, rounded";
+  }
+  EXPECT_EQ(read.ReceiveNext<bool>(), true);
+  EXPECT_EQ(read.remaining(), 0u);
+}
+
+TEST(WireValue, WhatIsNotAFiniteAngleIsNotQuantisedAndABrokenAngleIsRefused) {
+  // Marks on values that are not finite floats leave them as they are: a non-finite yaw is
+  // refused before it is sent, as before, and an int stays an int.
+  NetStream written(true);
+  written.SendNextAngle(std::numeric_limits<float>::quiet_NaN());
+  WireReader errors(ByteSpan{});
+  EXPECT_FALSE(ValidateValueList(PackCompact(written.values(), written.angles()).bytes, errors));
+  EXPECT_EQ(errors.error(), WireError::BadField);
+
+  const ValueList ints{Value(std::int32_t{7}), Value(std::int32_t{-400})};
+  const std::vector<std::size_t> marks{0, 1};
+  EXPECT_EQ(Unpack(PackCompact(ints, marks)), ints);
+
+  // An angle cut short, or one past the list's count, is refused.
+  for (const Bytes& bad : {Bytes{1, kAngleKind, 0x12}, Bytes{1, kAngleKind, 0x12, 0x34, kAngleKind, 0, 0}}) {
+    WireReader e(ByteSpan{});
+    EXPECT_FALSE(ValidateValueList(bad, e));
+  }
+
+  // A plain float read as an angle is wrapped the same way; anything else is not an angle.
+  NetStream plain = NetStream::ForReading({Value(-90.0f), Value(725.0f), Value(std::int32_t{3})});
+  EXPECT_EQ(plain.ReceiveNextAngle(), 270.0f);
+  EXPECT_EQ(plain.ReceiveNextAngle(), 5.0f);
+  EXPECT_EQ(plain.ReceiveNextAngle(), std::nullopt);
+  EXPECT_EQ(plain.remaining(), 1u) << "not consumed";
 }
 
 TEST(WireValue, PackedListsAreValidatedBeforeTheyAreTrusted) {
