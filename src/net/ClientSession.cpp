@@ -326,6 +326,18 @@ void ClientSession::On(Refusal& m) {
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnErrorInfo(text); });
 }
 
+void ClientSession::On(Redirect& m) {
+  // Not followed yet: the request fails as it would on a server with no room for it.
+  log_.Error("the server sent a redirect to port " + std::to_string(m.port) + ", which this client does not follow");
+  if (m.op == static_cast<std::uint8_t>(Op::JoinRandom)) {
+    JoinRandomFailed failed{Reason::NoMatchingRoom, "redirected"};
+    On(failed);
+  } else if (m.op == static_cast<std::uint8_t>(Op::CreateRoom)) {
+    CreateRoomFailed failed{Reason::ServerFull, "redirected"};
+    On(failed);
+  }
+}
+
 // ---- sending --------------------------------------------------------------------------------
 
 std::optional<Bytes> ClientSession::Prepare(const ClientMessage& m) {

@@ -98,6 +98,8 @@ class ClientSession {
   void On(Refusal& m);
   void On(KeepAliveReply&) {}
   void On(TimeReply&) {}  // taken by the clock as it arrives
+  void On(Redirect& m);
+  void On(RoomList&) {}  // the game asks for no room lists
 
   // --- sending ---------------------------------------------------------------------------------
   /// Encodes `m` and checks it as the server will; nothing (logged) if the server would refuse it.

@@ -92,13 +92,44 @@ std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text,
       out.regions[code] = *a;
     }
   }
+  if (auto workers = rs->find("workerAddresses"); workers != rs->end()) {
+    if (!workers->is_object()) {
+      error = "roomService.workerAddresses must map region codes to lists of \"host:port\"";
+      return std::nullopt;
+    }
+    for (auto& [code, list] : workers->items()) {
+      if (!list.is_array() || list.empty() || list.size() > 256) {
+        error = "roomService.workerAddresses." + code + " must be a list of 1 to 256 \"host:port\" strings";
+        return std::nullopt;
+      }
+      std::vector<RegionAddress>& out_list = out.workerAddresses[code];
+      for (auto& address : list) {
+        if (!address.is_string()) {
+          error = "roomService.workerAddresses." + code + " must hold \"host:port\" strings";
+          return std::nullopt;
+        }
+        auto a = ParseAddress(address.get<std::string>(), error);
+        if (!a) {
+          error = "roomService.workerAddresses." + code + ": " + error;
+          return std::nullopt;
+        }
+        out_list.push_back(*a);
+      }
+    }
+  }
   if (auto server = rs->find("server"); server != rs->end()) {
     if (!server->is_object()) {
       error = "roomService.server must be an object";
       return std::nullopt;
     }
     ServerSettings& s = out.server;
-    bool ok = ReadNumber(*server, "maxPlayersPerRoom", s.maxPlayersPerRoom, 1, 255, error) &&
+    bool ok = ReadNumber(*server, "workers", out.workers, 1, 256, error) &&
+              ReadNumber(*server, "redirectTokenLifetime", s.redirectTokenLifetime, 0.5, 600, error) &&
+              ReadNumber(*server, "maxPendingRedirects", s.maxPendingRedirects, 1, 1e6, error) &&
+              ReadNumber(*server, "placementSlack", s.placementSlack, 0, 1e6, error) &&
+              ReadNumber(*server, "roomListsPerSecond", s.roomListsPerSecond, 0.01, 1e6, error) &&
+              ReadNumber(*server, "roomListBurst", s.roomListBurst, 1, 1e6, error) &&
+              ReadNumber(*server, "maxPlayersPerRoom", s.maxPlayersPerRoom, 1, 255, error) &&
               ReadNumber(*server, "maxRooms", s.maxRooms, 1, 1e6, error) &&
               ReadNumber(*server, "maxRoomPropertyBytes", s.maxRoomPropertyBytes, 64, 1 << 20, error) &&
               ReadNumber(*server, "maxPlayerPropertyBytes", s.maxPlayerPropertyBytes, 64, 1 << 20, error) &&

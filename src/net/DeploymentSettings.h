@@ -6,9 +6,15 @@
 ///     "roomService": {
 ///       "appVersion": "1",
 ///       "regions": { "us": "203.0.113.5:5055", "eu": "eu.rooms.example.org:5055" },
-///       "server": { "maxPlayersPerRoom": 64, "messagesPerSecond": 200, ... }
+///       "workerAddresses": { "us": ["203.0.113.5:5055", "203.0.113.5:5056"] },
+///       "server": { "workers": 2, "maxPlayersPerRoom": 64, "messagesPerSecond": 200, ... }
 ///     }
 ///   }
+///
+/// "workerAddresses" is optional: every worker of a region's server, where clients spread their
+/// connections (a client without it connects to the region's address, and the server moves it
+/// on when that worker is full or its room lives elsewhere). "server.workers" is the number of
+/// worker threads a server runs (the command line's --workers wins).
 ///
 /// The other sections (accounts, leaderboard, store links) are the game's: they are read into
 /// `services` by the runtime's reader of the same file (runtime/deployment/DeploymentFile.h).
@@ -22,12 +28,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scramble::net {
 
 struct DeploymentSettings {
   std::string appVersion;
   std::map<std::string, RegionAddress> regions;
+  /// Optional: every worker's address per region code.
+  std::map<std::string, std::vector<RegionAddress>> workerAddresses;
+  /// "server.workers"; 0 when not set.
+  std::uint32_t workers = 0;
   ServerSettings server;
   /// Every section as the game sees it (base addresses of the online services, store links).
   Deployment services;

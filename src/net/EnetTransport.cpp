@@ -175,6 +175,7 @@ const std::string& EnetServerHost::error() const { return impl_->error; }
 std::uint16_t EnetServerHost::port() const { return impl_->port; }
 ServerHandler& EnetServerHost::handler() { return *impl_->handler; }
 double EnetServerHost::Now() const { return impl_->Now(); }
+void EnetServerHost::SetClockOrigin(std::chrono::steady_clock::time_point origin) { impl_->start = origin; }
 const EnetServerHost::Stats& EnetServerHost::stats() const { return impl_->stats; }
 
 std::size_t EnetServerHost::WaitingBytes() const {

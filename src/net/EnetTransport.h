@@ -12,6 +12,7 @@
 #include "net/Transport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,8 +61,11 @@ class EnetServerHost {
   void Service(int waitMs);
   /// Services until `stop` is set.
   void Run(const std::atomic<bool>& stop);
-  /// Seconds since the host started: the server clock.
+  /// Seconds since the host started (or since `SetClockOrigin`): the server clock.
   double Now() const;
+  /// Counts the server clock from `origin`: the workers of one server share one clock, so a
+  /// client that moves between them keeps its estimate of the server time.
+  void SetClockOrigin(std::chrono::steady_clock::time_point origin);
   const Stats& stats() const;
   /// Bytes that connections hold in ENet's buffers: messages in reassembly or not yet handed over.
   std::size_t WaitingBytes() const;

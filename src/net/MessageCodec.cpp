@@ -180,6 +180,7 @@ std::string_view OpName(std::uint8_t op) {
     case Op::StreamUpdate: return "StreamUpdate";
     case Op::TimeRequest: return "TimeRequest";
     case Op::KeepAlive: return "KeepAlive";
+    case Op::ListRooms: return "ListRooms";
     case Op::Welcome: return "Welcome";
     case Op::JoinedLobby: return "JoinedLobby";
     case Op::JoinRandomFailed: return "JoinRandomFailed";
@@ -203,6 +204,8 @@ std::string_view OpName(std::uint8_t op) {
     case Op::Refusal: return "Refusal";
     case Op::TimeReply: return "TimeReply";
     case Op::KeepAliveReply: return "KeepAliveReply";
+    case Op::Redirect: return "Redirect";
+    case Op::RoomList: return "RoomList";
   }
   return "unknown";
 }

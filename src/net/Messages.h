@@ -16,7 +16,7 @@
 
 namespace scramble::net {
 
-inline constexpr std::uint32_t kProtocolVersion = 4;
+inline constexpr std::uint32_t kProtocolVersion = 5;
 
 /// The number of a view: the RPC and stream channel of one object.
 using ViewId = std::int32_t;
@@ -57,6 +57,11 @@ inline constexpr std::uint32_t kMaxRemovedKeys = 256;
 inline constexpr std::uint32_t kMaxStreamEntries = 512;
 inline constexpr std::uint32_t kMaxRoomPlayers = 255;
 inline constexpr std::uint32_t kMaxVersionBytes = 32;
+/// A redirect's host name and its seat token (hex text).
+inline constexpr std::uint32_t kMaxHostBytes = 256;
+inline constexpr std::uint32_t kMaxTokenBytes = 64;
+/// Rooms in one room list answer.
+inline constexpr std::uint32_t kMaxListedRooms = 256;
 /// Encoded size limits of value lists: RPC arguments and one view's state-stream entry.
 inline constexpr std::uint32_t kMaxRpcArgsBytes = 8 * 1024;
 inline constexpr std::uint32_t kMaxStreamEntryBytes = 1024;
@@ -80,6 +85,7 @@ enum class Op : std::uint8_t {
   StreamUpdate = 15,
   TimeRequest = 16,
   KeepAlive = 17,
+  ListRooms = 18,
   // server -> client
   Welcome = 64,
   JoinedLobby = 65,
@@ -104,22 +110,28 @@ enum class Op : std::uint8_t {
   Refusal = 84,
   TimeReply = 85,
   KeepAliveReply = 86,
+  Redirect = 87,
+  RoomList = 88,
 };
 
 // ---- client -> server -------------------------------------------------------------------
 
 /// The first message of a connection. Players only meet players of the same `appVersion`.
+/// A client that follows a `Redirect` sends the token it was given; it holds the seat or the
+/// room name that the redirect reserved for it.
 struct Hello {
   static constexpr Op kOp = Op::Hello;
   std::uint32_t version = kProtocolVersion;
   std::string appVersion;
   std::string userId;
   std::string nickname;
+  std::string redirectToken;  ///< empty: a fresh connection
   template <class A, class M> static void Fields(A& a, M& m) {
     a.U32(m.version);
     a.Str(m.appVersion, kMaxVersionBytes);
     a.Str(m.userId, kMaxUserIdBytes);
     a.Str(m.nickname, kMaxNicknameBytes);
+    a.Str(m.redirectToken, kMaxTokenBytes);
   }
 };
 
@@ -134,6 +146,8 @@ using LeaveRoom = Empty<Op::LeaveRoom>;
 using DestroyAllRequest = Empty<Op::DestroyAllRequest>;
 /// Sent on the reliable channel every second: a link that works is always heard.
 using KeepAlive = Empty<Op::KeepAlive>;
+/// Asks for the visible rooms of the region (answered with `RoomList`).
+using ListRooms = Empty<Op::ListRooms>;
 using JoinedLobby = Empty<Op::JoinedLobby>;
 using LeftRoom = Empty<Op::LeftRoom>;
 
@@ -487,17 +501,56 @@ struct TimeReply {
 /// The server's answer to each KeepAlive: what a client hears when nothing else is going on.
 using KeepAliveReply = Empty<Op::KeepAliveReply>;
 
+/// The request `op` (or, with op 0, the connection itself) is served by another worker of the
+/// region's server: connect there, say Hello with the same user and `token`, and send the
+/// request again. The token holds the seat or the room name for a few seconds, once.
+struct Redirect {
+  static constexpr Op kOp = Op::Redirect;
+  std::uint8_t op = 0;  ///< 0 (the connection), JoinRandom or CreateRoom
+  std::string host;     ///< empty: the host this connection reached
+  std::uint32_t port = 0;
+  std::string token;    ///< empty for op 0
+  template <class A, class M> static void Fields(A& a, M& m) {
+    a.U8(m.op, 255);
+    a.Str(m.host, kMaxHostBytes);
+    a.U32(m.port);
+    a.Str(m.token, kMaxTokenBytes);
+  }
+};
+
+/// One room of a room list.
+struct ListedRoom {
+  std::string name;
+  std::uint32_t players = 0;
+  std::uint32_t maxPlayers = 0;
+  bool open = true;
+  template <class A, class M> static void Fields(A& a, M& m) {
+    a.Str(m.name, kMaxRoomNameBytes);
+    a.U32(m.players);
+    a.U32(m.maxPlayers);
+    a.Bool(m.open);
+  }
+};
+
+/// The visible rooms of the region for the client's app version, oldest first, across every
+/// worker of the server; at most kMaxListedRooms of them.
+struct RoomList {
+  static constexpr Op kOp = Op::RoomList;
+  std::vector<ListedRoom> rooms;
+  template <class A, class M> static void Fields(A& a, M& m) { a.Items(m.rooms, kMaxListedRooms); }
+};
+
 using ClientMessage =
     std::variant<Hello, JoinLobby, JoinRandom, CreateRoom, LeaveRoom, SetPlayerProperties,
                  SetRoomProperties, SetRoomFlags, SetNickname, SetMaster, RpcRequest,
                  InstantiateRequest, DestroyRequest, DestroyAllRequest, StreamUpdate, TimeRequest,
-                 KeepAlive>;
+                 KeepAlive, ListRooms>;
 
 using ServerMessage =
     std::variant<Welcome, JoinedLobby, JoinRandomFailed, RoomCreated, CreateRoomFailed, JoinedRoom,
                  LeftRoom, PlayerEntered, PlayerLeft, PlayerInactive, MasterSwitched,
                  RoomPropertiesChanged, RoomFlagsChanged, PlayerPropertiesChanged, NicknameChanged,
                  RpcRelay, InstantiateRelay, DestroyRelay, DestroyAllRelay, StreamBatch, Refusal,
-                 TimeReply, KeepAliveReply>;
+                 TimeReply, KeepAliveReply, Redirect, RoomList>;
 
 }  // namespace scramble::net

@@ -19,6 +19,7 @@ std::string_view ReasonName(Reason reason) {
     case Reason::CacheFull: return "room cache full";
     case Reason::ServerFull: return "server full";
     case Reason::RoomClosed: return "room closed";
+    case Reason::BadRedirectToken: return "bad redirect token";
     case Reason::Malformed: return "malformed message";
     case Reason::Oversized: return "oversized message";
     case Reason::ProtocolMismatch: return "protocol version mismatch";
@@ -31,6 +32,7 @@ std::string_view ReasonName(Reason reason) {
     case Reason::UnknownRegion: return "unknown region";
     case Reason::TooManyConnections: return "too many connections";
     case Reason::Idle: return "idle";
+    case Reason::Redirected: return "redirected";
   }
   return "unknown reason";
 }

@@ -29,6 +29,7 @@ enum class Reason : std::uint16_t {
   CacheFull = 1012,
   ServerFull = 1013,
   RoomClosed = 1014,
+  BadRedirectToken = 1015,  ///< unknown, expired, used, for another worker or another user
 
   Malformed = 2001,
   Oversized = 2002,
@@ -43,6 +44,7 @@ enum class Reason : std::uint16_t {
   UnknownRegion = 3005,
   TooManyConnections = 3006,  ///< the server or the peer's address has no free connection slot
   Idle = 3007,                ///< outside any room for too long
+  Redirected = 3008,          ///< sent to another worker of the same server (a Redirect precedes it)
 };
 
 /// Short stable name for logs ("not master", "malformed", ...).

@@ -75,6 +75,8 @@ void RoomClient::Apply(ServerMessage& m) {
                  [&](Refusal& x) { session_.On(x); },
                  [&](TimeReply& x) { session_.On(x); },
                  [&](KeepAliveReply& x) { session_.On(x); },
+                 [&](Redirect& x) { session_.On(x); },
+                 [&](RoomList& x) { session_.On(x); },
                  // the room: its players, properties, flags and master
                  [&](PlayerEntered& x) { room_.On(x); },
                  [&](PlayerLeft& x) {

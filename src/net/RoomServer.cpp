@@ -47,12 +47,42 @@ struct RoomServer::Client {
   RateLimiter bytes;
   RateLimiter strikes;
   RateLimiter refusals;
+  RateLimiter roomLists;
+  std::optional<Reservation> held;  ///< a seat or room name reserved by a redirect
 };
 
-RoomServer::RoomServer(ServerSettings settings, ServerLink& link)
-    : settings_(std::move(settings)), link_(link), logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
+RoomDirectory::Limits RoomServer::DirectoryLimits(const ServerSettings& settings) {
+  RoomDirectory::Limits limits;
+  limits.maxRooms = settings.maxRooms;
+  limits.maxReservations = settings.maxPendingRedirects;
+  limits.tokenLifetime = settings.redirectTokenLifetime;
+  limits.maxConnectionsPerWorker = settings.maxConnections;
+  limits.placementSlack = settings.placementSlack;
+  return limits;
+}
 
-RoomServer::~RoomServer() = default;
+RoomServer::RoomServer(ServerSettings settings, ServerLink& link)
+    : settings_(std::move(settings)),
+      link_(link),
+      ownDirectory_(std::make_unique<RoomDirectory>(1, DirectoryLimits(settings_))),
+      directory_(ownDirectory_.get()),
+      logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
+
+RoomServer::RoomServer(ServerSettings settings, ServerLink& link, RoomDirectory& directory, std::size_t worker)
+    : settings_(std::move(settings)),
+      link_(link),
+      directory_(&directory),
+      worker_(worker),
+      logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
+
+RoomServer::~RoomServer() {
+  // The directory outlives the workers of a server: what this one held there goes.
+  for (auto& [id, c] : clients_) {
+    DropHeld(*c);
+    directory_->ConnectionClosed(worker_);
+  }
+  for (auto& [name, room] : rooms_) directory_->RemoveRoom(name, room->age());
+}
 
 const ServerRoom* RoomServer::FindRoom(std::string_view name) const {
   auto it = rooms_.find(name);
@@ -90,10 +120,19 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
                     std::to_string(use.connections) + " connections from its address already");
     }
   }
-  if (clients_.size() >= settings_.maxConnections && !EvictIdleLobbyConnection()) {
-    return refuse(Reason::TooManyConnections, "the server is full");
+  if (clients_.size() >= settings_.maxConnections) {
+    // Another worker with a free slot takes the connection; failing that, an idle one gives way.
+    if (auto other = directory_->RoomiestWorker(worker_)) {
+      ++stats_.redirects;
+      const WorkerAddress& to = directory_->address(*other);
+      SendBytes(id, Channel::Reliable, Encode(Redirect{0, to.host, to.port, {}}));
+      link_.Disconnect(id, Reason::Redirected);
+      return;
+    }
+    if (!EvictIdleLobbyConnection()) return refuse(Reason::TooManyConnections, "the server is full");
   }
   if (address != 0) ++addresses_[address].connections;
+  directory_->ConnectionOpened(worker_);
   auto c = std::make_unique<Client>();
   c->id = id;
   c->address = address;
@@ -105,6 +144,7 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   c->bytes = RateLimiter(settings_.bytesPerSecond, settings_.byteBurst);
   c->strikes = RateLimiter(settings_.strikesPerSecond, settings_.strikeBurst);
   c->refusals = RateLimiter(settings_.refusalsPerSecond, settings_.refusalsPerSecond);
+  c->roomLists = RateLimiter(settings_.roomListsPerSecond, settings_.roomListBurst);
   clients_[id] = std::move(c);
 }
 
@@ -123,6 +163,8 @@ void RoomServer::ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<C
     auto use = addresses_.find(address);
     if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
   }
+  DropHeld(*it->second);
+  directory_->ConnectionClosed(worker_);
   clients_.erase(it);
 }
 
@@ -189,6 +231,7 @@ void RoomServer::Tick(double now) {
   }
   if (now < nextSweep_) return;
   nextSweep_ = now + kSweepInterval;
+  directory_->Sweep(now);
   // Addresses with no connection whose connect budget has filled up again are forgotten.
   std::erase_if(addresses_, [&](const auto& entry) {
     const AddressUse& use = entry.second;
@@ -204,6 +247,7 @@ void RoomServer::Tick(double now) {
     if (it == clients_.end()) continue;
     Client& c = *it->second;
     double silence = now - c.lastHeard;
+    if (c.held && now > c.held->expires) DropHeld(c);
     if (!c.hello && now - c.connectedAt > settings_.helloTimeout) {
       Expel(c, Op::Hello, Reason::NotAuthenticated, "no Hello in time");
     } else if (!c.room && now - c.outsideSince > settings_.lobbyIdleLimit) {
@@ -237,6 +281,24 @@ void RoomServer::Handle(Client& c, Hello& m) {
   c.userId = std::move(m.userId);
   c.nickname = std::move(m.nickname);
   SendTo(c, Welcome{kProtocolVersion, settings_.region, now_});
+  if (m.redirectToken.empty()) return;
+  // A client that followed a redirect: the seat or name it holds waits for its request. A bad
+  // token is refused and the connection goes on as a fresh one.
+  Reservation held;
+  auto result = directory_->Redeem(m.redirectToken, worker_, c.userId, now_, held);
+  if (result == RoomDirectory::RedeemResult::Ok) {
+    ++stats_.tokensRedeemed;
+    c.inLobby = held.inLobby;
+    held.expires = now_ + settings_.redirectTokenLifetime;
+    c.held = std::move(held);
+    return;
+  }
+  ++stats_.tokensRefused;
+  const char* why = result == RoomDirectory::RedeemResult::Expired       ? "the redirect token expired"
+                    : result == RoomDirectory::RedeemResult::OtherWorker ? "the redirect token is for another worker"
+                    : result == RoomDirectory::RedeemResult::OtherUser   ? "the redirect token is another user's"
+                                                                         : "unknown or used redirect token";
+  Refuse(c, Op::Hello, Reason::BadRedirectToken, why);
 }
 
 void RoomServer::Handle(Client& c, JoinLobby&) {
@@ -254,13 +316,68 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
     SendTo(c, JoinRandomFailed{Reason::AlreadyInRoom, "already in a room"});
     return;
   }
-  for (auto& [age, room] : roomsByAge_) {
-    if (room->appVersion() == c.appVersion && room->open && room->visible && !room->full()) {
+  if (c.held && c.held->kind == Reservation::Kind::Seat) {
+    // The seat a redirect reserved, if its room still takes players; otherwise search again.
+    Reservation seat = std::move(*c.held);
+    c.held.reset();
+    ServerRoom* room = LocalRoom(seat.room, seat.roomId);
+    if (room && room->open && room->visible && !room->full()) {
       EnterRoom(c, *room, false);
       return;
     }
+    directory_->Release(seat);
+  }
+  DropHeld(c);
+  // The oldest room with a free seat on any worker: the seat is reserved at once, so the room
+  // cannot fill up while the player is on its way to another worker.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    auto found = directory_->ReserveRandomSeat(c.appVersion, worker_);
+    if (!found) break;
+    if (found->worker != worker_) {
+      Reservation seat{Reservation::Kind::Seat, found->name, found->id, found->worker, c.userId, c.inLobby,
+                       now_ + settings_.redirectTokenLifetime};
+      if (SendElsewhere(c, Op::JoinRandom, std::move(seat))) return;
+      SendTo(c, JoinRandomFailed{Reason::ServerFull, "too many players on their way between workers"});
+      return;
+    }
+    ServerRoom* room = LocalRoom(found->name, found->id);
+    if (room && !room->full()) {
+      EnterRoom(c, *room, false);
+      return;
+    }
+    // Out of join numbers: it takes nobody any more.
+    directory_->Release(Reservation{Reservation::Kind::Seat, found->name, found->id, worker_, {}, false, 0});
+    if (room) directory_->SetFlags(room->name(), room->age(), false, room->visible);
   }
   SendTo(c, JoinRandomFailed{Reason::NoMatchingRoom, "no open room to join"});
+}
+
+ServerRoom* RoomServer::LocalRoom(const std::string& name, std::uint64_t id) {
+  auto it = rooms_.find(name);
+  return it == rooms_.end() || it->second->age() != id ? nullptr : it->second.get();
+}
+
+bool RoomServer::SendElsewhere(Client& c, Op op, Reservation reservation) {
+  const WorkerAddress to = directory_->address(reservation.worker);
+  auto token = directory_->Issue(std::move(reservation), worker_, c.id);
+  if (!token) return false;
+  ++stats_.redirects;
+  SendTo(c, Redirect{static_cast<std::uint8_t>(op), to.host, to.port, std::move(*token)});
+  return true;
+}
+
+void RoomServer::DropHeld(Client& c) {
+  if (!c.held) return;
+  directory_->Release(*c.held);
+  c.held.reset();
+}
+
+void RoomServer::Handle(Client& c, ListRooms&) {
+  if (!c.roomLists.Take(now_)) {
+    Refuse(c, Op::ListRooms, Reason::RateLimited, "room lists are limited per client");
+    return;
+  }
+  SendTo(c, RoomList{directory_->List(c.appVersion, kMaxListedRooms)});
 }
 
 void RoomServer::Handle(Client& c, CreateRoom& m) {
@@ -275,27 +392,47 @@ void RoomServer::Handle(Client& c, CreateRoom& m) {
     return fail(Reason::InvalidArgument, "at most " + std::to_string(settings_.maxPlayersPerRoom) +
                                              " players per room");
   }
-  if (rooms_.size() >= settings_.maxRooms) return fail(Reason::ServerFull, "too many rooms");
   std::uint32_t propertyBytes = EncodedSize(m.properties);
   if (propertyBytes > settings_.maxRoomPropertyBytes) {
     return fail(Reason::InvalidArgument, "room properties of " + std::to_string(propertyBytes) +
                                              " bytes, limit " +
                                              std::to_string(settings_.maxRoomPropertyBytes));
   }
-  std::string name = m.name;
-  if (name.empty()) {
-    do {
-      name = "room-" + std::to_string(++roomNames_);
-    } while (rooms_.count(name));
-  } else if (rooms_.count(name)) {
-    return fail(Reason::RoomNameTaken, "a room named \"" + name + "\" exists");
+  const std::uint32_t maxPlayers = m.maxPlayers == 0 ? settings_.maxPlayersPerRoom : m.maxPlayers;
+  std::string name;
+  std::uint64_t id = 0;
+  if (c.held && c.held->kind == Reservation::Kind::Name && (m.name.empty() || m.name == c.held->room)) {
+    // The name a redirect reserved on this worker: the room is made here now.
+    Reservation reserved = std::move(*c.held);
+    c.held.reset();
+    if (!directory_->ActivateRoom(reserved.room, reserved.roomId, m.open, m.visible, maxPlayers)) {
+      return fail(Reason::InvalidArgument, "the reserved room name is gone");
+    }
+    name = reserved.room;
+    id = reserved.roomId;
+  } else {
+    DropHeld(c);
+    name = m.name.empty() ? directory_->NewRoomName() : m.name;
+    std::size_t worker = directory_->PlaceRoom(worker_);
+    bool here = worker == worker_;
+    switch (directory_->AddRoom(name, worker, c.appVersion, m.open, m.visible, maxPlayers, !here, id)) {
+      case RoomDirectory::AddResult::Added: break;
+      case RoomDirectory::AddResult::NameTaken: return fail(Reason::RoomNameTaken, "a room named \"" + name + "\" exists");
+      case RoomDirectory::AddResult::TooManyRooms: return fail(Reason::ServerFull, "too many rooms");
+    }
+    if (!here) {
+      Reservation reservation{Reservation::Kind::Name, name, id, worker, c.userId, c.inLobby,
+                              now_ + settings_.redirectTokenLifetime};
+      if (!SendElsewhere(c, Op::CreateRoom, std::move(reservation))) {
+        fail(Reason::ServerFull, "too many players on their way between workers");
+      }
+      return;
+    }
   }
-  auto room = std::make_unique<ServerRoom>(name, c.appVersion, ++roomAge_, m,
-                                           settings_.maxPlayersPerRoom);
+  auto room = std::make_unique<ServerRoom>(name, c.appVersion, id, m, settings_.maxPlayersPerRoom);
   room->propertyBytes = propertyBytes;
   ServerRoom& ref = *room;
   rooms_.emplace(name, std::move(room));
-  roomsByAge_.emplace(ref.age(), &ref);
   Log(Describe(c) + " created room \"" + name + "\"");
   SendTo(c, RoomCreated{name});
   EnterRoom(c, ref, true);
@@ -303,6 +440,7 @@ void RoomServer::Handle(Client& c, CreateRoom& m) {
 
 void RoomServer::EnterRoom(Client& c, ServerRoom& room, bool) {
   c.inLobby = false;
+  directory_->SeatTaken(room.name(), room.age());
   RoomPlayer& p = room.AddPlayer(c.id, c.nickname, c.userId);
   c.room = &room;
   c.actor = p.actor;
@@ -328,9 +466,10 @@ void RoomServer::LeaveCurrentRoom(Client& c, bool tellClient) {
   c.actor = 0;
   c.outsideSince = now_;
   if (tellClient) SendTo(c, LeftRoom{});
+  directory_->SeatFreed(room.name(), room.age());
   if (room.empty()) {
     Log("room \"" + room.name() + "\" closed: nobody left");
-    roomsByAge_.erase(room.age());
+    directory_->RemoveRoom(room.name(), room.age());
     rooms_.erase(rooms_.find(room.name()));
     return;
   }
@@ -426,6 +565,7 @@ void RoomServer::Handle(Client& c, SetRoomFlags& m) {
   if (open == room->open && visible == room->visible) return;
   room->open = open;
   room->visible = visible;
+  directory_->SetFlags(room->name(), room->age(), open, visible);
   // The writer too: every peer takes the change at the same place in the room's traffic (the
   // players who entered before it are in every peer's list, those refused after it in none).
   SendMany(room->Connections(), Channel::Reliable, Encode(RoomFlagsChanged{room->open, room->visible}));

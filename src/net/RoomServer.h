@@ -18,9 +18,16 @@
 ///     only from the view's owner; a stream on a scene view only from the master client.
 /// Every refusal is logged with its reason and answered to the sender (answers are rate
 /// limited too).
+///
+/// A server process may run several of these, one per worker thread, each on its own transport
+/// host; they share a `RoomDirectory` (names, random join, room list, seats, loads). A request
+/// that another worker serves (the room found by a random join lives there, or a new room is
+/// placed there) is answered with a `Redirect` carrying a token that holds the seat or the name
+/// for the client on its way. A server built without a directory has one of its own.
 
 #include "net/MessageCodec.h"
 #include "net/RateLimiter.h"
+#include "net/RoomDirectory.h"
 #include "net/ServerRoom.h"
 #include "net/ServerSettings.h"
 #include "net/Transport.h"
@@ -52,11 +59,38 @@ struct ServerStats {
   std::uint64_t idleClosed = 0;          ///< closed for staying outside any room too long
   std::uint64_t evicted = 0;             ///< idle lobby connections closed to make room
   std::uint64_t logLinesDropped = 0;     ///< log lines over the log rate limit
+  std::uint64_t redirects = 0;           ///< requests and connections sent to another worker
+  std::uint64_t tokensRedeemed = 0;      ///< redirected clients that arrived with a good token
+  std::uint64_t tokensRefused = 0;       ///< unknown, used, expired or misplaced tokens
+
+  /// Adds another server's counters (the workers of one process).
+  void Add(const ServerStats& o) {
+    messagesIn += o.messagesIn;
+    bytesIn += o.bytesIn;
+    messagesOut += o.messagesOut;
+    bytesOut += o.bytesOut;
+    streamEntriesIn += o.streamEntriesIn;
+    streamBatchesOut += o.streamBatchesOut;
+    streamWaitSeconds += o.streamWaitSeconds;
+    for (std::size_t i = 0; i < streamWaits.size(); ++i) streamWaits[i] += o.streamWaits[i];
+    refusals += o.refusals;
+    expelled += o.expelled;
+    rateLimited += o.rateLimited;
+    connectionsRefused += o.connectionsRefused;
+    idleClosed += o.idleClosed;
+    evicted += o.evicted;
+    logLinesDropped += o.logLinesDropped;
+    redirects += o.redirects;
+    tokensRedeemed += o.tokensRedeemed;
+    tokensRefused += o.tokensRefused;
+  }
 };
 
 class RoomServer : public ServerHandler {
  public:
   RoomServer(ServerSettings settings, ServerLink& link);
+  /// Worker `worker` of a server whose workers share `directory`.
+  RoomServer(ServerSettings settings, ServerLink& link, RoomDirectory& directory, std::size_t worker);
   ~RoomServer() override;
   RoomServer(const RoomServer&) = delete;
   RoomServer& operator=(const RoomServer&) = delete;
@@ -78,6 +112,10 @@ class RoomServer : public ServerHandler {
   const ServerRoom* FindRoom(std::string_view name) const;
   /// The room and join number of a connection (nullptr / 0 when not in a room).
   const ServerRoom* RoomOf(ConnectionId id, std::int32_t* actor = nullptr) const;
+  RoomDirectory& directory() { return *directory_; }
+  std::size_t worker() const { return worker_; }
+  /// Directory limits that follow from server settings.
+  static RoomDirectory::Limits DirectoryLimits(const ServerSettings& settings);
 
  private:
   struct Client;
@@ -105,9 +143,16 @@ class RoomServer : public ServerHandler {
   void Handle(Client& c, StreamUpdate& m);
   void Handle(Client& c, TimeRequest& m);
   void Handle(Client& c, KeepAlive& m);
+  void Handle(Client& c, ListRooms& m);
 
   // rooms
   void EnterRoom(Client& c, ServerRoom& room, bool created);
+  ServerRoom* LocalRoom(const std::string& name, std::uint64_t id);
+  /// Sends the client to another worker with a token for `reservation` (already reserved);
+  /// false (the reservation given back) when too many tokens are out.
+  bool SendElsewhere(Client& c, Op op, Reservation reservation);
+  /// Gives back a seat or name the client still holds from a redirect.
+  void DropHeld(Client& c);
   void LeaveCurrentRoom(Client& c, bool tellClient);
   void SetInactive(ServerRoom& room, RoomPlayer& p, bool inactive);
   void AnnounceMaster(ServerRoom& room);
@@ -132,14 +177,14 @@ class RoomServer : public ServerHandler {
 
   ServerSettings settings_;
   ServerLink& link_;
+  std::unique_ptr<RoomDirectory> ownDirectory_;
+  RoomDirectory* directory_ = nullptr;
+  std::size_t worker_ = 0;
   ServerStats stats_;
   double now_ = 0;
   double nextSweep_ = 0;
-  std::uint64_t roomAge_ = 0;
-  std::uint64_t roomNames_ = 0;
   std::unordered_map<ConnectionId, std::unique_ptr<Client>> clients_;
   std::map<std::string, std::unique_ptr<ServerRoom>, std::less<>> rooms_;
-  std::map<std::uint64_t, ServerRoom*> roomsByAge_;
   std::unordered_map<std::uint32_t, AddressUse> addresses_;
   RateLimiter logLines_;
   std::uint64_t logDroppedSinceLine_ = 0;

@@ -3,13 +3,17 @@
 #include "net/DeploymentSettings.h"
 #include "net/EnetTransport.h"
 #include "net/RoomServer.h"
+#include "net/ServerWorkers.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace scramble::net {
 
@@ -17,6 +21,8 @@ namespace {
 
 std::atomic<bool> gStop{false};
 constexpr std::size_t kSpareHostPeers = 64;
+/// Without --workers or the settings' "server.workers": one worker per core, up to this many.
+constexpr std::size_t kMaxDefaultWorkers = 16;
 
 extern "C" void OnStopSignal(int) { gStop.store(true); }
 
@@ -25,6 +31,7 @@ struct ServerOptions {
   std::string region = "us";
   std::string settingsPath;
   double statsEvery = 30;
+  int workers = 0;  // 0: from the settings, else the cores
 };
 
 int RunServer(const ServerOptions& options) {
@@ -49,39 +56,61 @@ int RunServer(const ServerOptions& options) {
   ServerSettings settings = deployment.server;
   settings.region = options.region;
 
-  RoomServer* rooms = nullptr;
-  // A few peers beyond the server's own limit, so that a connection over it is told why
-  // (or makes an idle one give way) instead of getting no answer.
-  EnetServerHost host(static_cast<std::uint16_t>(options.port), [&](ServerLink& link) {
-    auto server = std::make_unique<RoomServer>(settings, link);
-    rooms = server.get();
-    return server;
-  }, settings.maxConnections + kSpareHostPeers, settings.maxConnectionsPerAddress + kSpareHostPeers);
-  if (!host.ok()) {
-    std::fprintf(stderr, "scramble server: %s\n", host.error().c_str());
+  WorkerOptions workers;
+  workers.workers = options.workers > 0          ? static_cast<std::size_t>(options.workers)
+                    : deployment.workers > 0      ? deployment.workers
+                                                  : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
+                                                                            kMaxDefaultWorkers);
+  workers.basePort = static_cast<std::uint16_t>(options.port);
+  if (auto listed = deployment.workerAddresses.find(options.region); listed != deployment.workerAddresses.end()) {
+    // The published workers are what clients reach: bind exactly those ports.
+    if (options.workers > 0 && static_cast<std::size_t>(options.workers) != listed->second.size()) {
+      std::fprintf(stderr, "scramble server: --workers %d, but %s publishes %zu workers for region \"%s\"\n",
+                   options.workers, options.settingsPath.c_str(), listed->second.size(), options.region.c_str());
+      return 2;
+    }
+    workers.workers = listed->second.size();
+    for (const RegionAddress& a : listed->second) workers.published.push_back(WorkerAddress{a.host, a.port});
+  }
+  workers.settings = settings;
+  // A few peers beyond the server's own limit, so that a connection over it is told why (or
+  // goes to another worker, or makes an idle one give way) instead of getting no answer.
+  workers.hostPeers = settings.maxConnections + kSpareHostPeers;
+  workers.peersPerAddress = settings.maxConnectionsPerAddress + kSpareHostPeers;
+  ServerWorkers server(std::move(workers));
+  if (!server.ok()) {
+    std::fprintf(stderr, "scramble server: %s\n", server.error().c_str());
     return 1;
   }
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  std::fprintf(stderr, "scramble server: region \"%s\" on UDP port %u\n", settings.region.c_str(), host.port());
+  std::string ports;
+  for (std::size_t i = 0; i < server.size(); ++i) ports += (i ? ", " : "") + std::to_string(server.port(i));
+  std::fprintf(stderr, "scramble server: region \"%s\" on UDP port %u (%zu worker%s: %s)\n", settings.region.c_str(),
+               server.port(0), server.size(), server.size() == 1 ? "" : "s", ports.c_str());
+  server.Start();
 
   double nextStats = options.statsEvery;
-  ServerStats last;
+  ServerWorkers::Snapshot last;
   while (!gStop.load()) {
-    host.Service(1);
-    if (options.statsEvery > 0 && host.Now() >= nextStats) {
-      const ServerStats& s = rooms->stats();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (options.statsEvery > 0 && server.Now() >= nextStats) {
+      ServerWorkers::Snapshot now = server.Total();
+      const ServerStats& s = now.stats;
       double span = options.statsEvery;
       std::fprintf(stderr,
                    "scramble server: %zu connections, %zu rooms; %.0f messages/s in, %.0f out, %.0f stream "
-                   "batches/s; %llu refusals, %llu disconnected for misbehaviour\n",
-                   rooms->connectionCount(), rooms->roomCount(), (s.messagesIn - last.messagesIn) / span,
-                   (s.messagesOut - last.messagesOut) / span, (s.streamBatchesOut - last.streamBatchesOut) / span,
-                   static_cast<unsigned long long>(s.refusals), static_cast<unsigned long long>(s.expelled));
-      last = s;
+                   "batches/s; %llu refusals, %llu disconnected for misbehaviour, %llu redirects\n",
+                   now.connections, now.rooms, (s.messagesIn - last.stats.messagesIn) / span,
+                   (s.messagesOut - last.stats.messagesOut) / span,
+                   (s.streamBatchesOut - last.stats.streamBatchesOut) / span,
+                   static_cast<unsigned long long>(s.refusals), static_cast<unsigned long long>(s.expelled),
+                   static_cast<unsigned long long>(s.redirects));
+      last = now;
       nextStats += options.statsEvery;
     }
   }
+  server.Stop();
   std::fprintf(stderr, "scramble server: stopping\n");
   return 0;
 }
@@ -91,7 +120,12 @@ int RunServer(const ServerOptions& options) {
 void AddServerCommand(CLI::App& app) {
   auto options = std::make_shared<ServerOptions>();
   CLI::App* cmd = app.add_subcommand("server", "Run one region's room server on ENet (UDP)");
-  cmd->add_option("--port", options->port, "UDP port to listen on")->required()->check(CLI::Range(1, 65535));
+  cmd->add_option("--port", options->port, "UDP port of the first worker (worker i listens on port + i)")
+      ->required()
+      ->check(CLI::Range(1, 65535));
+  cmd->add_option("--workers", options->workers,
+                  "Worker threads, each on its own port (default: the settings' server.workers, else one per core up to 16)")
+      ->check(CLI::Range(1, 256));
   cmd->add_option("--region", options->region, "Region code this server serves")->capture_default_str();
   cmd->add_option("--settings", options->settingsPath, "Deployment settings file (JSON)")->check(CLI::ExistingFile);
   cmd->add_option("--stats-every", options->statsEvery, "Seconds between traffic lines (0: none)")

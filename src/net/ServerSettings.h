@@ -60,6 +60,17 @@ struct ServerSettings {
   /// divided by the room's size; the part of the cache beyond the shares is first come, first
   /// served, but never eats into another player's unused share.
 
+  // Workers of one server process (see RoomDirectory). A redirect's token holds its seat or
+  // room name this long; at most `maxPendingRedirects` tokens are out at once (process-wide).
+  double redirectTokenLifetime = 10;
+  std::uint32_t maxPendingRedirects = 4096;
+  /// A new room stays on the worker its creator reached unless that worker's players exceed
+  /// the emptiest worker's by more than this.
+  std::uint32_t placementSlack = 30;
+  /// Room lists per client (each one reads the directory shared by the workers).
+  double roomListsPerSecond = 2;
+  double roomListBurst = 4;
+
   // Refusal, join and leave log lines, server-wide; the lines over the limit are counted and
   // the count is logged with the next line let through.
   double logLinesPerSecond = 20;

@@ -18,10 +18,16 @@ TEST(DeploymentSettings, RegionsAndServerLimitsAreReadAndOtherSectionsIgnored) {
     "roomService": {
       "appVersion": "7",
       "regions": {"us": "127.0.0.1:5055", "eu": "eu.example.org:6000"},
-      "server": {"maxPlayersPerRoom": 30, "messagesPerSecond": 50, "streamHold": 0.02}
+      "workerAddresses": {"eu": ["eu.example.org:6000", "eu2.example.org:6001"]},
+      "server": {"maxPlayersPerRoom": 30, "messagesPerSecond": 50, "streamHold": 0.02, "workers": 2}
     }
   })", error);
   ASSERT_TRUE(s) << error;
+  ASSERT_EQ(s->workerAddresses.size(), 1u) << "only the listed regions";
+  ASSERT_EQ(s->workerAddresses["eu"].size(), 2u);
+  EXPECT_EQ(s->workerAddresses["eu"][1].host, "eu2.example.org");
+  EXPECT_EQ(s->workerAddresses["eu"][1].port, 6001);
+  EXPECT_EQ(s->workers, 2u);
   EXPECT_EQ(s->appVersion, "7");
   ASSERT_EQ(s->regions.size(), 2u);
   EXPECT_EQ(s->regions["eu"].host, "eu.example.org");
@@ -47,6 +53,11 @@ TEST(DeploymentSettings, BadValuesAreRefusedWithTheKeyThatIsWrong) {
       {"{\"roomService\": {\"server\": {\"messagesPerSecond\": \"many\"}}}", "messagesPerSecond must be a number"},
       {"{\"roomService\": {\"server\": {\"inactiveAfter\": 20, \"dropAfter\": 10}}}", "dropAfter must be longer"},
       {"{\"roomService\": ", "not a JSON object"},
+      {"{\"roomService\": {\"workerAddresses\": [\"a:1\"]}}", "workerAddresses must map region codes"},
+      {"{\"roomService\": {\"workerAddresses\": {\"us\": []}}}", "list of 1 to 256"},
+      {"{\"roomService\": {\"workerAddresses\": {\"us\": [\"a:1\", 7]}}}", "workerAddresses.us must hold"},
+      {"{\"roomService\": {\"workerAddresses\": {\"us\": [\"a:99999\"]}}}", "port from 1 to 65535"},
+      {"{\"roomService\": {\"server\": {\"workers\": 0}}}", "workers must be from"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);

@@ -1,0 +1,367 @@
+// One server process on several workers, through the real workers' threads and ENet on
+// loopback: rooms live on one worker each, and what players share (random join, the room list,
+// room names, free connection slots) spans them all. A request served elsewhere is redirected
+// with a token that holds its seat or name; bad tokens are refused and change nothing.
+
+#include "net/EnetTransport.h"
+#include "net/MessageCodec.h"
+#include "net/ServerWorkers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace scramble::net::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+ServerSettings QuietSettings() {
+  ServerSettings settings;
+  settings.log = [](std::string_view) {};
+  return settings;
+}
+
+WorkerOptions Workers(std::size_t n, ServerSettings settings = QuietSettings()) {
+  WorkerOptions o;
+  o.workers = n;
+  o.settings = std::move(settings);
+  o.hostPeers = o.settings.maxConnections + 8;
+  return o;
+}
+
+/// A player speaking the wire protocol itself, on a socket of its own; it can move to another
+/// worker as a client following a redirect does.
+struct Peer {
+  explicit Peer(std::string user) : user(std::move(user)) {}
+  std::string user;
+  std::unique_ptr<EnetClientHost> host;
+  std::unique_ptr<ClientConnection> connection;
+  std::vector<ServerMessage> received;
+  bool connected = false;
+  bool closed = false;
+  Reason closeReason = Reason::None;
+  std::uint16_t port = 0;
+
+  void Connect(std::uint16_t to) {
+    if (connection) connection->Close();
+    connection.reset();
+    host = std::make_unique<EnetClientHost>(1);
+    std::string error;
+    connection = host->Connect(RegionAddress{"127.0.0.1", to}, error);
+    ASSERT_NE(connection, nullptr) << error;
+    port = to;
+    connected = closed = false;
+    received.clear();
+  }
+  template <class M>
+  void Send(const M& m, Channel channel = Channel::Reliable) {
+    connection->Send(channel, Encode(m));
+    connection->Flush();
+  }
+  void Hello(const std::string& token = {}) { Send(net::Hello{kProtocolVersion, "1", user, "nick-" + user, token}); }
+  void Pump() {
+    if (!connection) return;
+    std::vector<TransportEvent> events;
+    connection->Poll(0, events);
+    for (TransportEvent& e : events) {
+      if (e.type == TransportEvent::Type::Connected) connected = true;
+      if (e.type == TransportEvent::Type::Disconnected) {
+        closed = true;
+        closeReason = e.reason;
+      }
+      if (e.type == TransportEvent::Type::Received) {
+        auto d = DecodeServerMessage(e.data);
+        EXPECT_TRUE(d.ok()) << d.text;
+        if (d.ok()) received.push_back(std::move(*d.message));
+      }
+    }
+    connection->Flush();
+  }
+  template <class M>
+  const M* Last() const {
+    for (auto it = received.rbegin(); it != received.rend(); ++it) {
+      if (auto* m = std::get_if<M>(&*it)) return m;
+    }
+    return nullptr;
+  }
+};
+
+/// Pumps the peers (the workers run on their own threads) until `done` or `seconds` pass.
+bool Until(std::vector<Peer*> peers, double seconds, const std::function<bool()>& done) {
+  auto t0 = Clock::now();
+  while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
+    for (Peer* p : peers) p->Pump();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+/// Connects to a worker and says Hello; true once welcomed.
+bool Welcomed(Peer& p, std::uint16_t port, const std::string& token = {}) {
+  p.Connect(port);
+  if (!Until({&p}, 5, [&] { return p.connected; })) return false;
+  p.Hello(token);
+  return Until({&p}, 5, [&] { return p.Last<Welcome>() != nullptr; });
+}
+
+/// Follows a redirect as a client does: to the worker it names, with its token, asking again.
+template <class Request>
+bool Follow(Peer& p, const Redirect& r, const Request& again) {
+  EXPECT_TRUE(r.host.empty()) << "no published hosts: the client keeps the host it reached";
+  if (!Welcomed(p, static_cast<std::uint16_t>(r.port), r.token)) return false;
+  p.Send(again);
+  return true;
+}
+
+CreateRoom Room(const std::string& name, bool visible = true) { return CreateRoom{name, true, visible, 4, {}}; }
+
+TEST(ServerWorkers, ARandomJoinFindsTheRoomOfAnotherWorkerAndTheRedirectSeatsThePlayerThere) {
+  ServerWorkers server(Workers(2));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  Peer creator("a"), joiner("b");
+  ASSERT_TRUE(Welcomed(creator, server.port(0)));
+  creator.Send(Room("r1"));
+  ASSERT_TRUE(Until({&creator}, 5, [&] { return creator.Last<JoinedRoom>(); }));
+
+  ASSERT_TRUE(Welcomed(joiner, server.port(1)));
+  joiner.Send(JoinRandom{});
+  ASSERT_TRUE(Until({&joiner}, 5, [&] { return joiner.Last<Redirect>() || joiner.Last<JoinedRoom>(); }));
+  const Redirect* r = joiner.Last<Redirect>();
+  ASSERT_NE(r, nullptr) << "the room lives on worker 0";
+  EXPECT_EQ(r->op, static_cast<std::uint8_t>(Op::JoinRandom));
+  EXPECT_EQ(r->port, server.port(0));
+  EXPECT_EQ(server.directory().SeatsOf("r1"), 2u) << "the seat is held while the player is on its way";
+
+  Redirect copy = *r;
+  ASSERT_TRUE(Follow(joiner, copy, JoinRandom{}));
+  ASSERT_TRUE(Until({&creator, &joiner}, 5, [&] { return joiner.Last<JoinedRoom>() && creator.Last<PlayerEntered>(); }));
+  const JoinedRoom& joined = *joiner.Last<JoinedRoom>();
+  EXPECT_EQ(joined.name, "r1");
+  ASSERT_EQ(joined.players.size(), 2u);
+  EXPECT_EQ(joined.players[0].nickname, "nick-a");
+  EXPECT_EQ(joined.players[1].nickname, "nick-b");
+  EXPECT_EQ(creator.Last<PlayerEntered>()->player.nickname, "nick-b");
+  EXPECT_EQ(server.directory().SeatsOf("r1"), 2u) << "the held seat became the player's";
+  EXPECT_EQ(joiner.Last<Refusal>(), nullptr);
+}
+
+TEST(ServerWorkers, TheRoomListShowsTheVisibleRoomsOfEveryWorker) {
+  ServerWorkers server(Workers(3));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  Peer a("a"), b("b"), c("c"), lister("l");
+  const std::pair<Peer*, CreateRoom> rooms[] = {{&a, Room("on-0")}, {&b, Room("on-1")}, {&c, Room("hidden", false)}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    Peer& p = *rooms[i].first;
+    ASSERT_TRUE(Welcomed(p, server.port(i)));
+    p.Send(rooms[i].second);
+    ASSERT_TRUE(Until({&p}, 5, [&] { return p.Last<JoinedRoom>(); })) << "room " << i << " stays on its worker";
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE("listing from worker " + std::to_string(i));
+    ASSERT_TRUE(Welcomed(lister, server.port(i)));
+    lister.Send(ListRooms{});
+    ASSERT_TRUE(Until({&lister}, 5, [&] { return lister.Last<RoomList>(); }));
+    const auto& listed = lister.Last<RoomList>()->rooms;
+    ASSERT_EQ(listed.size(), 2u) << "the hidden room is not listed";
+    EXPECT_EQ(listed[0].name, "on-0");
+    EXPECT_EQ(listed[1].name, "on-1");
+    EXPECT_EQ(listed[0].players, 1u);
+    EXPECT_EQ(listed[0].maxPlayers, 4u);
+  }
+}
+
+TEST(ServerWorkers, TwoCreatesOfOneNameOnDifferentWorkersMakeOneRoomAndOneNameTakenFailure) {
+  ServerWorkers server(Workers(2));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Peer a("a"), b("b");
+    ASSERT_TRUE(Welcomed(a, server.port(0)));
+    ASSERT_TRUE(Welcomed(b, server.port(1)));
+    const std::string name = "same-" + std::to_string(round);
+    a.Send(Room(name));
+    b.Send(Room(name));
+    auto answered = [](Peer& p) { return p.Last<JoinedRoom>() || p.Last<CreateRoomFailed>(); };
+    ASSERT_TRUE(Until({&a, &b}, 5, [&] { return answered(a) && answered(b); }));
+    int created = (a.Last<JoinedRoom>() != nullptr) + (b.Last<JoinedRoom>() != nullptr);
+    EXPECT_EQ(created, 1);
+    const CreateRoomFailed* failed = a.Last<CreateRoomFailed>() ? a.Last<CreateRoomFailed>() : b.Last<CreateRoomFailed>();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->reason, Reason::RoomNameTaken);
+  }
+}
+
+TEST(ServerWorkers, AFullWorkerSendsNewConnectionsToAWorkerWithRoom) {
+  ServerSettings settings = QuietSettings();
+  settings.maxConnections = 4;
+  ServerWorkers server(Workers(2, settings));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  // Seven players, all at the first worker's address: more than one worker holds.
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<Peer*> all;
+  for (int i = 0; i < 7; ++i) {
+    peers.push_back(std::make_unique<Peer>("p" + std::to_string(i)));
+    all.push_back(peers.back().get());
+    peers.back()->Connect(server.port(0));
+  }
+  ASSERT_TRUE(Until(all, 5, [&] {
+    return std::all_of(all.begin(), all.end(), [](Peer* p) { return p->connected || p->closed; });
+  }));
+  for (Peer* p : all) p->Hello();
+  ASSERT_TRUE(Until(all, 5, [&] {
+    return std::all_of(all.begin(), all.end(), [](Peer* p) { return p->Last<Welcome>() || p->Last<Redirect>(); });
+  }));
+  int redirected = 0;
+  for (Peer* p : all) {
+    if (!p->Last<Redirect>()) continue;
+    ++redirected;
+    const Redirect r = *p->Last<Redirect>();
+    EXPECT_EQ(r.op, 0);
+    EXPECT_EQ(r.port, server.port(1));
+    ASSERT_TRUE(Welcomed(*p, static_cast<std::uint16_t>(r.port)));
+  }
+  EXPECT_EQ(redirected, 3);
+  // Every one of them plays: each finds a room or makes one, as the find-match button does.
+  for (Peer* p : all) {
+    SCOPED_TRACE(p->user);
+    p->Send(JoinRandom{});
+    ASSERT_TRUE(Until(all, 5, [&] { return p->Last<JoinedRoom>() || p->Last<Redirect>() || p->Last<JoinRandomFailed>(); }));
+    if (const Redirect* r = p->Last<Redirect>()) {
+      const Redirect copy = *r;
+      ASSERT_TRUE(Follow(*p, copy, JoinRandom{}));
+    } else if (p->Last<JoinRandomFailed>()) {
+      p->Send(CreateRoom{"", true, true, 4, {}});
+    }
+    ASSERT_TRUE(Until(all, 5, [&] { return p->Last<JoinedRoom>() || p->closed; }));
+    ASSERT_NE(p->Last<JoinedRoom>(), nullptr);
+  }
+  ASSERT_TRUE(Until({}, 2, [&] { return server.Total().connections == 7; }));
+  EXPECT_EQ(server.snapshot(0).connections, 4u);
+  EXPECT_EQ(server.snapshot(1).connections, 3u);
+  EXPECT_EQ(server.snapshot(0).rooms + server.snapshot(1).rooms, 2u);
+}
+
+TEST(ServerWorkers, ACreatorOnABusyWorkerIsSentToTheEmptiestAndItsNameIsHeldMeanwhile) {
+  ServerSettings settings = QuietSettings();
+  settings.placementSlack = 0;
+  ServerWorkers server(Workers(2, settings));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  Peer a("a"), b("b"), rival("rival");
+  ASSERT_TRUE(Welcomed(a, server.port(0)));
+  a.Send(Room("first"));
+  ASSERT_TRUE(Until({&a}, 5, [&] { return a.Last<JoinedRoom>(); }));
+  // Worker 0 holds a player, worker 1 none: the next room is made on worker 1.
+  ASSERT_TRUE(Welcomed(b, server.port(0)));
+  b.Send(Room("second"));
+  ASSERT_TRUE(Until({&b}, 5, [&] { return b.Last<Redirect>() || b.Last<JoinedRoom>(); }));
+  ASSERT_NE(b.Last<Redirect>(), nullptr);
+  const Redirect r = *b.Last<Redirect>();
+  EXPECT_EQ(r.op, static_cast<std::uint8_t>(Op::CreateRoom));
+  EXPECT_EQ(r.port, server.port(1));
+  // While b is on its way, nobody else can take the name.
+  ASSERT_TRUE(Welcomed(rival, server.port(1)));
+  rival.Send(Room("second"));
+  ASSERT_TRUE(Until({&rival}, 5, [&] { return rival.Last<CreateRoomFailed>() || rival.Last<JoinedRoom>(); }));
+  ASSERT_NE(rival.Last<CreateRoomFailed>(), nullptr);
+  EXPECT_EQ(rival.Last<CreateRoomFailed>()->reason, Reason::RoomNameTaken);
+
+  ASSERT_TRUE(Follow(b, r, Room("second")));
+  ASSERT_TRUE(Until({&b}, 5, [&] { return b.Last<JoinedRoom>() || b.Last<CreateRoomFailed>(); }));
+  ASSERT_NE(b.Last<RoomCreated>(), nullptr);
+  EXPECT_EQ(b.Last<JoinedRoom>()->name, "second");
+  ASSERT_TRUE(Until({}, 2, [&] { return server.snapshot(1).rooms == 1; }));
+  EXPECT_EQ(server.snapshot(0).rooms, 1u);
+}
+
+/// A redirect for one player into room "r" on worker 0, taken from worker 1.
+struct Redirected {
+  explicit Redirected(ServerWorkers& server) : owner("owner"), mover("mover") {
+    EXPECT_TRUE(Welcomed(owner, server.port(0)));
+    owner.Send(Room("r"));
+    EXPECT_TRUE(Until({&owner}, 5, [&] { return owner.Last<JoinedRoom>(); }));
+    EXPECT_TRUE(Welcomed(mover, server.port(1)));
+    mover.Send(JoinRandom{});
+    EXPECT_TRUE(Until({&mover}, 5, [&] { return mover.Last<Redirect>(); }));
+    if (mover.Last<Redirect>()) redirect = *mover.Last<Redirect>();
+  }
+  Peer owner, mover;
+  Redirect redirect;
+};
+
+TEST(ServerWorkers, AWrongExpiredReplayedOrStolenTokenIsRefusedAndTheConnectionGoesOnAsAFreshOne) {
+  ServerSettings settings = QuietSettings();
+  settings.redirectTokenLifetime = 1;
+  ServerWorkers server(Workers(2, settings));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+
+  struct Case {
+    const char* name;
+    std::function<std::string(Redirected&, Peer& hostile)> prepare;  // the token the hostile peer shows
+    std::size_t worker;                                              // where it shows it
+    const char* user;
+    bool moverStillGetsItsSeat;
+  };
+  const Case cases[] = {
+      {"made up", [](Redirected&, Peer&) { return std::string(32, 'f'); }, 0, "mover", true},
+      {"garbage bytes", [](Redirected&, Peer&) { return std::string(64, '\xff'); }, 0, "mover", true},
+      {"another user's", [](Redirected& r, Peer&) { return r.redirect.token; }, 0, "thief", true},
+      {"at another worker", [](Redirected& r, Peer&) { return r.redirect.token; }, 1, "mover", true},
+      {"replayed",
+       [](Redirected& r, Peer&) {
+         EXPECT_TRUE(Follow(r.mover, r.redirect, JoinRandom{}));
+         EXPECT_TRUE(Until({&r.mover}, 5, [&] { return r.mover.Last<JoinedRoom>(); }));
+         return r.redirect.token;
+       },
+       0, "mover", false},
+      {"expired",
+       [](Redirected& r, Peer&) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+         return r.redirect.token;
+       },
+       0, "mover", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Redirected r(server);
+    ASSERT_FALSE(r.redirect.token.empty());
+    Peer hostile(c.user);
+    std::string token = c.prepare(r, hostile);
+    const std::uint32_t seatsBefore = server.directory().SeatsOf("r");
+    ASSERT_TRUE(Welcomed(hostile, server.port(c.worker), token));
+    ASSERT_TRUE(Until({&hostile}, 5, [&] { return hostile.Last<Refusal>(); }));
+    EXPECT_EQ(hostile.Last<Refusal>()->reason, Reason::BadRedirectToken);
+    EXPECT_EQ(hostile.Last<Refusal>()->op, static_cast<std::uint8_t>(Op::Hello));
+    // Still connected, as a fresh connection: the lobby answers.
+    hostile.Send(JoinLobby{});
+    ASSERT_TRUE(Until({&hostile}, 5, [&] { return hostile.Last<JoinedLobby>() || hostile.closed; }));
+    EXPECT_FALSE(hostile.closed);
+    EXPECT_LE(server.directory().SeatsOf("r"), seatsBefore) << "a bad token takes no seat";
+    if (c.moverStillGetsItsSeat) {
+      ASSERT_TRUE(Follow(r.mover, r.redirect, JoinRandom{}));
+      ASSERT_TRUE(Until({&r.mover, &r.owner}, 5, [&] { return r.mover.Last<JoinedRoom>() && r.owner.Last<PlayerEntered>(); }));
+      EXPECT_EQ(r.mover.Last<JoinedRoom>()->name, "r");
+      EXPECT_EQ(r.mover.Last<Refusal>(), nullptr);
+    }
+    if (std::string(c.name) == "expired") {
+      ASSERT_TRUE(Until({}, 2, [&] { return server.directory().SeatsOf("r") == 1; }))
+          << "an expired token's seat is given back";
+    }
+    EXPECT_EQ(server.directory().SeatsOf("r"), static_cast<std::uint32_t>(1 + (r.mover.Last<JoinedRoom>() ? 1 : 0)));
+    r.owner.Send(LeaveRoom{});
+    r.mover.Send(LeaveRoom{});
+    ASSERT_TRUE(Until({&r.owner, &r.mover}, 5, [&] { return server.directory().roomCount() == 0; }));
+  }
+}
+
+}  // namespace
+}  // namespace scramble::net::testing
