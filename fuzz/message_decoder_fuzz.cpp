@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the room service's message decoders, as a server reads what any
 // client sends and a client what a server sends, and checks what must hold for any input:
-// no crash, no read out of bounds, and anything that decodes survives a round trip.
+// no crash, no read out of bounds, anything that decodes survives a round trip, and a decoder
+// that reuses the messages of earlier inputs says exactly what a fresh decode says.
 
 #include "net/MessageCodec.h"
 
@@ -33,12 +34,33 @@ void RoundTrip(const Decoded& d, scramble::net::ByteSpan input, Decode decode) {
   Check(Encode(*again.message) == once);
 }
 
+/// Decodes `input` with a decoder that keeps what earlier inputs left in it and compares the
+/// result with the fresh decode `d`.
+template <class Decoder, class Decoded>
+void SameAsFresh(Decoder& decoder, const Decoded& d, scramble::net::ByteSpan input) {
+  using namespace scramble::net;
+  auto reused = decoder.Decode(input);
+  Check(reused.ok() == d.ok());
+  Check(reused.error == d.error);
+  Check(reused.text == d.text);
+  Check(reused.op == d.op);
+  if (!reused.ok()) return;
+  Check(Encode(*reused.message) == Encode(*d.message));
+  decoder.Recycle(std::move(*reused.message));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace scramble::net;
   ByteSpan input(data, size);
-  RoundTrip(DecodeClientMessage(input), input, DecodeClientMessage);
-  RoundTrip(DecodeServerMessage(input), input, DecodeServerMessage);
+  static ClientMessageDecoder clientDecoder;
+  static ServerMessageDecoder serverDecoder;
+  auto client = DecodeClientMessage(input);
+  RoundTrip(client, input, DecodeClientMessage);
+  SameAsFresh(clientDecoder, client, input);
+  auto server = DecodeServerMessage(input);
+  RoundTrip(server, input, DecodeServerMessage);
+  SameAsFresh(serverDecoder, server, input);
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <map>
-#include <queue>
 
 namespace scramble::net {
 
@@ -82,7 +81,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     std::unique_ptr<ServerHandler> server;
     RoomServer* rooms = nullptr;  // the server when it is a room server
     void Send(ConnectionId to, Channel channel, ByteSpan bytes) override {
-      net->SendDatagram(to, false, channel, bytes);
+      net->SendDatagram(to, false, channel, Bytes(bytes.begin(), bytes.end()));
     }
     void Disconnect(ConnectionId who, Reason reason) override { net->ServerClose(who, reason); }
   };
@@ -125,7 +124,9 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   ConnectionId nextId = 1;
   std::vector<std::unique_ptr<Region>> regions;
   std::map<ConnectionId, Conn> conns;
-  std::priority_queue<Event, std::vector<Event>, Later> events;
+  /// A heap (std::push_heap / pop_heap with `Later`): the earliest event is moved out of it
+  /// rather than copied with its bytes.
+  std::vector<Event> events;
   std::vector<std::unique_ptr<Lane>> lanes;
   bool held = false;
 
@@ -150,10 +151,10 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     return id;
   }
 
-  void ClientSend(ConnectionId id, Channel channel, ByteSpan bytes) {
+  void ClientSend(ConnectionId id, Channel channel, Bytes bytes) {
     auto it = conns.find(id);
     if (it == conns.end() || !it->second.clientConnected) return;
-    SendDatagram(id, true, channel, bytes);
+    SendDatagram(id, true, channel, std::move(bytes));
   }
 
   void Release() {
@@ -168,7 +169,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
             }
             break;
           case Lane::Op::Kind::Send:
-            if (op.handle->id != kNoConnection) ClientSend(op.handle->id, op.channel, op.data);
+            if (op.handle->id != kNoConnection) ClientSend(op.handle->id, op.channel, std::move(op.data));
             break;
           case Lane::Op::Kind::Close:
             if (op.handle->id != kNoConnection) ClientClose(op.handle->id);
@@ -181,7 +182,8 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
 
   void Push(Event e) {
     e.order = order++;
-    events.push(std::move(e));
+    events.push_back(std::move(e));
+    std::push_heap(events.begin(), events.end(), Later{});
   }
 
   double Delay(const LinkSettings& link) {
@@ -194,7 +196,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     return 2 * (link.latency + link.jitter) + 0.02;
   }
 
-  void SendDatagram(ConnectionId id, bool toServer, Channel channel, ByteSpan bytes) {
+  void SendDatagram(ConnectionId id, bool toServer, Channel channel, Bytes bytes) {
     auto it = conns.find(id);
     if (it == conns.end()) return;
     Conn& c = it->second;
@@ -203,7 +205,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     Event e = Make(now, Kind::Datagram, id);
     e.toServer = toServer;
     e.channel = channel;
-    e.data.assign(bytes.begin(), bytes.end());
+    e.data = std::move(bytes);
     if (channel == Channel::Reliable) {
       e.seq = dir.nextReliable++;
       double sendAt = now;
@@ -280,6 +282,12 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     Direction& dir = e.toServer ? c.up : c.down;
     if (e.channel == Channel::Reliable) {
       if (e.seq < dir.expectedReliable || dir.reorder.count(e.seq)) return;  // a duplicate
+      if (e.seq == dir.expectedReliable && dir.reorder.empty()) {
+        // In order, as nearly always: nothing waits for it.
+        ++dir.expectedReliable;
+        Hand(c, e.toServer, Channel::Reliable, std::move(e.data));
+        return;
+      }
       dir.reorder.emplace(e.seq, std::move(e.data));
       while (!dir.reorder.empty() && dir.reorder.begin()->first == dir.expectedReliable) {
         Bytes data = std::move(dir.reorder.begin()->second);
@@ -358,7 +366,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     if (target < now) return;
     const double tick = settings.serverTickInterval > 0 ? settings.serverTickInterval : 0.005;
     for (;;) {
-      double nextEvent = events.empty() ? std::numeric_limits<double>::infinity() : events.top().time;
+      double nextEvent = events.empty() ? std::numeric_limits<double>::infinity() : events.front().time;
       if (nextTick <= nextEvent && nextTick <= target) {
         now = std::max(now, nextTick);
         for (auto& r : regions) r->server->Tick(now);
@@ -366,8 +374,9 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
         continue;
       }
       if (nextEvent > target) break;
-      Event e = events.top();
-      events.pop();
+      std::pop_heap(events.begin(), events.end(), Later{});
+      Event e = std::move(events.back());
+      events.pop_back();
       now = std::max(now, e.time);
       Process(e);
     }
@@ -392,7 +401,7 @@ class LocalConnection : public ClientConnection {
       lane_->ops.push_back({Lane::Op::Kind::Send, handle_, channel, Bytes(bytes.begin(), bytes.end()), {}});
       return;
     }
-    if (handle_->id != kNoConnection) net->ClientSend(handle_->id, channel, bytes);
+    if (handle_->id != kNoConnection) net->ClientSend(handle_->id, channel, Bytes(bytes.begin(), bytes.end()));
   }
 
   void Poll(double now, std::vector<TransportEvent>& out) override {

@@ -9,24 +9,32 @@ namespace {
 
 bool Finite(float v) { return std::isfinite(v); }
 
-/// Decodes the alternative whose code is `op`; false when no alternative has that code.
+template <class Variant>
+using Spares = std::array<std::optional<Variant>, std::variant_size_v<Variant>>;
+
+/// Decodes the alternative whose code is `op` into `out`, over the spare of its kind when there
+/// is one; false when no alternative has that code.
 template <class Variant, std::size_t I = 0>
-bool DecodeAlternative(std::uint8_t op, WireReader& r, std::optional<Variant>& out) {
+bool DecodeAlternative(std::uint8_t op, WireReader& r, std::optional<Variant>& out, Spares<Variant>* spares) {
   if constexpr (I == std::variant_size_v<Variant>) {
     return false;
   } else {
     using M = std::variant_alternative_t<I, Variant>;
-    if (static_cast<std::uint8_t>(M::kOp) != op) return DecodeAlternative<Variant, I + 1>(op, r, out);
-    M m;
+    if (static_cast<std::uint8_t>(M::kOp) != op) return DecodeAlternative<Variant, I + 1>(op, r, out, spares);
+    if (spares && (*spares)[I]) {
+      out = std::move((*spares)[I]);
+      (*spares)[I].reset();
+    } else {
+      out.emplace(std::in_place_index<I>);
+    }
     DecodeArchive a(r);
-    M::Fields(a, m);
-    if (r.ok()) out.emplace(std::move(m));
+    M::Fields(a, std::get<I>(*out));
     return true;
   }
 }
 
 template <class Variant>
-Decoded<Variant> DecodeAny(ByteSpan bytes, std::uint32_t maxBytes) {
+Decoded<Variant> DecodeAny(ByteSpan bytes, std::uint32_t maxBytes, Spares<Variant>* spares) {
   Decoded<Variant> result;
   WireReader r(bytes);
   if (bytes.size() > maxBytes) {
@@ -42,7 +50,7 @@ Decoded<Variant> DecodeAny(ByteSpan bytes, std::uint32_t maxBytes) {
     return result;
   }
   std::optional<Variant> message;
-  if (!DecodeAlternative<Variant>(result.op, r, message)) {
+  if (!DecodeAlternative<Variant>(result.op, r, message, spares)) {
     result.error = WireError::UnknownMessage;
     result.text = "message code " + std::to_string(result.op);
     return result;
@@ -51,6 +59,8 @@ Decoded<Variant> DecodeAny(ByteSpan bytes, std::uint32_t maxBytes) {
   if (!r.ok()) {
     result.error = r.error();
     result.text = std::string(OpName(result.op)) + ": " + r.errorText();
+    // What was read so far is of no use, but its storage is.
+    if (spares) (*spares)[message->index()] = std::move(message);
     return result;
   }
   result.message = std::move(message);
@@ -154,11 +164,21 @@ Bytes Encode(const ServerMessage& message) {
 }
 
 Decoded<ClientMessage> DecodeClientMessage(ByteSpan bytes) {
-  return DecodeAny<ClientMessage>(bytes, kMaxClientMessageBytes);
+  return DecodeAny<ClientMessage>(bytes, kMaxClientMessageBytes, nullptr);
 }
 
 Decoded<ServerMessage> DecodeServerMessage(ByteSpan bytes) {
-  return DecodeAny<ServerMessage>(bytes, kMaxServerMessageBytes);
+  return DecodeAny<ServerMessage>(bytes, kMaxServerMessageBytes, nullptr);
+}
+
+template <>
+Decoded<ClientMessage> MessageDecoder<ClientMessage>::Decode(ByteSpan bytes) {
+  return DecodeAny<ClientMessage>(bytes, kMaxClientMessageBytes, &spare_);
+}
+
+template <>
+Decoded<ServerMessage> MessageDecoder<ServerMessage>::Decode(ByteSpan bytes) {
+  return DecodeAny<ServerMessage>(bytes, kMaxServerMessageBytes, &spare_);
 }
 
 std::string_view OpName(std::uint8_t op) {

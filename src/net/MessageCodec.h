@@ -11,6 +11,7 @@
 #include "net/Messages.h"
 #include "net/Wire.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,28 @@ Bytes Encode(const ServerMessage& message);
 Decoded<ClientMessage> DecodeClientMessage(ByteSpan bytes);
 /// Decodes what a server sent (client side). Bounded by kMaxServerMessageBytes.
 Decoded<ServerMessage> DecodeServerMessage(ByteSpan bytes);
+
+/// Decodes one message after another into storage that it keeps. A message handed back with
+/// `Recycle` lends its strings, lists and packed values to the next message of its kind, so
+/// that a steady flow (every peer's stream batch, ten times a second) is decoded without
+/// allocating. It accepts and refuses exactly what the functions above do, with the same
+/// errors; a decoded message equals the one that a fresh decode would give.
+template <class Variant>
+class MessageDecoder {
+ public:
+  Decoded<Variant> Decode(ByteSpan bytes);
+  /// Keeps `message`'s storage for the next message of its kind (one spare per kind).
+  void Recycle(Variant&& message) { spare_[message.index()] = std::move(message); }
+
+ private:
+  std::array<std::optional<Variant>, std::variant_size_v<Variant>> spare_;
+};
+template <>
+Decoded<ClientMessage> MessageDecoder<ClientMessage>::Decode(ByteSpan bytes);
+template <>
+Decoded<ServerMessage> MessageDecoder<ServerMessage>::Decode(ByteSpan bytes);
+using ClientMessageDecoder = MessageDecoder<ClientMessage>;  ///< bounded as DecodeClientMessage
+using ServerMessageDecoder = MessageDecoder<ServerMessage>;  ///< bounded as DecodeServerMessage
 
 /// The name of a message code for logs ("RpcRequest", "unknown").
 std::string_view OpName(std::uint8_t op);
@@ -92,7 +115,7 @@ class DecodeArchive {
   void I32(std::int32_t& v) { v = r_.VarI32(); }
   void F64(double& v);
   void Bool(bool& v) { v = r_.Bool(); }
-  void Str(std::string& v, std::uint32_t maxBytes) { v = r_.Str(maxBytes); }
+  void Str(std::string& v, std::uint32_t maxBytes) { r_.Str(v, maxBytes); }
   void Vec(Vector3& v);
   void Quat(Quaternion& v);
   void Tbl(Table& t) { t = ReadTable(r_); }
@@ -103,16 +126,17 @@ class DecodeArchive {
   void Sender(std::int32_t& sender, ViewId view) {
     sender = IsNetworkedView(view) ? ViewBlockOwner(view) : r_.VarI32();
   }
+  /// Items already in `items` (a reused message) are read over, keeping their storage; every
+  /// field of an item is written, so the result is what reading into new items gives.
   template <class T>
   void Items(std::vector<T>& items, std::uint32_t max) {
     // Every item takes at least one byte, so a count cannot promise more than is there.
     std::uint32_t n = r_.Count(max);
-    items.clear();
+    if (items.size() > n) items.resize(n);
     items.reserve(n);
     for (std::uint32_t i = 0; i < n && r_.ok(); ++i) {
-      T item;
-      T::Fields(*this, item);
-      items.push_back(std::move(item));
+      if (i == items.size()) items.emplace_back();
+      T::Fields(*this, items[i]);
     }
   }
 

@@ -126,9 +126,13 @@ double WireReader::F64() {
   return v;
 }
 
-std::string WireReader::Str(std::uint32_t maxBytes) {
+std::string WireReader::Str(std::uint32_t maxBytes) { return std::string(StrView(maxBytes)); }
+
+void WireReader::Str(std::string& out, std::uint32_t maxBytes) { out.assign(StrView(maxBytes)); }
+
+std::string_view WireReader::StrView(std::uint32_t maxBytes) {
   ByteSpan b = Blob(maxBytes);
-  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
 ByteSpan WireReader::Blob(std::uint32_t maxBytes) {

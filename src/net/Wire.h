@@ -74,6 +74,10 @@ class WireReader {
   double F64();
   /// A length-prefixed string of at most `maxBytes` bytes.
   std::string Str(std::uint32_t maxBytes);
+  /// As Str, into `out` (its storage is used again; empty after a failure).
+  void Str(std::string& out, std::uint32_t maxBytes);
+  /// As Str, as a view into the input (valid as long as the input is).
+  std::string_view StrView(std::uint32_t maxBytes);
   /// A length-prefixed blob of at most `maxBytes`; the span points into the input.
   ByteSpan Blob(std::uint32_t maxBytes);
   /// A count of at most `max` items, each taking at least `minItemBytes` of what is left.

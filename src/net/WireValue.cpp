@@ -52,105 +52,6 @@ void WriteValue(WireWriter& w, const Value& v) {
   std::visit(ValueWriter{w}, v.storage());
 }
 
-Value ReadValue(WireReader& r, int depth) {
-  if (depth > kMaxValueDepth) {
-    r.Fail(WireError::TooDeep, "values nested deeper than " + std::to_string(kMaxValueDepth));
-    return {};
-  }
-  std::uint8_t kind = r.U8();
-  if (!r.ok()) return {};
-  switch (static_cast<ValueKind>(kind)) {
-    case ValueKind::Null: return {};
-    case ValueKind::Bool: return Value(r.Bool());
-    case ValueKind::Byte: return Value(r.U8());
-    case ValueKind::Int: return Value(r.VarI32());
-    case ValueKind::Float: return Value(ReadFinite(r));
-    case ValueKind::Double: {
-      double d = r.F64();
-      if (!std::isfinite(d)) r.Fail(WireError::BadField, "non-finite double");
-      return Value(d);
-    }
-    case ValueKind::String: return Value(r.Str(kMaxStringBytes));
-    case ValueKind::ByteArray: {
-      ByteSpan b = r.Blob(kMaxByteArray);
-      return Value(ByteArray(b.begin(), b.end()));
-    }
-    case ValueKind::IntArray: {
-      std::uint32_t n = r.Count(kMaxIntArray);
-      IntArray a;
-      a.reserve(n);
-      for (std::uint32_t i = 0; i < n && r.ok(); ++i) a.push_back(r.VarI32());
-      return Value(std::move(a));
-    }
-    case ValueKind::Vector3: {
-      Vector3 v;
-      v.x = ReadFinite(r);
-      v.y = ReadFinite(r);
-      v.z = ReadFinite(r);
-      return Value(v);
-    }
-    case ValueKind::Quaternion: {
-      Quaternion q;
-      q.x = ReadFinite(r);
-      q.y = ReadFinite(r);
-      q.z = ReadFinite(r);
-      q.w = ReadFinite(r);
-      // As in a message's rotation field: one that cannot be normalised turns every transform
-      // it reaches into NaN.
-      if (r.ok() && !(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-6f)) {
-        r.Fail(WireError::BadField, "zero-length rotation");
-      }
-      return Value(q);
-    }
-    case ValueKind::Player: return Value(PlayerHandle{r.VarI32()});
-    case ValueKind::Table: return Value(ReadTable(r, depth + 1));
-  }
-  r.Fail(WireError::BadKind, "value kind " + std::to_string(kind));
-  return {};
-}
-
-void WriteTable(WireWriter& w, const Table& t) {
-  w.VarU32(static_cast<std::uint32_t>(t.size()));
-  for (const auto& [key, value] : t) {
-    w.Str(key);
-    WriteValue(w, value);
-  }
-}
-
-Table ReadTable(WireReader& r, int depth) {
-  Table t;
-  if (depth > kMaxValueDepth) {
-    r.Fail(WireError::TooDeep, "tables nested deeper than " + std::to_string(kMaxValueDepth));
-    return t;
-  }
-  // Each entry takes at least a key length byte and a kind byte.
-  std::uint32_t n = r.Count(kMaxTableEntries, 2);
-  std::string previous;
-  for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
-    std::string key = r.Str(kMaxKeyBytes);
-    if (!r.ok()) break;
-    if (i > 0 && !(previous < key)) {
-      r.Fail(WireError::KeysNotAscending, "key \"" + key + "\" after \"" + previous + "\"");
-      break;
-    }
-    Value v = ReadValue(r, depth);
-    if (!r.ok()) break;
-    if (v.IsNull()) {
-      // A table never holds null: null is how a property change says "remove".
-      r.Fail(WireError::BadKind, "null value for key \"" + key + "\" inside a table");
-      break;
-    }
-    previous = key;
-    t.Set(std::move(key), std::move(v));
-  }
-  return t;
-}
-
-void WriteValueList(WireWriter& w, const ValueList& values) {
-  w.VarU32(static_cast<std::uint32_t>(values.size()));
-  for (const auto& v : values) WriteValue(w, v);
-}
-
 namespace {
 
 // Whole millimetres that an i32 varint holds with room to spare.
@@ -189,11 +90,130 @@ float ReadAngle(WireReader& r) {
 
 }  // namespace
 
-ValueList ReadValueList(WireReader& r) {
+namespace {
+
+// The one reader of values. With an output it builds what it reads; without one (nullptr) it
+// only checks: the same walk with every check, allocating nothing (strings and arrays are
+// passed over in the input), which is how a packed list is validated before it is kept.
+
+ValueKind ReadValueInto(WireReader& r, int depth, Value* out);
+
+void ReadTableInto(WireReader& r, int depth, Table* out) {
+  if (depth > kMaxValueDepth) {
+    r.Fail(WireError::TooDeep, "tables nested deeper than " + std::to_string(kMaxValueDepth));
+    return;
+  }
+  // Each entry takes at least a key length byte and a kind byte.
+  std::uint32_t n = r.Count(kMaxTableEntries, 2);
+  std::string_view previous;
+  Value v;
+  for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
+    std::string_view key = r.StrView(kMaxKeyBytes);
+    if (!r.ok()) break;
+    if (i > 0 && !(previous < key)) {
+      r.Fail(WireError::KeysNotAscending,
+             "key \"" + std::string(key) + "\" after \"" + std::string(previous) + "\"");
+      break;
+    }
+    ValueKind kind = ReadValueInto(r, depth, out ? &v : nullptr);
+    if (!r.ok()) break;
+    if (kind == ValueKind::Null) {
+      // A table never holds null: null is how a property change says "remove".
+      r.Fail(WireError::BadKind, "null value for key \"" + std::string(key) + "\" inside a table");
+      break;
+    }
+    previous = key;
+    if (out) out->Set(std::string(key), std::move(v));
+  }
+}
+
+ValueKind ReadValueInto(WireReader& r, int depth, Value* out) {
+  if (depth > kMaxValueDepth) {
+    r.Fail(WireError::TooDeep, "values nested deeper than " + std::to_string(kMaxValueDepth));
+    return ValueKind::Null;
+  }
+  std::uint8_t kind = r.U8();
+  if (!r.ok()) return ValueKind::Null;
+  auto put = [out](auto&& v) {
+    if (out) *out = Value(std::forward<decltype(v)>(v));
+  };
+  switch (static_cast<ValueKind>(kind)) {
+    case ValueKind::Null: put(Value()); break;
+    case ValueKind::Bool: put(r.Bool()); break;
+    case ValueKind::Byte: put(r.U8()); break;
+    case ValueKind::Int: put(r.VarI32()); break;
+    case ValueKind::Float: put(ReadFinite(r)); break;
+    case ValueKind::Double: {
+      double d = r.F64();
+      if (!std::isfinite(d)) r.Fail(WireError::BadField, "non-finite double");
+      put(d);
+      break;
+    }
+    case ValueKind::String: {
+      std::string_view s = r.StrView(kMaxStringBytes);
+      if (out) *out = Value(std::string(s));
+      break;
+    }
+    case ValueKind::ByteArray: {
+      ByteSpan b = r.Blob(kMaxByteArray);
+      if (out) *out = Value(ByteArray(b.begin(), b.end()));
+      break;
+    }
+    case ValueKind::IntArray: {
+      std::uint32_t n = r.Count(kMaxIntArray);
+      IntArray a;
+      if (out) a.reserve(n);
+      for (std::uint32_t i = 0; i < n && r.ok(); ++i) {
+        std::int32_t v = r.VarI32();
+        if (out) a.push_back(v);
+      }
+      if (out) *out = Value(std::move(a));
+      break;
+    }
+    case ValueKind::Vector3: {
+      Vector3 v;
+      v.x = ReadFinite(r);
+      v.y = ReadFinite(r);
+      v.z = ReadFinite(r);
+      put(v);
+      break;
+    }
+    case ValueKind::Quaternion: {
+      Quaternion q;
+      q.x = ReadFinite(r);
+      q.y = ReadFinite(r);
+      q.z = ReadFinite(r);
+      q.w = ReadFinite(r);
+      // As in a message's rotation field: one that cannot be normalised turns every transform
+      // it reaches into NaN.
+      if (r.ok() && !(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-6f)) {
+        r.Fail(WireError::BadField, "zero-length rotation");
+      }
+      put(q);
+      break;
+    }
+    case ValueKind::Player: put(PlayerHandle{r.VarI32()}); break;
+    case ValueKind::Table: {
+      Table t;
+      ReadTableInto(r, depth + 1, out ? &t : nullptr);
+      if (out) *out = Value(std::move(t));
+      break;
+    }
+    default: r.Fail(WireError::BadKind, "value kind " + std::to_string(kind)); return ValueKind::Null;
+  }
+  return static_cast<ValueKind>(kind);
+}
+
+// A list's items, in either form (plain values or the compact kinds). `out` is cleared first
+// and keeps its storage.
+void ReadListInto(WireReader& r, ValueList* out) {
   std::uint32_t n = r.Count(kMaxListValues);
-  ValueList out;
-  out.reserve(n);
-  while (out.size() < n && r.ok()) {
+  if (out) {
+    out->clear();
+    out->reserve(n);
+  }
+  std::uint32_t read = 0;
+  while (read < n && r.ok()) {
     std::uint8_t kind = r.PeekU8();
     if (kind == kVectorMillimetresKind) {
       r.U8();
@@ -201,24 +221,66 @@ ValueList ReadValueList(WireReader& r) {
       v.x = Metres(r.VarI32());
       v.y = Metres(r.VarI32());
       v.z = Metres(r.VarI32());
-      out.emplace_back(v);
+      if (out) out->emplace_back(v);
+      ++read;
     } else if (kind == kAngleKind) {
       r.U8();
-      out.emplace_back(ReadAngle(r));
+      const float degrees = ReadAngle(r);
+      if (out) out->emplace_back(degrees);
+      ++read;
     } else if ((kind & 0xC0) == kBoolRunKind) {
       r.U8();
-      const std::size_t count = ((kind >> 4) & 0x3) + 1;
-      if (out.size() + count > n) {
+      const std::uint32_t count = ((kind >> 4) & 0x3) + 1;
+      if (read + count > n) {
         r.Fail(WireError::TooLong, "a run of bools past the list's count");
         break;
       }
-      for (std::size_t i = 0; i < count; ++i) out.emplace_back(((kind >> i) & 1) != 0);
+      if (out) {
+        for (std::uint32_t i = 0; i < count; ++i) out->emplace_back(((kind >> i) & 1) != 0);
+      }
+      read += count;
     } else {
-      out.push_back(ReadValue(r));
+      ReadValueInto(r, 1, out ? &out->emplace_back() : nullptr);
+      ++read;
     }
   }
+}
+
+}  // namespace
+
+Value ReadValue(WireReader& r, int depth) {
+  Value v;
+  ReadValueInto(r, depth, &v);
+  return v;
+}
+
+Table ReadTable(WireReader& r, int depth) {
+  Table t;
+  ReadTableInto(r, depth, &t);
+  return t;
+}
+
+ValueList ReadValueList(WireReader& r) {
+  ValueList out;
+  ReadListInto(r, &out);
   return out;
 }
+
+void ReadValueList(WireReader& r, ValueList& out) { ReadListInto(r, &out); }
+
+void WriteTable(WireWriter& w, const Table& t) {
+  w.VarU32(static_cast<std::uint32_t>(t.size()));
+  for (const auto& [key, value] : t) {
+    w.Str(key);
+    WriteValue(w, value);
+  }
+}
+
+void WriteValueList(WireWriter& w, const ValueList& values) {
+  w.VarU32(static_cast<std::uint32_t>(values.size()));
+  for (const auto& v : values) WriteValue(w, v);
+}
+
 
 PackedValues PackCompact(const ValueList& values, std::span<const std::size_t> angles) {
   WireWriter w;
@@ -264,16 +326,23 @@ PackedValues Pack(const ValueList& values) {
   return PackedValues{w.Take()};
 }
 
+
 ValueList Unpack(const PackedValues& packed) {
+  ValueList out;
+  Unpack(packed, out);
+  return out;
+}
+
+void Unpack(const PackedValues& packed, ValueList& out) {
   WireReader r(packed.bytes);
-  ValueList out = ReadValueList(r);
+  ReadListInto(r, &out);
   r.ExpectEnd();
-  return r.ok() ? out : ValueList{};
+  if (!r.ok()) out.clear();
 }
 
 bool ValidateValueList(ByteSpan bytes, WireReader& errors) {
   WireReader r(bytes);
-  ReadValueList(r);
+  ReadListInto(r, nullptr);
   r.ExpectEnd();
   if (!r.ok()) errors.Fail(r.error(), "in value list: " + r.errorText());
   return r.ok();

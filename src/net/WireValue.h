@@ -30,6 +30,8 @@ Table ReadTable(WireReader& r, int depth = 1);
 
 void WriteValueList(WireWriter& w, const ValueList& values);
 ValueList ReadValueList(WireReader& r);
+/// As ReadValueList, into `out`, which is cleared first and keeps its storage.
+void ReadValueList(WireReader& r, ValueList& out);
 
 /// A value list kept in its encoded form, so the server can relay it without rebuilding it.
 /// A `PackedValues` that came out of a decoder has been checked in full: `Unpack` cannot fail.
@@ -50,8 +52,13 @@ inline constexpr std::uint8_t kVectorMillimetresKind = 0x20;
 inline constexpr std::uint8_t kAngleKind = 0x21;  ///< u16 little-endian, 65536ths of a turn
 inline constexpr std::uint8_t kBoolRunKind = 0x80;  ///< 0x80 | (count - 1) << 4 | bits, 1-4 bools
 ValueList Unpack(const PackedValues& packed);
+/// As Unpack, into `out`, which keeps its storage: unpacking one list after another into the
+/// same `out` allocates nothing while the lists are no longer than one before and hold no
+/// long strings, arrays or tables (a stream entry's numbers, vectors, rotations and bools).
+void Unpack(const PackedValues& packed, ValueList& out);
 
-/// Checks that `bytes` is exactly one valid value list, without building it.
+/// Checks that `bytes` is exactly one valid value list, without building it (nothing is
+/// allocated unless it fails).
 bool ValidateValueList(ByteSpan bytes, WireReader& errors);
 
 }  // namespace scramble::net

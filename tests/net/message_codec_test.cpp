@@ -304,5 +304,73 @@ TEST(MessageCodec, ThirtyPlayersAvatarStreamBatchFitsOneDatagramWithAThirdToSpar
   }
 }
 
+
+// A reusing decoder must give what a fresh decode gives, whatever the message it reuses held:
+// a larger or smaller one of the same kind, or one left half-read by a refused message.
+template <class Variant, class Fresh>
+void ExpectReuseMatchesFresh(MessageDecoder<Variant>& decoder, const Bytes& bytes, Fresh fresh,
+                             const char* what) {
+  SCOPED_TRACE(what);
+  auto expected = fresh(ByteSpan(bytes));
+  auto got = decoder.Decode(bytes);
+  ASSERT_EQ(got.ok(), expected.ok()) << got.text;
+  EXPECT_EQ(got.error, expected.error);
+  EXPECT_EQ(got.text, expected.text);
+  EXPECT_EQ(got.op, expected.op);
+  if (!got.ok()) return;
+  EXPECT_EQ(got.message->index(), expected.message->index());
+  EXPECT_EQ(Encode(*got.message), Encode(*expected.message));
+  decoder.Recycle(std::move(*got.message));
+}
+
+TEST(MessageCodec, AReusingDecoderGivesWhatAFreshDecodeGivesWhateverItsSpareMessagesHeld) {
+  ServerMessageDecoder server;
+  ClientMessageDecoder client;
+  // Every sample after a cut of itself (refused part-way, leaving a half-read spare) and after
+  // every other sample of the list.
+  for (const auto& m : ServerSamples()) {
+    const Bytes bytes = Encode(m);
+    for (std::size_t n = 1; n < bytes.size(); ++n) {
+      ExpectReuseMatchesFresh(server, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)),
+                              DecodeServerMessage, "cut");
+      ExpectReuseMatchesFresh(server, bytes, DecodeServerMessage, OpName(bytes[0]).data());
+    }
+  }
+  for (const auto& m : ClientSamples()) {
+    const Bytes bytes = Encode(m);
+    for (std::size_t n = 1; n < bytes.size(); ++n) {
+      ExpectReuseMatchesFresh(client, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)),
+                              DecodeClientMessage, "cut");
+      ExpectReuseMatchesFresh(client, bytes, DecodeClientMessage, OpName(bytes[0]).data());
+    }
+  }
+
+  // Messages of one kind that grow and shrink: lists, strings, tables and packed values read
+  // over the storage of the one before.
+  const PackedValues big = Pack({Value(std::string(300, 'x')), Value(IntArray(50, 7)), Value(1.5)});
+  const PackedValues small = Pack({Value(true)});
+  const std::vector<std::pair<const char*, ServerMessage>> sequence = {
+      {"batch of three", StreamBatch{1.0, {StreamRelayEntry{100001, 1, big}, StreamRelayEntry{5, 9, small},
+                                           StreamRelayEntry{200001, 2, big}}}},
+      {"batch of one", StreamBatch{2.0, {StreamRelayEntry{300001, 3, small}}}},
+      {"empty batch", StreamBatch{3.0, {}}},
+      {"batch of two", StreamBatch{4.0, {StreamRelayEntry{7, 4, big}, StreamRelayEntry{400001, 4, Pack({})}}}},
+      {"long rpc", RpcRelay{3, std::string(100, 'm'), 1, 17.5, big}},
+      {"short rpc", RpcRelay{4, "M", 2, 18.5, small}},
+      {"room of two", JoinedRoom{"a long room name of some length", true, true, 30, SampleTable(), 2, 1,
+                                 {PlayerInfo{1, "first", false, SampleTable()}, PlayerInfo{2, "b", true, {}}}, 5.0}},
+      {"room of one", JoinedRoom{"r", false, true, 4, {}, 1, 1, {PlayerInfo{1, "x", false, {}}}, 6.0, 99}},
+      {"changes", PlayerPropertiesChanged{2, PropertyChanges{SampleTable(), {"a", "b", "c"}}}},
+      {"fewer changes", PlayerPropertiesChanged{3, PropertyChanges{{}, {"z"}}}},
+  };
+  for (const auto& [what, m] : sequence) ExpectReuseMatchesFresh(server, Encode(m), DecodeServerMessage, what);
+  const std::vector<std::pair<const char*, ClientMessage>> requests = {
+      {"update of two", StreamUpdate{{StreamEntry{100001, big}, StreamEntry{100002, small}}}},
+      {"update of one", StreamUpdate{{StreamEntry{100003, small}}}},
+      {"update of two again", StreamUpdate{{StreamEntry{100004, small}, StreamEntry{100005, big}}}},
+  };
+  for (const auto& [what, m] : requests) ExpectReuseMatchesFresh(client, Encode(m), DecodeClientMessage, what);
+}
+
 }  // namespace
 }  // namespace scramble::net

@@ -201,6 +201,14 @@ TEST(WireValue, WhatIsNotAFiniteAngleIsNotQuantisedAndABrokenAngleIsRefused) {
 TEST(WireValue, PackedListsAreValidatedBeforeTheyAreTrusted) {
   PackedValues p = Pack({Value(1), Value("two")});
   EXPECT_EQ(Unpack(p), (ValueList{Value(1), Value("two")}));
+  // Unpacked into a list that held more, and into one after a list that failed.
+  ValueList into{Value(9), Value(8), Value("old"), Value(7)};
+  Unpack(p, into);
+  EXPECT_EQ(into, (ValueList{Value(1), Value("two")}));
+  Unpack(PackedValues{Bytes{2, 3}}, into);
+  EXPECT_TRUE(into.empty()) << "a list that does not read is empty";
+  Unpack(PackCompact({Value(Vector3{1, 2, 3}), Value(true), Value(false)}), into);
+  EXPECT_EQ(into, (ValueList{Value(Vector3{1, 2, 3}), Value(true), Value(false)}));
   WireReader errors(ByteSpan{});
   EXPECT_TRUE(ValidateValueList(p.bytes, errors));
   p.bytes.pop_back();

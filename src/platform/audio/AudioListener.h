@@ -28,11 +28,12 @@ struct AudioListener {
   static void SetVolume(float volume);
 
   /// The sounds that started in this world, oldest first. The history keeps the newest
-  /// `kHistoryLimit` entries; `TotalPlayed` counts all of them.
+  /// `kHistoryLimit` entries (far more than a frame starts; a player of the sounds reads the
+  /// new ones each frame); `TotalPlayed` counts all of them.
   static const std::deque<PlayedSound>& History();
   static std::size_t TotalPlayed();
   static void ClearHistory();
-  static constexpr std::size_t kHistoryLimit = 4096;
+  static constexpr std::size_t kHistoryLimit = 256;
 };
 
 }  // namespace scramble
