@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 namespace scramble::sim {
 namespace {
@@ -58,6 +59,12 @@ struct ThreadsCase {
   double latencyMs, jitterMs, loss;
   std::vector<Fault> faults;
 };
+
+// A readable test name that does not depend on padding bytes or the faults' heap address.
+void PrintTo(const ThreadsCase& c, std::ostream* os) {
+  *os << c.players << " players, seed " << c.seed << ", " << c.latencyMs << "/" << c.jitterMs << " ms, loss "
+      << c.loss << ", " << c.faults.size() << " faults";
+}
 
 class MatchThreads : public ::testing::TestWithParam<ThreadsCase> {};
 
