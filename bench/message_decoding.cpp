@@ -41,16 +41,19 @@ ValueList AvatarValues(int i) {
           Value(true), Value(i % 3 == 0), Value(false)};
 }
 
+/// The yaw travels as an angle.
+constexpr std::size_t kAngles[] = {1};
+
 Bytes StreamBatchOfThirtyPlayers() {
   StreamBatch batch{1234.5, {}};
   for (std::int32_t actor = 2; actor <= 30; ++actor) {
-    batch.entries.push_back(StreamRelayEntry{actor * kViewsPerActor + 1, actor, PackCompact(AvatarValues(actor))});
+    batch.entries.push_back(StreamRelayEntry{actor * kViewsPerActor + 1, actor, PackCompact(AvatarValues(actor), kAngles)});
   }
   return Encode(batch);
 }
 
 Bytes StreamUpdateOfOneAvatar() {
-  return Encode(StreamUpdate{{StreamEntry{3 * kViewsPerActor + 1, PackCompact(AvatarValues(3))}}});
+  return Encode(StreamUpdate{{StreamEntry{3 * kViewsPerActor + 1, PackCompact(AvatarValues(3), kAngles)}}});
 }
 
 /// Reads every entry's values into one list, as the avatars read them.
@@ -137,7 +140,7 @@ BENCHMARK(BM_StreamUpdateReused);
 
 /// What a packed list costs to check before it is kept (every entry of every message).
 void BM_ValidateAvatarValues(benchmark::State& state) {
-  const PackedValues packed = PackCompact(AvatarValues(7));
+  const PackedValues packed = PackCompact(AvatarValues(7), kAngles);
   const long long before = gAllocations.load();
   for (auto _ : state) {
     WireReader errors(ByteSpan{});

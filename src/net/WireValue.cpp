@@ -281,7 +281,6 @@ void WriteValueList(WireWriter& w, const ValueList& values) {
   for (const auto& v : values) WriteValue(w, v);
 }
 
-
 PackedValues PackCompact(const ValueList& values, std::span<const std::size_t> angles) {
   WireWriter w;
   w.VarU32(static_cast<std::uint32_t>(values.size()));
