@@ -47,20 +47,32 @@ NetView* ViewRegistry::FindView(int viewId) const {
 }
 
 std::vector<NetObserved*> ViewRegistry::Observers(NetView& view, std::vector<Ref<Component>>& keep) {
-  // Looked up again only when the world's hierarchy changed: a stream message arrives for every
-  // remote avatar ten times a second.
+  // Looked up again only when the object's components are no longer those of the last look-up:
+  // a stream message arrives for every remote avatar ten times a second. While the world's
+  // hierarchy has not changed at all, nothing is compared; after a change elsewhere (an effect
+  // made, a fruit gone) the object's components are compared with those remembered. A cached
+  // component that was destroyed reads empty, so it never matches the one now in its place.
   Object& o = view.object();
-  const std::uint64_t version = o.world().impl().hierarchyVersion;
   auto it = views_.find(view.viewID());
   Entry unlisted;
   Entry& entry = it != views_.end() && it->second.view.get() == &view ? it->second : unlisted;
-  if (entry.observersVersion != version) {
+  const std::uint64_t version = o.world().impl().hierarchyVersion;
+  bool same = entry.hierarchyVersion == version;
+  if (!same) {
+    same = entry.components.size() == o.componentCount();
+    for (std::size_t i = 0; same && i < entry.components.size(); ++i) {
+      same = entry.components[i].get() == o.GetComponentAt(i);
+    }
+    entry.hierarchyVersion = version;
+  }
+  if (!same) {
+    entry.components.clear();
     entry.observers.clear();
     for (std::size_t i = 0; i < o.componentCount(); ++i) {
       Component* c = o.GetComponentAt(i);
+      entry.components.emplace_back(c);
       if (dynamic_cast<NetObserved*>(c)) entry.observers.emplace_back(c);
     }
-    entry.observersVersion = version;
   }
   std::vector<NetObserved*> out;
   keep.clear();

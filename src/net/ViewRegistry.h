@@ -68,8 +68,9 @@ class ViewRegistry {
  private:
   struct Entry {
     Ref<NetView> view;
-    std::vector<Ref<Component>> observers;  // as last looked up
-    std::uint64_t observersVersion = ~0ull;
+    std::vector<Ref<Component>> components;  // the object's, at the last look-up
+    std::vector<Ref<Component>> observers;   // those of them that are NetObserved
+    std::uint64_t hierarchyVersion = ~0ull;  // the world's, when they were last found the same
   };
 
   Object* Create(const Template& templ, int viewId, PlayerHandle owner, const Vector3& position,

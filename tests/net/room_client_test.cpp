@@ -554,6 +554,54 @@ TEST_F(StateStream, TheOwnerWritesAtTheSerializationRateAndTheOthersReadEveryVal
   EXPECT_TRUE(In(a, [&] { return avatar->GetComponent<Streamer>()->read.empty(); })) << "the owner reads nothing";
 }
 
+TEST_F(StateStream, StreamComponentsAddedToOrReplacedOnAnObjectTakePartFromTheNextTickOnBothSides) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  Object* avatar = In(a, [] { return Room::Instantiate("Avatar", Vector3{}, Quaternion{1, 0, 0, 0}); });
+  In(a, [&] { avatar->GetComponent<Streamer>()->value = 1; });
+  RunFor(0.5);
+  auto remote = Avatars(b);
+  ASSERT_EQ(remote.size(), 1u);
+  Object* copy = &remote[0]->object();
+  ASSERT_EQ(In(b, [&] { return copy->GetComponent<Streamer>()->read.back(); }), 1.0f);
+
+  // A second streamer on both copies: the stream carries two values, each read by its own.
+  In(a, [&] { avatar->AddComponent<Streamer>().value = 2; });
+  In(b, [&] { copy->AddComponent<Streamer>(); });
+  RunFor(0.5);
+  In(b, [&] {
+    const auto streamers = copy->GetComponents<Streamer>();
+    ASSERT_EQ(streamers.size(), 2u);
+    ASSERT_FALSE(streamers[1]->read.empty());
+    EXPECT_EQ(streamers[0]->read.back(), 1.0f);
+    EXPECT_EQ(streamers[1]->read.back(), 2.0f);
+  });
+
+  // The first one replaced by a new one on both copies, so the objects have as many components
+  // as before: the new one writes and reads, the old one is never called again.
+  In(a, [&] {
+    scramble::Destroy(avatar->GetComponents<Streamer>()[0]);
+    avatar->AddComponent<Streamer>().value = 3;
+  });
+  In(b, [&] {
+    scramble::Destroy(copy->GetComponents<Streamer>()[0]);
+    copy->AddComponent<Streamer>();
+  });
+  Frame();
+  const std::size_t componentsBefore = In(b, [&] { return copy->componentCount(); });
+  RunFor(0.5);
+  In(b, [&] {
+    EXPECT_EQ(copy->componentCount(), componentsBefore);
+    const auto streamers = copy->GetComponents<Streamer>();
+    ASSERT_EQ(streamers.size(), 2u);
+    ASSERT_FALSE(streamers[1]->read.empty()) << "the new streamer reads";
+    EXPECT_EQ(streamers[0]->read.back(), 2.0f);
+    EXPECT_EQ(streamers[1]->read.back(), 3.0f);
+  });
+}
+
 // ---- forbidden operations ------------------------------------------------------------------------
 
 using Forbidden = Peers;
