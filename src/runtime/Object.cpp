@@ -160,6 +160,7 @@ void Object::RefreshPose() const {
 void Object::InvalidatePose() {
   poseValid_ = false;
   ++poseStamp_;
+  if (poseWatcher_) poseWatcher_->PoseStale(*this);
   for (auto& child : children_) {
     if (child->poseValid_) child->InvalidatePose();
   }
@@ -212,6 +213,22 @@ void Object::LookAt(const Vector3& worldPoint, const Vector3& up) {
   Vector3 dir = worldPoint - position();
   if (SqrMagnitude(dir) < 1e-12f) return;
   SetRotation(LookRotation(dir, up));
+}
+
+void Object::WatchPose(PoseWatcher& watcher) {
+  if (poseWatcher_ && poseWatcher_ != &watcher) {
+    world_->impl().Error("WatchPose: \"" + name_ + "\" is watched by another watcher already");
+    return;
+  }
+  poseWatcher_ = &watcher;
+  ++poseWatches_;
+  // A watched object is told of changes from a valid pose on.
+  if (!poseValid_) RefreshPose();
+}
+
+void Object::UnwatchPose(PoseWatcher& watcher) {
+  if (poseWatcher_ != &watcher || poseWatches_ == 0) return;
+  if (--poseWatches_ == 0) poseWatcher_ = nullptr;
 }
 
 // --- components ---------------------------------------------------------------------------------

@@ -472,6 +472,68 @@ TEST_F(Contacts, AStaticColliderMovedByScriptIsHitAtItsNewPlaceByTheNextStep) {
   EXPECT_LT(ball.position().y, 1);
 }
 
+TEST_F(Contacts, AStaticColliderFollowsEveryMoveOfTheObjectsAboveIt) {
+  Object& carrier = Object::Create("carrier");
+  Object& arm = Object::Create("arm", &carrier);
+  arm.SetLocalPosition({3, 0, 0});
+  Object& plate = Object::Create("plate", &arm);
+  plate.SetLocalPosition({1, 0, 0});
+  plate.AddComponent<BoxCollider>().SetSize({1, 0.2f, 1});
+  Object& crane = Object::Create("crane");
+  crane.SetPosition({-20, 0, 0});
+
+  const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+      {"the carrier moves", [&] { carrier.SetPosition({0, 2, 5}); }},
+      {"the arm turns", [&] { arm.SetLocalEulerAngles({0, 90, 0}); }},
+      {"the carrier moves again at once", [&] { carrier.Translate({1, 0, 0}); }},
+      {"the arm is scaled", [&] { arm.SetLocalScale({2, 1, 2}); }},
+      {"the carrier goes under the crane", [&] { carrier.SetParent(&crane, false); }},
+      {"the crane moves", [&] { crane.SetPosition({-10, 1, 0}); }},
+      {"the carrier is a root again", [&] { carrier.SetParent(nullptr); }},
+      {"the carrier moves once more", [&] { carrier.SetPosition({4, -3, 2}); }},
+  };
+  for (const auto& [what, move] : moves) {
+    SCOPED_TRACE(what);
+    move();
+    Vector3 centre = plate.position();  // game code reads the pose between the move and the step
+    move();                              // and may move it again before the step
+    centre = plate.position();
+    Run(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(centre + Vector3(0, 5, 0), vec3::down, hit, 10));
+    EXPECT_EQ(hit.object.get(), &plate);
+    EXPECT_NEAR(hit.point.y, centre.y + 0.1f * plate.lossyScale().y, 1e-4f);
+  }
+}
+
+TEST_F(Contacts, EveryPlateOfALargeFloorIsHitWhereItIsAfterTheFloorHasSettled) {
+  // Enough static colliders built at once for the broadphase to rebuild its tree of them.
+  constexpr int kSide = 40;
+  std::vector<Object*> plates;
+  for (int x = 0; x < kSide; ++x) {
+    for (int z = 0; z < kSide; ++z) {
+      plates.push_back(&StaticBox("plate", Vector3(x * 1.0f, 0, z * 1.0f), Vector3(0.9f, 0.2f, 0.9f)));
+    }
+  }
+  Object& ball = SphereBody("ball", Vector3(20.0f, 3, 20.0f));
+  Seconds(1);
+  EXPECT_NEAR(ball.position().y, 0.6f, 0.02f) << "the ball rests on the floor";
+  plates[5]->SetActive(false);
+  Run(1);
+  for (std::size_t i = 0; i < plates.size(); ++i) {
+    Vector3 top = plates[i]->position() + Vector3(0, 0.1f, 0);
+    RaycastHit hit;
+    bool found = Physics::Raycast(top + Vector3(0, 0.05f, 0), vec3::down, hit, 1);  // below the ball
+    if (i == 5) {
+      EXPECT_FALSE(found) << "a plate switched off is gone";
+      continue;
+    }
+    ASSERT_TRUE(found) << "plate " << i;
+    EXPECT_EQ(hit.object.get(), plates[i]) << "plate " << i;
+    EXPECT_NEAR(hit.point.y, top.y, 1e-4f);
+  }
+}
+
 // --- ray casts ------------------------------------------------------------------------------
 
 using Rays = PhysicsTest;

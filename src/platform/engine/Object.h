@@ -30,6 +30,17 @@ struct Scene {
   friend bool operator==(const Scene& a, const Scene& b) { return a.handle == b.handle; }
 };
 
+/// Hears when the world pose of an object it watches goes stale: the object or a parent moved,
+/// turned, was scaled or reparented. The runtime's physics watches the objects of colliders so
+/// that colliders that never move cost nothing per step.
+class PoseWatcher {
+ public:
+  virtual void PoseStale(Object& object) = 0;
+
+ protected:
+  ~PoseWatcher() = default;
+};
+
 class Object : public LifeTracked {
  public:
   /// Creates an empty active object in the current world's active scene (or under `parent`).
@@ -110,6 +121,10 @@ class Object : public LifeTracked {
   /// or its parent). Equal stamps read at two moments, with the pose read right after the
   /// first, mean the world pose is still the one read then.
   std::uint32_t poseStamp() const { return poseStamp_; }
+  /// `watcher` hears of every change of this object's world pose from now until the matching
+  /// UnwatchPose. An object has one watcher at a time; its watches are counted.
+  void WatchPose(PoseWatcher& watcher);
+  void UnwatchPose(PoseWatcher& watcher);
   Vector3 eulerAngles() const { return EulerAngles(rotation()); }
   void SetPosition(const Vector3& p);
   void SetRotation(const Quaternion& r);
@@ -237,6 +252,8 @@ class Object : public LifeTracked {
   mutable Vector3 worldScale_{1, 1, 1};
   mutable bool poseValid_ = false;
   std::uint32_t poseStamp_ = 0;
+  std::uint32_t poseWatches_ = 0;
+  PoseWatcher* poseWatcher_ = nullptr;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<Object>> children_;
 };

@@ -37,30 +37,6 @@ bool SamePose(const Vector3& p, const Quaternion& q, const Vector3& p2, const Qu
   return p == p2 && q == q2;
 }
 
-// The world pose of an object, composed exactly as Object's accessors do, with the parent's
-// pose computed once for a run of siblings (a map's pieces are registered one after another).
-struct PoseCache {
-  struct Pose {
-    Vector3 position{0, 0, 0};
-    Quaternion rotation{1, 0, 0, 0};
-    Vector3 scale{1, 1, 1};
-  };
-  const Object* parent = nullptr;
-  Pose parentPose;
-
-  Pose Of(const Object& o) {
-    const Object* p = o.parent();
-    if (!p) return {o.localPosition(), o.localRotation(), o.localScale()};
-    if (p != parent) {
-      parent = p;
-      parentPose = {p->position(), p->rotation(), p->lossyScale()};
-    }
-    const Pose& pp = parentPose;
-    return {pp.position + pp.rotation * (pp.scale * o.localPosition()),
-            glm::normalize(pp.rotation * o.localRotation()), pp.scale * o.localScale()};
-  }
-};
-
 // Broadphase candidates for a ray, tested exactly against our primitive shapes.
 struct RayCandidates : btBroadphaseRayCallback {
   RayCandidates(const btVector3& from, const btVector3& to, std::function<void(btCollisionObject*)> test)
@@ -113,7 +89,10 @@ PhysicsWorld::~PhysicsWorld() {
   }
   for (auto& c : colliders_) {
     if (c->object) dynamics_->removeCollisionObject(c->object.get());
-    if (c->collider) c->collider->proxy_ = nullptr;
+    if (c->collider) {
+      c->collider->object().UnwatchPose(*this);
+      c->collider->proxy_ = nullptr;
+    }
   }
 }
 
@@ -129,6 +108,10 @@ void PhysicsWorld::Register(Collider& collider) {
   p->id = nextId_++;
   p->slot = colliders_.size();
   collider.proxy_ = p.get();
+  ColliderProxy*& head = onObject_[&collider.object()];
+  p->nextOnObject = head;
+  head = p.get();
+  collider.object().WatchPose(*this);
   colliders_.push_back(std::move(p));
   dirty_ = true;
 }
@@ -140,6 +123,18 @@ void PhysicsWorld::Unregister(Collider& collider, bool notify) {
   std::uint32_t id = p->id;
   std::size_t slot = p->slot;
   collider.proxy_ = nullptr;
+  if (p->queued) RemoveFromList(stale_, p);
+  auto chain = onObject_.find(&collider.object());
+  if (chain != onObject_.end()) {
+    for (ColliderProxy** link = &chain->second; *link; link = &(*link)->nextOnObject) {
+      if (*link == p) {
+        *link = p->nextOnObject;
+        break;
+      }
+    }
+    if (!chain->second) onObject_.erase(chain);
+  }
+  collider.object().UnwatchPose(*this);
   if (slot + 1 != colliders_.size()) {
     colliders_[slot] = std::move(colliders_.back());
     colliders_[slot]->slot = slot;
@@ -320,6 +315,7 @@ void PhysicsWorld::BuildCollider(ColliderProxy& p) {
   p.object->setRestitution(c.bounciness());
   p.objectPosition = o.position();
   p.objectRotation = o.rotation();
+  p.poseStamp = o.poseStamp();
   int flags = p.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0;
   if (p.body) {
     // A trigger riding on a body: moves with it, pairs with everything but its own body.
@@ -333,6 +329,8 @@ void PhysicsWorld::BuildCollider(ColliderProxy& p) {
     p.object->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
     dynamics_->addCollisionObject(p.object.get(), detail::kGroupStatic, detail::kGroupBody);
     p.object->forceActivationState(ISLAND_SLEEPING);
+    ++staticsSinceBalance_;
+    stepsSinceStaticBuild_ = 0;
   }
 }
 
@@ -365,6 +363,7 @@ void PhysicsWorld::RebuildBody(BodyProxy& b) {
     b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
     b.writtenPosition = o.position();
     b.writtenRotation = o.rotation();
+    b.writtenStamp = o.poseStamp();
   } else {
     b.body->setCollisionShape(shape);
   }
@@ -478,32 +477,61 @@ void PhysicsWorld::OnFixedStep(float dt) {
   Flush();  // scale changes found while synchronising
   dynamics_->stepSimulation(dt, 0);
   ++steps_;
+  BalanceStaticTree();
   SyncAfterStep();
   CollectContacts();
   tracker_.End();
 }
 
+void PhysicsWorld::BalanceStaticTree() {
+  // The broadphase moves a collider that stayed put for a step into its tree of resting
+  // proxies, one insertion at a time; a map's floor of a thousand plates inserted in order
+  // makes that tree three times as deep as it need be, and every ray, probe and moving body
+  // walks it. Once a batch of new static colliders has settled there, the tree is rebuilt.
+  if (staticsSinceBalance_ == 0 || ++stepsSinceStaticBuild_ < kStaticSettleSteps) return;
+  if (staticsSinceBalance_ >= kStaticBalanceBatch) broadphase_->m_sets[1].optimizeTopDown();
+  staticsSinceBalance_ = 0;
+}
+
+void PhysicsWorld::PoseStale(Object& object) {
+  auto chain = onObject_.find(&object);
+  if (chain == onObject_.end()) return;
+  for (ColliderProxy* p = chain->second; p; p = p->nextOnObject) {
+    if (!p->built || p->queued) continue;
+    p->queued = true;
+    stale_.push_back(p);
+  }
+}
+
 void PhysicsWorld::SyncBeforeStep() {
-  PoseCache poses;
-  for (auto& up : colliders_) {
+  // Only colliders whose object moved since they were last read, in registration-list order.
+  staleScratch_.swap(stale_);
+  std::sort(staleScratch_.begin(), staleScratch_.end(),
+            [](const ColliderProxy* a, const ColliderProxy* b) { return a->slot < b->slot; });
+  for (ColliderProxy* up : staleScratch_) {
     ColliderProxy& p = *up;
+    p.queued = false;
     if (!p.built) continue;
-    PoseCache::Pose pose = poses.Of(p.collider->object());
-    Vector3 scale = pose.scale;
+    const Object& o = p.collider->object();
+    // Unchanged stamp: the object has not moved, turned or been scaled since it was last read.
+    if (o.poseStamp() == p.poseStamp) continue;
+    Vector3 scale = o.lossyScale();
     if (scale != p.scale) {
       p.dirty = true;
       dirty_ = true;
       continue;
     }
+    p.poseStamp = o.poseStamp();
     if (!p.object) continue;
-    Vector3 pos = pose.position;
-    Quaternion rot = pose.rotation;
+    Vector3 pos = o.position();
+    Quaternion rot = o.rotation();
     if (SamePose(pos, rot, p.objectPosition, p.objectRotation)) continue;
     p.objectPosition = pos;
     p.objectRotation = rot;
     p.object->setWorldTransform(ToBt(pos + rot * (p.collider->center() * scale), rot));
     dynamics_->updateSingleAabb(p.object.get());
   }
+  staleScratch_.clear();
 
   for (auto& up : bodies_) {
     BodyProxy& b = *up;
@@ -513,7 +541,8 @@ void PhysicsWorld::SyncBeforeStep() {
     const Object& o = rb.object();
     Vector3 pos = o.position();
     Quaternion rot = o.rotation();
-    bool scripted = !SamePose(pos, rot, b.writtenPosition, b.writtenRotation);
+    // Unchanged stamp: the object still holds the pose this world left it in.
+    bool scripted = o.poseStamp() != b.writtenStamp && !SamePose(pos, rot, b.writtenPosition, b.writtenRotation);
     Vector3 target = rb.hasMovePosition_ ? rb.movePosition_ : pos;
     Quaternion targetRot = rb.hasMoveRotation_ ? rb.moveRotation_ : rot;
     if (rb.kinematic_) {
@@ -569,11 +598,14 @@ void PhysicsWorld::SyncAfterStep() {
     // Read back: a child object's world pose goes through its parent's inverse.
     b.writtenPosition = o.position();
     b.writtenRotation = o.rotation();
+    b.writtenStamp = o.poseStamp();
   }
   // Triggers riding on bodies follow them now, so the next step sees them where the body is.
   for (auto& b : bodies_) {
     for (ColliderProxy* t : b->triggers) {
       const Object& o = t->collider->object();
+      if (o.poseStamp() == t->poseStamp) continue;
+      t->poseStamp = o.poseStamp();
       t->objectPosition = o.position();
       t->objectRotation = o.rotation();
       t->object->setWorldTransform(ColliderWorldPose(*t));

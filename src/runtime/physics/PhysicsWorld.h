@@ -22,11 +22,12 @@
 
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace scramble {
 
-class PhysicsWorld final : public WorldService {
+class PhysicsWorld final : public WorldService, private PoseWatcher {
  public:
   explicit PhysicsWorld(World& world);
   ~PhysicsWorld() override;
@@ -93,12 +94,14 @@ class PhysicsWorld final : public WorldService {
   BodyProxy* FindBodyFor(const Collider& collider) const;
   btTransform ColliderWorldPose(const ColliderProxy& p) const;
   btTransform LocalPoseInBody(const ColliderProxy& p, const BodyProxy& b) const;
+  void BalanceStaticTree();
   void SyncBeforeStep();
   void SyncAfterStep();
   void CollectContacts();
   const ColliderProxy* ResolveCollider(const btCollisionObject* object, int childIndex) const;
   Vector3 ContactVelocity(const ColliderProxy& p) const;
   void RemoveFromList(std::vector<ColliderProxy*>& list, ColliderProxy* p);
+  void PoseStale(Object& object) override;
 
   World& world_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -109,12 +112,23 @@ class PhysicsWorld final : public WorldService {
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders_;
   std::vector<std::unique_ptr<BodyProxy>> bodies_;
+  // Registered colliders by object (chained through nextOnObject), and the built ones whose
+  // object's pose went stale since the last step: only these are looked at before a step.
+  std::unordered_map<const Object*, ColliderProxy*> onObject_;
+  std::vector<ColliderProxy*> stale_;
+  std::vector<ColliderProxy*> staleScratch_;
   std::uint32_t nextId_ = 1;
   bool dirty_ = false;
   bool flushing_ = false;
   Vector3 gravity_{0, -9.81f, 0};
   detail::ContactTracker tracker_;
   int steps_ = 0;
+  // Static colliders built since the broadphase's resting tree was last rebuilt, and fixed
+  // steps since the last of them was built.
+  static constexpr int kStaticBalanceBatch = 32;
+  static constexpr int kStaticSettleSteps = 2;
+  int staticsSinceBalance_ = 0;
+  int stepsSinceStaticBuild_ = 0;
 };
 
 }  // namespace scramble

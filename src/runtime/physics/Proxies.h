@@ -15,6 +15,9 @@ namespace scramble::detail {
 
 struct BodyProxy;
 
+/// An object's pose stamp as last read, or none read yet.
+constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};
+
 /// Tags stored in btCollisionObject::userIndex to tell what its user pointer is.
 enum ProxyTag : int { kTagNone = 0, kTagCollider = 1, kTagBody = 2 };
 
@@ -33,6 +36,9 @@ struct ColliderProxy {
   BodyProxy* body = nullptr;     // as built; null: static
   ShapeDesc scaled;              // the shape in world units, as built
   Vector3 scale{1, 1, 1};        // lossy scale the shape was built for
+  std::uint64_t poseStamp = kNoStamp;  // the object's pose stamp when its pose was last read
+  bool queued = false;                  // in the world's list of colliders whose object moved
+  ColliderProxy* nextOnObject = nullptr;  // the next registered collider of the same object
   std::unique_ptr<btCollisionShape> shape;
 
   // Standalone collision object: static colliders and every trigger.
@@ -63,6 +69,7 @@ struct BodyProxy {
   // The object's pose as this world last left it: a different pose means a script moved it.
   Vector3 writtenPosition{0, 0, 0};
   Quaternion writtenRotation{1, 0, 0, 0};
+  std::uint64_t writtenStamp = kNoStamp;  // the object's pose stamp when it held the written pose
 
   /// A solid contact of the last step, as the body sees it.
   struct Contact {
