@@ -1,5 +1,6 @@
 #include "net/EnetTransport.h"
 
+#include "net/EnetSocketBatch.h"
 #include "net/Messages.h"
 
 #include <enet/enet.h>
@@ -9,8 +10,11 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include <poll.h>
 
 namespace scramble::net {
 
@@ -22,6 +26,11 @@ constexpr std::size_t kChannels = 2;
 static_assert(kEnetDatagramBytes == ENET_HOST_DEFAULT_MTU);
 // Messages a connection may have arrived or in reassembly before the host hands them over.
 constexpr std::size_t kMaxWaitingMessages = 2;
+// The kernel's buffers of a socket that serves many connections: a round's datagrams go out
+// at once (the kernel caps this at net.core.wmem_max and rmem_max).
+constexpr int kManySocketBufferBytes = 4 << 20;
+// Times a round reads the socket again when ENet stopped reading before it was empty.
+constexpr int kMaxReadPasses = 16;
 
 void InitializeEnet() {
   static std::once_flag once;
@@ -49,6 +58,33 @@ Reason ReasonFromData(enet_uint32 data, Reason otherwise) {
   return r == Reason::None ? otherwise : r;
 }
 
+// ENet's packet throttle drops unreliable messages at the sender, at random, whenever a round
+// trip takes longer than the last one by more than twice its variance: on a busy host that
+// is every burst. The stream is already paced (one batch per tick), and a lost update holds
+// back its room's batch, so the throttle stays open. Configuring it on one end sends the
+// setting to the other end too.
+void KeepThrottleOpen(ENetPeer* peer) { enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0); }
+
+void WidenSocketBuffers(ENetHost* host) {
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kManySocketBufferBytes);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kManySocketBufferBytes);
+}
+
+/// Hands every event that ENet has to `handle`, reading the socket until the batch has given
+/// ENet all it read (ENet stops reading at a connection or disconnection, and after 256).
+template <class Handle>
+void ServiceEvents(ENetHost* host, const EnetSocketBatch& batch, Handle&& handle) {
+  ENetEvent e;
+  for (int pass = 0; pass < kMaxReadPasses; ++pass) {
+    int r = enet_host_service(host, &e, 0);
+    while (r > 0) {
+      handle(e);
+      r = enet_host_check_events(host, &e);
+    }
+    if (!batch.HasReceived()) break;
+  }
+}
+
 }  // namespace
 
 // ---- server -------------------------------------------------------------------------------
@@ -63,8 +99,40 @@ struct EnetServerHost::Impl : ServerLink {
   std::unordered_map<ConnectionId, ENetPeer*> peers;
   Stats stats;
   bool queued = false;  // something waits to be flushed
+  std::unique_ptr<EnetSocketBatch> batch;
+  SteadyClock::duration roundInterval = std::chrono::duration_cast<SteadyClock::duration>(
+      std::chrono::duration<double>(kDefaultRoundInterval));
+  SteadyClock::time_point lastRound{};
 
   double Now() const { return Seconds(start); }
+
+  /// Waits for the next round: until `waitMs` have passed or a datagram is there, but while
+  /// the round interval since the last round lasts only if `waitMs` is longer.
+  void WaitForRound(int waitMs) {
+    if (batch->HasReceived()) return;
+    auto now = SteadyClock::now();
+    auto deadline = now + std::chrono::milliseconds(std::max(waitMs, 0));
+    auto earliest = lastRound + roundInterval;
+    if (now < earliest && deadline > now) {
+      std::this_thread::sleep_until(std::min(earliest, deadline));
+      now = SteadyClock::now();
+    }
+    if (now < deadline) {
+      auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+      timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+      pollfd p{host->socket, POLLIN, 0};
+      ppoll(&p, 1, &timeout, nullptr);
+    }
+    lastRound = SteadyClock::now();
+  }
+
+  void CountSocket() {
+    const EnetSocketBatch::Counts& c = batch->counts();
+    stats.udpDatagramsIn = c.datagramsReceived;
+    stats.udpDatagramsOut = c.datagramsSent;
+    stats.receiveCalls = c.receiveCalls;
+    stats.sendCalls = c.sendCalls;
+  }
 
   ENetPeer* PeerOf(ConnectionId id) {
     auto it = peers.find(id);
@@ -108,6 +176,7 @@ struct EnetServerHost::Impl : ServerLink {
   void Handle(ENetEvent& e) {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT: {
+        KeepThrottleOpen(e.peer);
         ConnectionId id = nextId++;
         peers[id] = e.peer;
         e.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
@@ -159,13 +228,19 @@ EnetServerHost::EnetServerHost(std::uint16_t port, const HandlerFactory& make, s
   if (connectionsPerAddress > 0) impl_->host->duplicatePeers = std::min<std::size_t>(connectionsPerAddress, kMaxHostPeers);
   ENetAddress bound{};
   if (enet_socket_get_address(impl_->host->socket, &bound) == 0) impl_->port = bound.port;
+  WidenSocketBuffers(impl_->host);
+  impl_->batch = std::make_unique<EnetSocketBatch>(impl_->host->socket);
   impl_->handler = make(*impl_);
 }
 
 EnetServerHost::~EnetServerHost() {
   if (impl_->host) {
-    for (auto& [id, peer] : impl_->peers) enet_peer_disconnect_now(peer, static_cast<enet_uint32>(Reason::ServerShutdown));
-    enet_host_flush(impl_->host);
+    {
+      EnetSocketBatch::Scope scope(*impl_->batch);
+      for (auto& [id, peer] : impl_->peers) enet_peer_disconnect_now(peer, static_cast<enet_uint32>(Reason::ServerShutdown));
+      enet_host_flush(impl_->host);
+    }
+    impl_->batch.reset();
     enet_host_destroy(impl_->host);
   }
 }
@@ -187,18 +262,25 @@ std::size_t EnetServerHost::WaitingBytes() const {
 
 void EnetServerHost::Service(int waitMs) {
   if (!impl_->host) return;
-  ENetEvent e;
-  int r = enet_host_service(impl_->host, &e, static_cast<enet_uint32>(waitMs < 0 ? 0 : waitMs));
-  while (r > 0) {
-    impl_->Handle(e);
-    r = enet_host_check_events(impl_->host, &e);
-  }
-  impl_->handler->Tick(impl_->Now());
-  // A flush walks every peer of the host: only when there is something to send.
-  if (impl_->queued) {
-    impl_->queued = false;
-    enet_host_flush(impl_->host);
-  }
+  Impl& d = *impl_;
+  d.WaitForRound(waitMs);
+  ++d.stats.rounds;
+  {
+    EnetSocketBatch::Scope scope(*d.batch);
+    ServiceEvents(d.host, *d.batch, [&](ENetEvent& e) { d.Handle(e); });
+    d.handler->Tick(d.Now());
+    // A flush walks every peer of the host: only when there is something to send.
+    if (d.queued) {
+      d.queued = false;
+      enet_host_flush(d.host);
+    }
+  }  // the round's datagrams go out here
+  d.CountSocket();
+}
+
+void EnetServerHost::SetRoundInterval(double seconds) {
+  impl_->roundInterval = std::chrono::duration_cast<SteadyClock::duration>(
+      std::chrono::duration<double>(std::max(seconds, 0.0)));
 }
 
 void EnetServerHost::Run(const std::atomic<bool>& stop) {
@@ -217,6 +299,7 @@ struct EnetClientHost::Impl {
   };
   ENetHost* host = nullptr;
   bool single = true;  // serviced by its one connection
+  std::unique_ptr<EnetSocketBatch> batch;  // a host for many connections reads and sends in batches
   SteadyClock::time_point start = SteadyClock::now();
   std::vector<Slot> slots;  // by slot number - 1; a load generator polls thousands per round
   std::uintptr_t nextSlot = 1;
@@ -227,17 +310,33 @@ struct EnetClientHost::Impl {
   }
 
   ~Impl() {
+    batch.reset();
     if (host) enet_host_destroy(host);
   }
 
   void Service() {
     if (!host) return;
+    if (batch) {
+      EnetSocketBatch::Scope scope(*batch);
+      ServiceEvents(host, *batch, [&](ENetEvent& e) { Handle(e); });
+      return;
+    }
     ENetEvent e;
     int r = enet_host_service(host, &e, 0);
     while (r > 0) {
       Handle(e);
       r = enet_host_check_events(host, &e);
     }
+  }
+
+  void FlushAll() {
+    if (!host) return;
+    if (batch) {
+      EnetSocketBatch::Scope scope(*batch);
+      enet_host_flush(host);
+      return;
+    }
+    enet_host_flush(host);
   }
 
   void Handle(ENetEvent& e) {
@@ -250,6 +349,7 @@ struct EnetClientHost::Impl {
     TransportEvent t;
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT:
+        KeepThrottleOpen(e.peer);
         slot.connected = true;
         t.type = TransportEvent::Type::Connected;
         break;
@@ -333,6 +433,10 @@ EnetClientHost::EnetClientHost(std::size_t maxConnections, const std::string& bi
   if (impl_->host) {
     impl_->host->maximumPacketSize = kMaxServerMessageBytes;
     impl_->host->maximumWaitingData = kMaxWaitingMessages * kMaxServerMessageBytes;
+    if (!impl_->single) {
+      WidenSocketBuffers(impl_->host);
+      impl_->batch = std::make_unique<EnetSocketBatch>(impl_->host->socket);
+    }
   }
 }
 
@@ -364,9 +468,7 @@ std::unique_ptr<ClientConnection> EnetClientHost::Connect(const RegionAddress& a
 
 void EnetClientHost::Service() { impl_->Service(); }
 
-void EnetClientHost::Flush() {
-  if (impl_->host) enet_host_flush(impl_->host);
-}
+void EnetClientHost::Flush() { impl_->FlushAll(); }
 
 std::unique_ptr<ClientConnection> EnetConnector::Connect(std::string_view region, std::string& error) {
   auto it = regions_.find(std::string(region));

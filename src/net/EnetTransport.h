@@ -37,7 +37,18 @@ class EnetServerHost {
   struct Stats {
     std::uint64_t datagramsIn = 0;   ///< ENet packets received (messages)
     std::uint64_t datagramsOut = 0;  ///< ENet packets queued, one per recipient
+    std::uint64_t rounds = 0;        ///< calls of `Service`
+    // What went over the socket: UDP datagrams (ENet puts several messages, acknowledgements
+    // and its own pings into one) and the system calls that carried them.
+    std::uint64_t udpDatagramsIn = 0;
+    std::uint64_t udpDatagramsOut = 0;
+    std::uint64_t receiveCalls = 0;
+    std::uint64_t sendCalls = 0;
   };
+  /// Rounds follow each other at least this far apart while traffic keeps arriving, so that
+  /// a round reads and sends many datagrams at once: ENet walks every peer of the host a few
+  /// times a round, whatever the traffic.
+  static constexpr double kDefaultRoundInterval = 0.0005;
   using HandlerFactory = std::function<std::unique_ptr<ServerHandler>(ServerLink&)>;
 
   /// Binds `port` on every interface (0: a free port, see `port()`). `error` is set and
@@ -56,9 +67,12 @@ class EnetServerHost {
   std::uint16_t port() const;
   ServerHandler& handler();
 
-  /// One round: waits up to `waitMs` for traffic, hands every event to the handler, ticks it
-  /// and sends what it queued.
+  /// One round: waits up to `waitMs` for traffic (but no less than what is left of the round
+  /// interval since the last round began, unless `waitMs` is shorter), hands every event to the
+  /// handler, ticks it and sends what it queued. The datagrams of a round go out together.
   void Service(int waitMs);
+  /// The least time from one round's start to the next one's, seconds (0: none).
+  void SetRoundInterval(double seconds);
   /// Services until `stop` is set.
   void Run(const std::atomic<bool>& stop);
   /// Seconds since the host started (or since `SetClockOrigin`): the server clock.

@@ -87,6 +87,77 @@ TEST(EnetTransport, ReliableMessagesComeBackInOrderAndAServerCloseCarriesItsReas
   EXPECT_EQ(static_cast<Echo&>(server.handler()).disconnected, 0) << "its own close is not reported back";
 }
 
+// The server's socket reads and sends in batches, and a client host for many connections
+// too: every message of every connection still arrives once, in order, on its channel, and
+// the server's datagrams of a round go out in fewer system calls than datagrams.
+TEST(EnetTransport, ManyConnectionsThroughBatchedSocketsGetEveryMessageBackInOrder) {
+  EnetServerHost server(0, [](ServerLink& l) { return std::make_unique<Echo>(l); });
+  ASSERT_TRUE(server.ok()) << server.error();
+  constexpr int kConnections = 40;
+  constexpr int kMessages = 30;
+  EnetClientHost clients(kConnections);
+  std::vector<std::unique_ptr<ClientConnection>> conns;
+  std::vector<std::vector<TransportEvent>> events(kConnections);
+  for (int i = 0; i < kConnections; ++i) {
+    std::string error;
+    conns.push_back(clients.Connect(RegionAddress{"127.0.0.1", server.port()}, error));
+    ASSERT_NE(conns.back(), nullptr) << error;
+  }
+  auto t0 = Clock::now();
+  auto pump = [&](double seconds, const std::function<bool()>& done) {
+    auto start = Clock::now();
+    while (Since(start) < seconds && !done()) {
+      server.Service(1);
+      clients.Service();
+      for (int i = 0; i < kConnections; ++i) conns[i]->Poll(Since(t0), events[i]);
+      clients.Flush();
+    }
+    return done();
+  };
+  auto count = [&](TransportEvent::Type type) {
+    return [&events, type] {
+      for (auto& list : events) {
+        if (std::count_if(list.begin(), list.end(), [&](auto& e) { return e.type == type; }) == 0) return false;
+      }
+      return true;
+    };
+  };
+  ASSERT_TRUE(pump(5, count(TransportEvent::Type::Connected)));
+  // Every connection sends its messages in the same rounds: reliable ones, and one unreliable
+  // message at the end.
+  for (int m = 0; m < kMessages; ++m) {
+    for (int i = 0; i < kConnections; ++i) conns[i]->Send(Channel::Reliable, Text(std::to_string(i) + ":" + std::to_string(m)));
+  }
+  for (int i = 0; i < kConnections; ++i) conns[i]->Send(Channel::Unreliable, Text(std::to_string(i) + ":end"));
+  EnetServerHost::Stats before = server.stats();
+  auto received = [&](int i) {
+    return std::count_if(events[i].begin(), events[i].end(), [](auto& e) { return e.type == TransportEvent::Type::Received; });
+  };
+  ASSERT_TRUE(pump(5, [&] {
+    for (int i = 0; i < kConnections; ++i) {
+      if (received(i) < kMessages + 1) return false;
+    }
+    return true;
+  }));
+  for (int i = 0; i < kConnections; ++i) {
+    SCOPED_TRACE(i);
+    std::vector<std::string> got;
+    for (auto& e : events[i]) {
+      if (e.type == TransportEvent::Type::Received && e.channel == Channel::Reliable) got.emplace_back(e.data.begin(), e.data.end());
+    }
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kMessages));
+    for (int m = 0; m < kMessages; ++m) EXPECT_EQ(got[m], std::to_string(i) + ":" + std::to_string(m));
+    auto last = std::find_if(events[i].rbegin(), events[i].rend(), [](auto& e) { return e.channel == Channel::Unreliable; });
+    ASSERT_NE(last, events[i].rend());
+    EXPECT_EQ(std::string(last->data.begin(), last->data.end()), std::to_string(i) + ":end");
+  }
+  EnetServerHost::Stats after = server.stats();
+  std::uint64_t datagrams = after.udpDatagramsOut - before.udpDatagramsOut;
+  EXPECT_GE(datagrams, static_cast<std::uint64_t>(kConnections)) << "every connection got its answers over the socket";
+  EXPECT_LT(after.sendCalls - before.sendCalls, datagrams) << "the round's datagrams went out together";
+  EXPECT_GT(after.udpDatagramsIn, before.udpDatagramsIn);
+}
+
 TEST(EnetTransport, ARegionMissingFromTheSettingsIsAnErrorAtOnce) {
   EnetConnector connector({{"us", RegionAddress{"127.0.0.1", 5055}}});
   std::string error;
