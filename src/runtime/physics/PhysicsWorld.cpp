@@ -66,14 +66,48 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 
 }  // namespace
 
+namespace detail {
+
+/// Bullet's dynamics world, which brings the bounds of awake objects up to date by walking
+/// every object it has. Static colliders are kept asleep, so on a map of a thousand plates
+/// that walk is nearly all waste: this one walks only the objects that can be awake (bodies
+/// and the triggers riding on them), in the world's own order, so that nothing else changes.
+class StepWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+  std::vector<btCollisionObject*> movers;  // every object of the world that may be awake
+
+  void updateAabbs() override {
+    if (movers.size() * 2 >= static_cast<std::size_t>(m_collisionObjects.size())) {
+      btDiscreteDynamicsWorld::updateAabbs();
+      return;
+    }
+    // The world's order changes only where an object left (the last one takes its place), so
+    // the list is nearly sorted already.
+    for (std::size_t i = 1; i < movers.size(); ++i) {
+      btCollisionObject* o = movers[i];
+      std::size_t j = i;
+      for (; j > 0 && movers[j - 1]->getWorldArrayIndex() > o->getWorldArrayIndex(); --j) movers[j] = movers[j - 1];
+      movers[j] = o;
+    }
+    for (btCollisionObject* o : movers) {
+      if (o->isActive()) updateSingleAabb(o);
+    }
+  }
+};
+
+}  // namespace detail
+
 PhysicsWorld::PhysicsWorld(World& world)
     : world_(world),
       config_(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
       broadphase_(std::make_unique<btDbvtBroadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      dynamics_(std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                          solver_.get(), config_.get())) {
+      dynamics_(std::make_unique<detail::StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                                    config_.get())),
+      stepWorld_(static_cast<detail::StepWorld*>(dynamics_.get())) {
   dynamics_->setGravity(ToBt(gravity_));
   // Static colliders are kept asleep; we update their bounds ourselves when they move.
   dynamics_->setForceUpdateAllAabbs(false);
@@ -90,7 +124,8 @@ PhysicsWorld::~PhysicsWorld() {
   for (auto& c : colliders_) {
     if (c->object) dynamics_->removeCollisionObject(c->object.get());
     if (c->collider) {
-      c->collider->object().UnwatchPose(*this);
+      auto watch = onObject_.find(&c->collider->object());
+      if (watch != onObject_.end()) c->collider->object().UnwatchPose(*watch->second);
       c->collider->proxy_ = nullptr;
     }
   }
@@ -108,10 +143,14 @@ void PhysicsWorld::Register(Collider& collider) {
   p->id = nextId_++;
   p->slot = colliders_.size();
   collider.proxy_ = p.get();
-  ColliderProxy*& head = onObject_[&collider.object()];
-  p->nextOnObject = head;
-  head = p.get();
-  collider.object().WatchPose(*this);
+  std::unique_ptr<ObjectWatch>& watch = onObject_[&collider.object()];
+  if (!watch) {
+    watch = std::make_unique<ObjectWatch>();
+    watch->physics = this;
+  }
+  p->nextOnObject = watch->colliders;
+  watch->colliders = p.get();
+  collider.object().WatchPose(*watch);
   colliders_.push_back(std::move(p));
   dirty_ = true;
 }
@@ -124,17 +163,17 @@ void PhysicsWorld::Unregister(Collider& collider, bool notify) {
   std::size_t slot = p->slot;
   collider.proxy_ = nullptr;
   if (p->queued) RemoveFromList(stale_, p);
-  auto chain = onObject_.find(&collider.object());
-  if (chain != onObject_.end()) {
-    for (ColliderProxy** link = &chain->second; *link; link = &(*link)->nextOnObject) {
+  auto watch = onObject_.find(&collider.object());
+  if (watch != onObject_.end()) {
+    for (ColliderProxy** link = &watch->second->colliders; *link; link = &(*link)->nextOnObject) {
       if (*link == p) {
         *link = p->nextOnObject;
         break;
       }
     }
-    if (!chain->second) onObject_.erase(chain);
+    collider.object().UnwatchPose(*watch->second);
+    if (!watch->second->colliders) onObject_.erase(watch);
   }
-  collider.object().UnwatchPose(*this);
   if (slot + 1 != colliders_.size()) {
     colliders_[slot] = std::move(colliders_.back());
     colliders_[slot]->slot = slot;
@@ -178,6 +217,7 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
     c->dirty = true;
   }
   if (b->inWorld) dynamics_->removeRigidBody(b->body.get());
+  moversChanged_ = true;
   std::size_t slot = b->slot;
   body.proxy_ = nullptr;
   if (slot + 1 != bodies_.size()) {
@@ -254,6 +294,7 @@ btTransform PhysicsWorld::LocalPoseInBody(const ColliderProxy& p, const BodyProx
 
 void PhysicsWorld::UnbuildCollider(ColliderProxy& p) {
   if (!p.built) return;
+  moversChanged_ = true;
   if (p.object) {
     dynamics_->removeCollisionObject(p.object.get());
     p.object.reset();
@@ -289,6 +330,7 @@ void PhysicsWorld::RemoveFromList(std::vector<ColliderProxy*>& list, ColliderPro
 }
 
 void PhysicsWorld::BuildCollider(ColliderProxy& p) {
+  moversChanged_ = true;
   Collider& c = *p.collider;
   const Object& o = c.object();
   p.dirty = false;
@@ -335,6 +377,7 @@ void PhysicsWorld::BuildCollider(ColliderProxy& p) {
 }
 
 void PhysicsWorld::RebuildBody(BodyProxy& b) {
+  moversChanged_ = true;
   Rigidbody& rb = *b.rigidbody;
   const Object& o = rb.object();
   b.dirty = false;
@@ -475,12 +518,26 @@ void PhysicsWorld::OnFixedStep(float dt) {
   Flush();
   SyncBeforeStep();
   Flush();  // scale changes found while synchronising
+  ListMovers();
   dynamics_->stepSimulation(dt, 0);
   ++steps_;
   BalanceStaticTree();
   SyncAfterStep();
   CollectContacts();
   tracker_.End();
+}
+
+void PhysicsWorld::ListMovers() {
+  if (!moversChanged_) return;
+  moversChanged_ = false;
+  std::vector<btCollisionObject*>& movers = stepWorld_->movers;
+  movers.clear();
+  for (auto& b : bodies_) {
+    if (b->inWorld) movers.push_back(b->body.get());
+    for (ColliderProxy* t : b->triggers) {
+      if (t->object) movers.push_back(t->object.get());
+    }
+  }
 }
 
 void PhysicsWorld::BalanceStaticTree() {
@@ -493,13 +550,11 @@ void PhysicsWorld::BalanceStaticTree() {
   staticsSinceBalance_ = 0;
 }
 
-void PhysicsWorld::PoseStale(Object& object) {
-  auto chain = onObject_.find(&object);
-  if (chain == onObject_.end()) return;
-  for (ColliderProxy* p = chain->second; p; p = p->nextOnObject) {
+void PhysicsWorld::ObjectWatch::PoseStale(Object&) {
+  for (ColliderProxy* p = colliders; p; p = p->nextOnObject) {
     if (!p->built || p->queued) continue;
     p->queued = true;
-    stale_.push_back(p);
+    physics->stale_.push_back(p);
   }
 }
 

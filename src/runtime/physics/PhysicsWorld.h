@@ -27,7 +27,11 @@
 
 namespace scramble {
 
-class PhysicsWorld final : public WorldService, private PoseWatcher {
+namespace detail {
+class StepWorld;
+}
+
+class PhysicsWorld final : public WorldService {
  public:
   explicit PhysicsWorld(World& world);
   ~PhysicsWorld() override;
@@ -95,13 +99,19 @@ class PhysicsWorld final : public WorldService, private PoseWatcher {
   btTransform ColliderWorldPose(const ColliderProxy& p) const;
   btTransform LocalPoseInBody(const ColliderProxy& p, const BodyProxy& b) const;
   void BalanceStaticTree();
+  void ListMovers();
   void SyncBeforeStep();
   void SyncAfterStep();
   void CollectContacts();
   const ColliderProxy* ResolveCollider(const btCollisionObject* object, int childIndex) const;
   Vector3 ContactVelocity(const ColliderProxy& p) const;
   void RemoveFromList(std::vector<ColliderProxy*>& list, ColliderProxy* p);
-  void PoseStale(Object& object) override;
+  // The registered colliders of one object, told when its pose goes stale.
+  struct ObjectWatch final : PoseWatcher {
+    PhysicsWorld* physics = nullptr;
+    ColliderProxy* colliders = nullptr;  // chained through nextOnObject
+    void PoseStale(Object& object) override;
+  };
 
   World& world_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -109,12 +119,14 @@ class PhysicsWorld final : public WorldService, private PoseWatcher {
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+  detail::StepWorld* stepWorld_;  // dynamics_, as what it is
+  bool moversChanged_ = true;     // bodies or body triggers came or went since the last step
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders_;
   std::vector<std::unique_ptr<BodyProxy>> bodies_;
   // Registered colliders by object (chained through nextOnObject), and the built ones whose
   // object's pose went stale since the last step: only these are looked at before a step.
-  std::unordered_map<const Object*, ColliderProxy*> onObject_;
+  std::unordered_map<const Object*, std::unique_ptr<ObjectWatch>> onObject_;
   std::vector<ColliderProxy*> stale_;
   std::vector<ColliderProxy*> staleScratch_;
   std::uint32_t nextId_ = 1;
