@@ -8,7 +8,9 @@
 // bot's socket receiving the batch that holds it, at p50 and p99 (one listening bot per room,
 // so this includes up to a round of the load generator on each side); how long entries waited
 // in the server for their batch (p50/p99, 0.25 ms steps); the share of its core the server
-// thread used; and how far apart the bots' server-clock estimates were. `sustained` is 1 when
+// thread used; and how far apart the bots' server-clock estimates were. Also the UDP datagrams
+// and system calls of the server's socket, its rounds, and the stream batches and datagrams
+// it sends per second of its own CPU time. `sustained` is 1 when
 // every recipient got its batches at the full rate and the p99 latency stayed under 5 ms.
 
 #include "net/EnetTransport.h"
@@ -85,6 +87,8 @@ class Load {
           return s;
         },
         total + 16);
+    // SCRAMBLE_BENCH_ROUND_INTERVAL (seconds) sets the server's round interval.
+    if (const char* ri = std::getenv("SCRAMBLE_BENCH_ROUND_INTERVAL")) host_->SetRoundInterval(std::atof(ri));
     serverThread_ = std::thread([this] {
       PinTo("SCRAMBLE_BENCH_SERVER_CPU");
       // EnetServerHost::Run, with a reading of the thread's CPU time and of the counters after
@@ -245,7 +249,8 @@ class Load {
           b.lastTick = tick;
           ValueList avatar{Value(Now()), Value(Vector3{1, 2, 3}), Value(90.0f), Value(Vector3{0.5f, 3, 0.5f}),
                            Value(true), Value(false), Value(false)};
-          Send(b, StreamUpdate{{StreamEntry{b.actor * kViewsPerActor + 1, Pack(avatar)}}}, Channel::Unreliable);
+          // In the compact form, as the game's clients write their entries.
+          Send(b, StreamUpdate{{StreamEntry{b.actor * kViewsPerActor + 1, PackCompact(avatar)}}}, Channel::Unreliable);
         }
       }
     }
@@ -356,6 +361,16 @@ void BM_RoomRelay(benchmark::State& state) {
     state.counters["entries_relayed_per_s"] =
         static_cast<double>(s1.streamEntriesIn - s0.streamEntriesIn) * (kPlayersPerRoom - 1) / elapsed;
     state.counters["datagrams_out_per_s"] = static_cast<double>(h1.datagramsOut - h0.datagramsOut) / elapsed;
+    state.counters["udp_out_per_s"] = static_cast<double>(h1.udpDatagramsOut - h0.udpDatagramsOut) / elapsed;
+    state.counters["udp_in_per_s"] = static_cast<double>(h1.udpDatagramsIn - h0.udpDatagramsIn) / elapsed;
+    state.counters["send_calls_per_s"] = static_cast<double>(h1.sendCalls - h0.sendCalls) / elapsed;
+    state.counters["recv_calls_per_s"] = static_cast<double>(h1.receiveCalls - h0.receiveCalls) / elapsed;
+    state.counters["rounds_per_s"] = static_cast<double>(h1.rounds - h0.rounds) / elapsed;
+    // What one full core of the server would relay at this cost: to set against the raw UDP
+    // limit of the same core (udp_limit in the shared tools).
+    state.counters["batches_out_per_core_s"] =
+        static_cast<double>(s1.streamBatchesOut - s0.streamBatchesOut) / (cpu1 - cpu0);
+    state.counters["udp_out_per_core_s"] = static_cast<double>(h1.udpDatagramsOut - h0.udpDatagramsOut) / (cpu1 - cpu0);
     state.counters["batches_per_recipient_per_s"] = batchRate * kStreamRate;
     state.counters["server_wait_p50_ms"] = ServerWaitPercentile(s0, s1, 0.50) * 1000;
     state.counters["server_wait_p99_ms"] = ServerWaitPercentile(s0, s1, 0.99) * 1000;
