@@ -13,6 +13,11 @@ constexpr double kPingSlow = 1.0;  // afterwards
 // is never taken for a silent player (the server marks one inactive after several of these).
 constexpr double kKeepAlive = 1.0;
 constexpr std::size_t kFastPings = 6;
+// Redirects followed for one request (or one connect) before it is given up: the workers of a
+// server send a client on at most once or twice (a seat that expired on the way).
+constexpr int kMaxRedirects = 3;
+// How long the worker a redirect names has to welcome the client.
+constexpr double kMoveTimeout = 5;
 
 const char* StateName(ClientState s) {
   switch (s) {
@@ -65,6 +70,8 @@ bool ClientSession::ConnectUsingSettings(const AppSettings& settings) {
   current_ = settings;
   region_ = settings.fixedRegion;
   expelled_ = false;
+  hops_ = 0;
+  request_.reset();
   clock_.Reset();
   if (!connector_) {
     log_.Error("ConnectUsingSettings: no network is set up for this world");
@@ -97,6 +104,10 @@ void ClientSession::EndConnection(DisconnectCause cause) {
     connection_->Close();
     connection_.reset();
   }
+  if (move_ && move_->connection) move_->connection->Close();
+  move_.reset();
+  closedWhileMoving_.reset();
+  request_.reset();
   if (state_ == ClientState::Joined || state_ == ClientState::Leaving) membership_.OnLeftRoom();
   clock_.Reset();
   state_ = ClientState::Disconnected;
@@ -160,6 +171,8 @@ bool ClientSession::JoinRandomRoom() {
     return false;
   }
   if (!Send(JoinRandom{})) return false;
+  request_ = JoinRandom{};
+  hops_ = 0;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   return true;
@@ -181,6 +194,8 @@ bool ClientSession::CreateRoom(std::string_view name, const RoomOptions& options
   m.maxPlayers = static_cast<std::uint32_t>(options.maxPlayers);
   m.properties = SplitChanges(options.customRoomProperties).set;
   if (!Send(m)) return false;
+  request_ = std::move(m);
+  hops_ = 0;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   created_ = false;
@@ -202,35 +217,10 @@ void ClientSession::Receive() {
     connection_->Poll(LocalTime(), events_);
     if (!events_.empty()) lastHeard_ = LocalTime();
     for (TransportEvent& e : events_) {
-      if (e.type == TransportEvent::Type::Connected) {
-        if (state_ == ClientState::Connecting) {
-          helloNickname_ = nickname_;
-          Send(Hello{kProtocolVersion, current_.appVersion, userId_, nickname_});
-        }
-        continue;
-      }
-      if (e.type == TransportEvent::Type::Disconnected) {
-        // Later sends go nowhere; the state changes when the end is delivered, in order.
-        connection_.reset();
-        inbox_.PushClosed(e.reason);
-        break;
-      }
-      auto d = DecodeServerMessage(e.data);
-      if (!d.ok()) {
-        log_.Error(std::string("the server sent a malformed ") + std::string(OpName(d.op)) + ": " + d.text);
-        GiveUp(Reason::Malformed);
-        break;
-      }
-      ServerMessage& m = *d.message;
-      if (auto* reply = std::get_if<TimeReply>(&m)) {
-        // Not held by a level load: the arrival time is what the clock needs.
-        clock_.AddSample(reply->clientTime, e.receivedAt, reply->serverTime);
-        continue;
-      }
-      if (auto* welcome = std::get_if<Welcome>(&m)) clock_.Seed(e.receivedAt, welcome->serverTime);
-      inbox_.Push(std::move(m));
+      if (!Take(e)) break;
     }
   }
+  if (move_) PollMove();
   if (state_ == ClientState::Connecting && LocalTime() - connectStarted_ > kConnectTimeout && connection_) {
     log_.Error("no answer from region \"" + region_ + "\"");
     GiveUp(Reason::ConnectFailed);
@@ -239,6 +229,163 @@ void ClientSession::Receive() {
     // server, whatever the transport still believes.
     log_.Error("no word from region \"" + region_ + "\" for " + std::to_string(LocalTime() - lastHeard_) + " s");
     GiveUp(Reason::Timeout);
+  }
+}
+
+bool ClientSession::Take(TransportEvent& e) {
+  if (e.type == TransportEvent::Type::Connected) {
+    if (state_ == ClientState::Connecting) {
+      helloNickname_ = nickname_;
+      SendHello(*connection_, {});
+    }
+    return true;
+  }
+  if (e.type == TransportEvent::Type::Disconnected) {
+    // Later sends go nowhere; the state changes when the end is delivered, in order.
+    connection_.reset();
+    if (move_) {
+      closedWhileMoving_ = e.reason;  // the worker the client moves to may still take it
+    } else {
+      inbox_.PushClosed(e.reason);
+    }
+    return false;
+  }
+  auto d = DecodeServerMessage(e.data);
+  if (!d.ok()) {
+    log_.Error(std::string("the server sent a malformed ") + std::string(OpName(d.op)) + ": " + d.text);
+    GiveUp(Reason::Malformed);
+    return false;
+  }
+  ServerMessage& m = *d.message;
+  if (auto* reply = std::get_if<TimeReply>(&m)) {
+    // Not held by a level load: the arrival time is what the clock needs.
+    clock_.AddSample(reply->clientTime, e.receivedAt, reply->serverTime);
+    return true;
+  }
+  if (auto* redirect = std::get_if<Redirect>(&m)) return Follow(*redirect);
+  if (auto* welcome = std::get_if<Welcome>(&m)) clock_.Seed(e.receivedAt, welcome->serverTime);
+  inbox_.Push(std::move(m));
+  return true;
+}
+
+void ClientSession::SendHello(ClientConnection& to, const std::string& token) {
+  if (auto bytes = Prepare(Hello{kProtocolVersion, current_.appVersion, userId_, nickname_, token})) {
+    to.Send(Channel::Reliable, *bytes);
+  }
+}
+
+bool ClientSession::Follow(const Redirect& r) {
+  const bool ofConnection = r.op == 0;
+  if (ofConnection ? state_ != ClientState::Connecting
+                   : state_ != ClientState::Joining || !request_ ||
+                         static_cast<std::uint8_t>(std::visit([](auto& q) { return q.kOp; }, *request_)) != r.op) {
+    log_.Error("a redirect for " + std::string(OpName(r.op)) + " that this client did not ask for is ignored");
+    return true;
+  }
+  if (r.port == 0 || r.port > 65535) {
+    log_.Error("a redirect to port " + std::to_string(r.port) + " is ignored");
+    return true;
+  }
+  std::string error;
+  std::unique_ptr<ClientConnection> next;
+  if (++hops_ > kMaxRedirects) {
+    error = "redirected more than " + std::to_string(kMaxRedirects) + " times";
+  } else if (connector_) {
+    next = connector_->ConnectRedirected(region_, r.host, static_cast<std::uint16_t>(r.port), error);
+  }
+  if (ofConnection) {
+    // This worker is full and closes the connection: connect to the one it names instead.
+    connection_->Close();
+    connection_.reset();
+    if (!next) {
+      log_.Error("cannot follow the server to another worker: " + error);
+      inbox_.PushClosed(Reason::ConnectFailed);
+      return false;
+    }
+    log_.Info("the server's worker is full; connecting to port " + std::to_string(r.port));
+    connection_ = std::move(next);
+    return false;
+  }
+  if (!next) {
+    AbandonMove(error);
+    return true;
+  }
+  log_.Info("the request is served by another worker of the server; moving to port " + std::to_string(r.port));
+  if (move_ && move_->connection) move_->connection->Close();
+  move_ = Move{std::move(next), r.token, nickname_, LocalTime()};
+  return true;
+}
+
+void ClientSession::PollMove() {
+  moveEvents_.clear();
+  move_->connection->Poll(LocalTime(), moveEvents_);
+  for (std::size_t i = 0; i < moveEvents_.size(); ++i) {
+    TransportEvent& e = moveEvents_[i];
+    if (e.type == TransportEvent::Type::Connected) {
+      move_->helloNickname = nickname_;
+      SendHello(*move_->connection, move_->token);
+      if (auto bytes = Prepare(*request_)) move_->connection->Send(Channel::Reliable, *bytes);
+      continue;
+    }
+    if (e.type == TransportEvent::Type::Disconnected) {
+      AbandonMove("the worker closed the connection (" + std::string(ReasonName(e.reason)) + ")");
+      return;
+    }
+    auto d = DecodeServerMessage(e.data);
+    if (d.ok()) {
+      if (auto* full = std::get_if<Redirect>(&*d.message); full && full->op == 0 && ++hops_ <= kMaxRedirects) {
+        // That worker filled up meanwhile and names another.
+        std::string error;
+        auto next = connector_->ConnectRedirected(region_, full->host, static_cast<std::uint16_t>(full->port), error);
+        if (!next) {
+          AbandonMove(error);
+          return;
+        }
+        move_->connection->Close();
+        move_->connection = std::move(next);
+        move_->started = LocalTime();
+        return;
+      }
+    }
+    if (!d.ok() || !std::holds_alternative<Welcome>(*d.message)) {
+      // Nothing but its Welcome comes first from a worker that takes the client.
+      AbandonMove(d.ok() ? std::string("the worker answered ") + std::string(OpName(d.op)) + " first"
+                         : "the worker sent a malformed " + std::string(OpName(d.op)));
+      return;
+    }
+    // Welcomed: the old connection goes, and what follows comes from the new one. The clock
+    // goes on: every worker of a server counts the same server time.
+    if (connection_) connection_->Close();
+    connection_ = std::move(move_->connection);
+    helloNickname_ = move_->helloNickname;
+    region_ = std::get<Welcome>(*d.message).region;
+    move_.reset();
+    closedWhileMoving_.reset();
+    lastHeard_ = LocalTime();
+    nextKeepAlive_ = 0;
+    if (nickname_ != helloNickname_) Send(net::SetNickname{nickname_});
+    for (std::size_t k = i + 1; k < moveEvents_.size(); ++k) {
+      if (!Take(moveEvents_[k])) break;
+    }
+    return;
+  }
+  if (move_ && LocalTime() - move_->started > kMoveTimeout) AbandonMove("no answer from the worker");
+}
+
+void ClientSession::AbandonMove(const std::string& why) {
+  log_.Error("cannot follow the server to another worker: " + why);
+  if (move_ && move_->connection) move_->connection->Close();
+  move_.reset();
+  if (closedWhileMoving_) {
+    inbox_.PushClosed(*closedWhileMoving_);
+    closedWhileMoving_.reset();
+    return;
+  }
+  // The player stays where it was, and its request fails as a refused one does.
+  if (request_ && std::holds_alternative<JoinRandom>(*request_)) {
+    inbox_.Push(JoinRandomFailed{Reason::NoMatchingRoom, "the room's worker could not be reached"});
+  } else {
+    inbox_.Push(CreateRoomFailed{Reason::ServerFull, "the room's worker could not be reached"});
   }
 }
 
@@ -279,6 +426,7 @@ void ClientSession::On(JoinedLobby&) {
 }
 
 void ClientSession::On(JoinRandomFailed& m) {
+  request_.reset();
   if (state_ == ClientState::Joining) state_ = beforeJoin_;
   log_.Info("no random room to join: " + m.text);
   int code = static_cast<int>(m.reason);
@@ -288,6 +436,7 @@ void ClientSession::On(JoinRandomFailed& m) {
 void ClientSession::On(RoomCreated&) { created_ = true; }
 
 void ClientSession::On(CreateRoomFailed& m) {
+  request_.reset();
   if (state_ == ClientState::Joining) state_ = beforeJoin_;
   created_ = false;
   log_.Error("room creation failed: " + std::string(ReasonName(m.reason)) + " (" + m.text + ")");
@@ -296,6 +445,7 @@ void ClientSession::On(CreateRoomFailed& m) {
 }
 
 void ClientSession::On(JoinedRoom& m) {
+  request_.reset();
   bool fromLobby = beforeJoin_ == ClientState::JoinedLobby;
   bool created = created_;
   created_ = false;
@@ -319,23 +469,13 @@ void ClientSession::On(Refusal& m) {
   std::string text = std::string(OpName(m.op)) + " refused by the server: " + std::string(ReasonName(m.reason)) +
                      " (" + m.text + ")";
   log_.Error(text);
+  // A redirect whose hold ran out on the way: the request is answered as a fresh one.
+  if (m.reason == Reason::BadRedirectToken) return;
   if (IsMisbehaviour(m.reason)) {
     expelled_ = true;
     return;
   }
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnErrorInfo(text); });
-}
-
-void ClientSession::On(Redirect& m) {
-  // Not followed yet: the request fails as it would on a server with no room for it.
-  log_.Error("the server sent a redirect to port " + std::to_string(m.port) + ", which this client does not follow");
-  if (m.op == static_cast<std::uint8_t>(Op::JoinRandom)) {
-    JoinRandomFailed failed{Reason::NoMatchingRoom, "redirected"};
-    On(failed);
-  } else if (m.op == static_cast<std::uint8_t>(Op::CreateRoom)) {
-    CreateRoomFailed failed{Reason::ServerFull, "redirected"};
-    On(failed);
-  }
 }
 
 // ---- sending --------------------------------------------------------------------------------

@@ -11,6 +11,12 @@
 ///   room, create a room, leave it) and the server's answers to them, which change `state`.
 /// - The one way out to the server: every message is decoded here before it is sent, so what
 ///   the server would refuse (and disconnect this peer for) is refused locally instead.
+/// - Following the server elsewhere: a request that another worker of the server serves is
+///   answered with a `Redirect`; the session opens a connection to that worker while the old one
+///   stays up, says `Hello` there with the same user, nickname and the redirect's token, sends
+///   the request again and moves over at that worker's `Welcome`. The game sees only the answer
+///   to its request (or, if the worker cannot be reached, the request's normal failure). A
+///   redirect of the connection itself (a full worker) is followed while connecting.
 ///
 /// What arrives is decoded and queued in the `ClientInbox`; the session handles the answers
 /// that concern it when the inbox delivers them. Entering and leaving a room concerns the rest
@@ -98,8 +104,8 @@ class ClientSession {
   void On(Refusal& m);
   void On(KeepAliveReply&) {}
   void On(TimeReply&) {}  // taken by the clock as it arrives
-  void On(Redirect& m);
-  void On(RoomList&) {}  // the game asks for no room lists
+  void On(Redirect&) {}   // taken as it arrives
+  void On(RoomList&) {}   // the game asks for no room lists
 
   // --- sending ---------------------------------------------------------------------------------
   /// Encodes `m` and checks it as the server will; nothing (logged) if the server would refuse it.
@@ -113,6 +119,14 @@ class ClientSession {
   double LocalTime() const;
   void EndConnection(DisconnectCause cause);
   void GiveUp(Reason reason);
+  /// Handles one event of the current connection; false when the rest of its events are moot.
+  bool Take(TransportEvent& e);
+  /// A redirect from the server: false when the rest of the connection's events are moot.
+  bool Follow(const Redirect& r);
+  void PollMove();
+  /// The redirect could not be followed: the request fails as any refused one does.
+  void AbandonMove(const std::string& why);
+  void SendHello(ClientConnection& to, const std::string& token);
 
   World& world_;
   ClientLog log_;
@@ -137,6 +151,18 @@ class ClientSession {
   double lastHeard_ = 0;  // when the transport last reported anything
   double serverTimeout_ = 6;
   std::vector<TransportEvent> events_;
+  /// The JoinRandom or CreateRoom on its way, sent again where a redirect leads.
+  std::optional<ClientMessage> request_;
+  int hops_ = 0;  // redirects followed for the current request or connect
+  struct Move {
+    std::unique_ptr<ClientConnection> connection;
+    std::string token;
+    std::string helloNickname;
+    double started = 0;
+  };
+  std::optional<Move> move_;               // a redirect being followed
+  std::optional<Reason> closedWhileMoving_;  // the old connection ended meanwhile
+  std::vector<TransportEvent> moveEvents_;
 };
 
 }  // namespace scramble::net

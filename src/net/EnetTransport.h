@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace scramble::net {
 
@@ -117,11 +118,21 @@ class EnetClientHost {
 /// connection.
 class EnetConnector : public ClientConnector {
  public:
-  explicit EnetConnector(std::map<std::string, RegionAddress> regions) : regions_(std::move(regions)) {}
+  /// `workers`: optionally, every worker's address per region (the deployment settings'
+  /// "workerAddresses"); a connection then goes to one of them at random, which spreads the
+  /// players over the server's workers.
+  explicit EnetConnector(std::map<std::string, RegionAddress> regions,
+                         std::map<std::string, std::vector<RegionAddress>> workers = {});
   std::unique_ptr<ClientConnection> Connect(std::string_view region, std::string& error) override;
+  std::unique_ptr<ClientConnection> ConnectRedirected(std::string_view region, std::string_view host,
+                                                      std::uint16_t port, std::string& error) override;
 
  private:
+  std::unique_ptr<ClientConnection> ConnectTo(const RegionAddress& address, std::string& error);
+
   std::map<std::string, RegionAddress> regions_;
+  std::map<std::string, std::vector<RegionAddress>> workers_;
+  std::uint64_t spread_;  // picks the worker of each new connection
 };
 
 }  // namespace scramble::net

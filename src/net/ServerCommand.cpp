@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <sched.h>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -21,8 +22,16 @@ namespace {
 
 std::atomic<bool> gStop{false};
 constexpr std::size_t kSpareHostPeers = 64;
-/// Without --workers or the settings' "server.workers": one worker per core, up to this many.
-constexpr std::size_t kMaxDefaultWorkers = 16;
+/// Without --workers or the settings' "server.workers": one worker per core the process may
+/// run on, up to this many.
+constexpr std::size_t kMaxDefaultWorkers = 8;
+
+std::size_t UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 extern "C" void OnStopSignal(int) { gStop.store(true); }
 
@@ -59,8 +68,7 @@ int RunServer(const ServerOptions& options) {
   WorkerOptions workers;
   workers.workers = options.workers > 0          ? static_cast<std::size_t>(options.workers)
                     : deployment.workers > 0      ? deployment.workers
-                                                  : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
-                                                                            kMaxDefaultWorkers);
+                                                  : std::clamp<std::size_t>(UsableCores(), 1, kMaxDefaultWorkers);
   workers.basePort = static_cast<std::uint16_t>(options.port);
   if (auto listed = deployment.workerAddresses.find(options.region); listed != deployment.workerAddresses.end()) {
     // The published workers are what clients reach: bind exactly those ports.
@@ -124,7 +132,7 @@ void AddServerCommand(CLI::App& app) {
       ->required()
       ->check(CLI::Range(1, 65535));
   cmd->add_option("--workers", options->workers,
-                  "Worker threads, each on its own port (default: the settings' server.workers, else one per core up to 16)")
+                  "Worker threads, each on its own port (default: the settings' server.workers, else one per usable core up to 8)")
       ->check(CLI::Range(1, 256));
   cmd->add_option("--region", options->region, "Region code this server serves")->capture_default_str();
   cmd->add_option("--settings", options->settingsPath, "Deployment settings file (JSON)")->check(CLI::ExistingFile);

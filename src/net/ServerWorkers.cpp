@@ -48,6 +48,18 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
           return s;
         },
         options_.hostPeers, options_.peersPerAddress);
+    if (!w->host->ok() && i > 0 && options_.published.empty() && options_.basePort != 0) {
+      // Only the first worker's port is what clients must know (redirects name the others):
+      // one taken by something else is replaced by any free one.
+      w->host = std::make_unique<EnetServerHost>(
+          0,
+          [&, raw](ServerLink& link) {
+            auto s = std::make_unique<RoomServer>(settings, link, *directory_, raw->index);
+            raw->server = s.get();
+            return s;
+          },
+          options_.hostPeers, options_.peersPerAddress);
+    }
     if (!w->host->ok()) {
       error_ = "worker " + std::to_string(i) + ": " + w->host->error();
       workers_.clear();

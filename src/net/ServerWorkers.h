@@ -28,7 +28,8 @@ namespace scramble::net {
 
 struct WorkerOptions {
   std::size_t workers = 1;
-  /// Worker i binds `basePort + i` (with 0: each a free port, see `ServerWorkers::port`)...
+  /// Worker i binds `basePort + i`, or a free port if that one is taken and i > 0 (with 0:
+  /// each a free port; see `ServerWorkers::port`)...
   std::uint16_t basePort = 0;
   /// ...or, when this lists one address per worker, the port of address i; redirects then name
   /// the published host. Otherwise redirects name only the port (the client keeps its host).

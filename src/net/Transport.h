@@ -92,6 +92,15 @@ class ClientConnector {
   /// A new connection, in progress (Connected or Disconnected follows on a later poll), or
   /// nullptr with `error` set when the region is unknown.
   virtual std::unique_ptr<ClientConnection> Connect(std::string_view region, std::string& error) = 0;
+  /// A connection to the worker of a region's server that a redirect names (`host` empty: the
+  /// host of the region's address), or nullptr with `error` set. A transport that has only one
+  /// server per region cannot follow redirects.
+  virtual std::unique_ptr<ClientConnection> ConnectRedirected(std::string_view region, std::string_view host,
+                                                              std::uint16_t port, std::string& error) {
+    (void)region, (void)host, (void)port;
+    error = "this network has no other workers to follow a redirect to";
+    return nullptr;
+  }
 };
 
 }  // namespace scramble::net

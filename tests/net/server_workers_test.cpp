@@ -3,6 +3,7 @@
 // room names, free connection slots) spans them all. A request served elsewhere is redirected
 // with a token that holds its seat or name; bad tokens are refused and change nothing.
 
+#include "PeerHarness.h"
 #include "net/EnetTransport.h"
 #include "net/MessageCodec.h"
 #include "net/ServerWorkers.h"
@@ -361,6 +362,218 @@ TEST(ServerWorkers, AWrongExpiredReplayedOrStolenTokenIsRefusedAndTheConnectionG
     r.mover.Send(LeaveRoom{});
     ASSERT_TRUE(Until({&r.owner, &r.mover}, 5, [&] { return server.directory().roomCount() == 0; }));
   }
+}
+
+
+// ---- game peers: the room client follows the server between workers -----------------------------
+
+/// A game peer: a world with its room client on ENet, connecting to the addresses given.
+struct GamePeer {
+  GamePeer(const std::string& nickname, std::map<std::string, RegionAddress> regions,
+           std::map<std::string, std::vector<RegionAddress>> workers = {})
+      : world(Settings(nickname)) {
+    client = &world.Service<RoomClient>();
+    client->SetConnector(std::make_shared<EnetConnector>(std::move(regions), std::move(workers)));
+    world.LoadScene("Lobby");
+    world.Step(0.01f);
+    World::Scope scope(world);
+    Room::SetLocalNickname(nickname);
+    Room::ConnectUsingSettings(AppSettings{"scramble", "1", "us"});
+  }
+  static WorldSettings Settings(const std::string& name) {
+    WorldSettings ws;
+    ws.name = name;
+    auto content = std::make_shared<Content>();
+    content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
+    ws.content = content;
+    return ws;
+  }
+  template <class F>
+  auto In(F&& f) {
+    World::Scope scope(world);
+    return f();
+  }
+  void Step() {
+    auto now = Clock::now();
+    world.Step(std::chrono::duration<float>(now - last).count());
+    last = now;
+  }
+  Listener& listener() {
+    return *In([] { return FindObjectOfType<Listener>(); });
+  }
+  int Count(const std::string& entry) {
+    auto& j = listener().journal;
+    return static_cast<int>(std::count(j.begin(), j.end(), entry));
+  }
+  /// The find-match button: a random room, or a new one when there is none.
+  void FindMatch(int maxPlayers = 30) {
+    listener().onJoinRandomFailed = [this, maxPlayers](int, const std::string&) {
+      Room::CreateRoom("", RoomOptions{true, true, maxPlayers, {}});
+    };
+    In([] { return Room::JoinRandomRoom(); });
+  }
+  std::vector<std::string> Names() {
+    return In([] {
+      std::vector<std::string> names;
+      for (PlayerHandle p : Room::PlayerList()) names.push_back(Room::Nickname(p));
+      return names;
+    });
+  }
+  World world;
+  RoomClient* client = nullptr;
+  Clock::time_point last = Clock::now();
+};
+
+bool Until(std::vector<GamePeer*> peers, double seconds, const std::function<bool()>& done) {
+  auto t0 = Clock::now();
+  while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
+    for (GamePeer* p : peers) p->Step();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+std::map<std::string, RegionAddress> At(std::uint16_t port) { return {{"us", RegionAddress{"127.0.0.1", port}}}; }
+
+/// What the game must never see of the move between workers.
+void ExpectNothingButTheAnswer(GamePeer& p) {
+  SCOPED_TRACE(p.world.name());
+  const auto& j = p.listener().journal;
+  EXPECT_EQ(p.Count("ConnectedToMaster"), 1) << ::testing::PrintToString(j);
+  for (const std::string& e : j) {
+    EXPECT_EQ(e.rfind("Disconnected", 0), std::string::npos) << e;
+    EXPECT_EQ(e.rfind("ErrorInfo", 0), std::string::npos) << e;
+    EXPECT_NE(e, "CreateRoomFailed");
+  }
+}
+
+TEST(RoomClients, PlayersWhoseRoomLivesOnAnotherWorkerEndInItAndAllSeeTheSameRoom) {
+  ServerWorkers server(Workers(3));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  GamePeer host("host", At(server.port(0)));
+  GamePeer second("second", At(server.port(1)));
+  GamePeer third("third", At(server.port(2)));
+  std::vector<GamePeer*> all{&host, &second, &third};
+  ASSERT_TRUE(Until(all, 10, [&] {
+    return std::all_of(all.begin(), all.end(), [](GamePeer* p) { return p->In([] { return Room::IsConnectedAndReady(); }); });
+  }));
+  host.In([] {
+    return Room::CreateRoom("match", RoomOptions{true, true, 30, Table{{"modes", Value(ByteArray{1, 2, 3, 4, 5})}}});
+  });
+  ASSERT_TRUE(Until(all, 5, [&] { return host.In([] { return Room::InRoom(); }); }));
+  for (GamePeer* p : {&second, &third}) {
+    p->FindMatch();
+    ASSERT_TRUE(Until(all, 10, [&] { return p->In([] { return Room::InRoom(); }); })) << p->world.name();
+  }
+  ASSERT_TRUE(Until(all, 5, [&] {
+    return std::all_of(all.begin(), all.end(), [](GamePeer* p) { return p->Names().size() == 3; });
+  }));
+  const std::vector<std::string> expected{"host", "second", "third"};
+  for (GamePeer* p : all) {
+    SCOPED_TRACE(p->world.name());
+    EXPECT_EQ(p->Names(), expected);
+    EXPECT_EQ(p->In([] { return Room::RoomName(); }), "match");
+    const Value* modes = p->In([] { return Room::GetRoomProperty("modes"); });
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(*modes, Value(ByteArray{1, 2, 3, 4, 5}));
+    ExpectNothingButTheAnswer(*p);
+  }
+  EXPECT_EQ(host.Count("PlayerEntered 2") + host.Count("PlayerEntered 3"), 2);
+  // They really are together on the room's worker; the others let them go.
+  ASSERT_TRUE(Until(all, 3, [&] { return server.snapshot(0).connections == 3; }));
+  EXPECT_EQ(server.snapshot(1).connections + server.snapshot(2).connections, 0u);
+  EXPECT_EQ(server.Total().stats.tokensRedeemed, 2u);
+  // Play goes on there: a room property set by the master reaches both movers.
+  host.In([] {
+    Room::SetRoomProperties(Table{{"round", Value(1)}});
+    return 0;
+  });
+  ASSERT_TRUE(Until(all, 5, [&] {
+    return second.Count("RoomProperties round") == 1 && third.Count("RoomProperties round") == 1;
+  }));
+}
+
+TEST(RoomClients, ACreatorOnABusyWorkerMakesItsRoomOnTheEmptiestAndSeesOnlyTheCreation) {
+  ServerSettings settings = QuietSettings();
+  settings.placementSlack = 0;
+  ServerWorkers server(Workers(2, settings));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  GamePeer first("first", At(server.port(0)));
+  GamePeer creator("creator", At(server.port(0)));
+  std::vector<GamePeer*> all{&first, &creator};
+  ASSERT_TRUE(Until(all, 10, [&] { return first.In([] { return Room::IsConnectedAndReady(); }) && creator.In([] { return Room::IsConnectedAndReady(); }); }));
+  first.In([] { return Room::CreateRoom("one", RoomOptions{true, true, 4, {}}); });
+  ASSERT_TRUE(Until(all, 5, [&] { return first.In([] { return Room::InRoom(); }); }));
+  creator.In([] { return Room::CreateRoom("two", RoomOptions{true, true, 4, {}}); });
+  ASSERT_TRUE(Until(all, 10, [&] { return creator.In([] { return Room::InRoom(); }); }));
+  EXPECT_EQ(creator.In([] { return Room::RoomName(); }), "two");
+  EXPECT_TRUE(creator.In([] { return Room::IsMasterClient(); }));
+  EXPECT_EQ(creator.Count("CreatedRoom"), 1);
+  EXPECT_EQ(creator.Count("JoinedRoom"), 1);
+  ExpectNothingButTheAnswer(creator);
+  ASSERT_TRUE(Until(all, 3, [&] { return server.snapshot(1).rooms == 1 && server.snapshot(1).connections == 1; }));
+  EXPECT_EQ(server.snapshot(0).rooms, 1u);
+}
+
+TEST(RoomClients, MorePlayersThanOneWorkerHoldsAllGetIntoRooms) {
+  ServerSettings settings = QuietSettings();
+  settings.maxConnections = 3;
+  ServerWorkers server(Workers(2, settings));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  std::vector<std::unique_ptr<GamePeer>> peers;
+  std::vector<GamePeer*> all;
+  for (int i = 0; i < 5; ++i) {
+    peers.push_back(std::make_unique<GamePeer>("p" + std::to_string(i), At(server.port(0))));
+    all.push_back(peers.back().get());
+  }
+  ASSERT_TRUE(Until(all, 10, [&] {
+    return std::all_of(all.begin(), all.end(), [](GamePeer* p) { return p->In([] { return Room::IsConnectedAndReady(); }); });
+  }));
+  for (GamePeer* p : all) {
+    p->FindMatch(3);
+    ASSERT_TRUE(Until(all, 10, [&] { return p->In([] { return Room::InRoom(); }); })) << p->world.name();
+  }
+  for (GamePeer* p : all) {
+    SCOPED_TRACE(p->world.name());
+    EXPECT_EQ(p->Count("ConnectedToMaster"), 1);
+    EXPECT_EQ(p->Count("Disconnected " + std::string(DisconnectCauseName(DisconnectCause::DisconnectByServer))), 0);
+  }
+  ASSERT_TRUE(Until(all, 3, [&] { return server.Total().connections == 5; }));
+  EXPECT_EQ(server.snapshot(0).connections, 3u);
+  EXPECT_EQ(server.snapshot(1).connections, 2u);
+}
+
+TEST(RoomClients, AWorkerThatCannotBeReachedFailsTheRequestAndThePlayerStaysWhereItWas) {
+  ServerWorkers server(Workers(2));
+  ASSERT_TRUE(server.ok()) << server.error();
+  // Worker 1's published address leads nowhere (a port nothing listens on).
+  std::uint16_t dead = 0;
+  {
+    EnetClientHost probe(1);
+    EnetServerHost bound(0, [](ServerLink& l) { return std::make_unique<RoomServer>(QuietSettings(), l); });
+    dead = bound.port();
+  }
+  server.directory().SetAddress(1, WorkerAddress{"", dead});
+  server.Start();
+  Peer owner("owner");
+  ASSERT_TRUE(Welcomed(owner, server.port(1)));
+  owner.Send(Room("far"));
+  ASSERT_TRUE(Until({&owner}, 5, [&] { return owner.Last<JoinedRoom>(); }));
+
+  GamePeer player("player", At(server.port(0)));
+  ASSERT_TRUE(Until({&player}, 10, [&] { return player.In([] { return Room::IsConnectedAndReady(); }); }));
+  player.In([] { return Room::JoinRandomRoom(); });
+  ASSERT_TRUE(Until({&player}, 15, [&] { return player.Count("JoinRandomFailed") == 1; }));
+  EXPECT_TRUE(player.In([] { return Room::IsConnectedAndReady() && !Room::InRoom(); }));
+  ExpectNothingButTheAnswer(player);
+  // Still served where it was: it makes a room of its own there.
+  player.In([] { return Room::CreateRoom("near", RoomOptions{true, true, 4, {}}); });
+  ASSERT_TRUE(Until({&player}, 5, [&] { return player.In([] { return Room::InRoom(); }); }));
+  EXPECT_EQ(server.snapshot(0).rooms, 1u);
 }
 
 }  // namespace
