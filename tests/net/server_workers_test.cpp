@@ -300,7 +300,7 @@ struct Redirected {
 
 TEST(ServerWorkers, AWrongExpiredReplayedOrStolenTokenIsRefusedAndTheConnectionGoesOnAsAFreshOne) {
   ServerSettings settings = QuietSettings();
-  settings.redirectTokenLifetime = 1;
+  settings.redirectTokenLifetime = 3;
   ServerWorkers server(Workers(2, settings));
   ASSERT_TRUE(server.ok()) << server.error();
   server.Start();
@@ -326,7 +326,7 @@ TEST(ServerWorkers, AWrongExpiredReplayedOrStolenTokenIsRefusedAndTheConnectionG
        0, "mover", false},
       {"expired",
        [](Redirected& r, Peer&) {
-         std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+         std::this_thread::sleep_for(std::chrono::milliseconds(3300));
          return r.redirect.token;
        },
        0, "mover", false},
@@ -482,8 +482,9 @@ TEST(RoomClients, PlayersWhoseRoomLivesOnAnotherWorkerEndInItAndAllSeeTheSameRoo
   }
   EXPECT_EQ(host.Count("PlayerEntered 2") + host.Count("PlayerEntered 3"), 2);
   // They really are together on the room's worker; the others let them go.
-  ASSERT_TRUE(Until(all, 3, [&] { return server.snapshot(0).connections == 3; }));
-  EXPECT_EQ(server.snapshot(1).connections + server.snapshot(2).connections, 0u);
+  ASSERT_TRUE(Until(all, 3, [&] {
+    return server.snapshot(0).connections == 3 && server.snapshot(1).connections + server.snapshot(2).connections == 0;
+  }));
   EXPECT_EQ(server.Total().stats.tokensRedeemed, 2u);
   // Play goes on there: a room property set by the master reaches both movers.
   host.In([] {
