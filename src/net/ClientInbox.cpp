@@ -8,7 +8,10 @@ void ClientInbox::Push(ServerMessage message) {
     for (auto& in : pending_) {
       if (auto* m = std::get_if<ServerMessage>(&in); m && std::holds_alternative<StreamBatch>(*m)) ++batches;
     }
-    if (batches >= kHeldStreamBatches) return;
+    if (batches >= kHeldStreamBatches) {
+      decoder_.Recycle(std::move(message));
+      return;
+    }
   }
   pending_.emplace_back(std::move(message));
 }

@@ -36,6 +36,12 @@ class ClientInbox {
 
   explicit ClientInbox(World& world) : world_(world) {}
 
+  /// Decodes what arrived. A delivered message lends its storage to the next one of its kind
+  /// (`MessageDecoder`), so that the steady stream traffic is read without allocating.
+  Decoded<ServerMessage> Decode(ByteSpan bytes) { return decoder_.Decode(bytes); }
+  /// Hands back a decoded message that is not queued (a clock reply).
+  void Recycle(ServerMessage&& message) { decoder_.Recycle(std::move(message)); }
+
   void Push(ServerMessage message);
   void PushClosed(Reason reason) { pending_.emplace_back(TransportClosed{reason}); }
   void Queue(Notice notice) { pending_.emplace_back(std::move(notice)); }
@@ -57,6 +63,7 @@ class ClientInbox {
       Incoming in = std::move(pending_.front());
       pending_.pop_front();
       deliver(in);
+      if (auto* m = std::get_if<ServerMessage>(&in)) decoder_.Recycle(std::move(*m));
     }
   }
 
@@ -64,6 +71,7 @@ class ClientInbox {
   World& world_;
   bool held_ = false;
   std::deque<Incoming> pending_;
+  ServerMessageDecoder decoder_;
 };
 
 }  // namespace scramble::net

@@ -250,7 +250,7 @@ bool ClientSession::Take(TransportEvent& e) {
     }
     return false;
   }
-  auto d = DecodeServerMessage(e.data);
+  auto d = inbox_.Decode(e.data);
   if (!d.ok()) {
     log_.Error(std::string("the server sent a malformed ") + std::string(OpName(d.op)) + ": " + d.text);
     GiveUp(Reason::Malformed);
@@ -260,6 +260,7 @@ bool ClientSession::Take(TransportEvent& e) {
   if (auto* reply = std::get_if<TimeReply>(&m)) {
     // Not held by a level load: the arrival time is what the clock needs.
     clock_.AddSample(reply->clientTime, e.receivedAt, reply->serverTime);
+    inbox_.Recycle(std::move(m));
     return true;
   }
   if (auto* redirect = std::get_if<Redirect>(&m)) return Follow(*redirect);
@@ -483,11 +484,12 @@ void ClientSession::On(Refusal& m) {
 std::optional<Bytes> ClientSession::Prepare(const ClientMessage& m) {
   Bytes bytes = Encode(m);
   // What the server would refuse (and disconnect us for) is refused here instead.
-  auto check = DecodeClientMessage(bytes);
+  auto check = check_.Decode(bytes);
   if (!check.ok()) {
     log_.Error(std::string(OpName(check.op)) + " not sent: " + check.text);
     return std::nullopt;
   }
+  check_.Recycle(std::move(*check.message));
   return bytes;
 }
 

@@ -163,6 +163,7 @@ class ClientSession {
   std::optional<Move> move_;               // a redirect being followed
   std::optional<Reason> closedWhileMoving_;  // the old connection ended meanwhile
   std::vector<TransportEvent> moveEvents_;
+  ClientMessageDecoder check_;  // checks what is sent as the server will read it
 };
 
 }  // namespace scramble::net

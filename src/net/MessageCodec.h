@@ -35,6 +35,8 @@ void EncodeInto(WireWriter& w, const M& message);
 template <class M>
 Bytes Encode(const M& message) {
   WireWriter w;
+  // Most messages fit: one allocation rather than one per doubling.
+  w.bytes().reserve(64);
   EncodeInto(w, message);
   return w.Take();
 }

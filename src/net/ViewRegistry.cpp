@@ -47,6 +47,12 @@ NetView* ViewRegistry::FindView(int viewId) const {
 }
 
 std::vector<NetObserved*> ViewRegistry::Observers(NetView& view, std::vector<Ref<Component>>& keep) {
+  std::vector<NetObserved*> out;
+  Observers(view, out, keep);
+  return out;
+}
+
+void ViewRegistry::Observers(NetView& view, std::vector<NetObserved*>& out, std::vector<Ref<Component>>& keep) {
   // Looked up again only when the object's components are no longer those of the last look-up:
   // a stream message arrives for every remote avatar ten times a second. While the world's
   // hierarchy has not changed at all, nothing is compared; after a change elsewhere (an effect
@@ -74,14 +80,13 @@ std::vector<NetObserved*> ViewRegistry::Observers(NetView& view, std::vector<Ref
       if (dynamic_cast<NetObserved*>(c)) entry.observers.emplace_back(c);
     }
   }
-  std::vector<NetObserved*> out;
+  out.clear();
   keep.clear();
   for (const Ref<Component>& c : entry.observers) {
     if (!c) continue;
     out.push_back(dynamic_cast<NetObserved*>(c.get()));
     keep.push_back(c);
   }
-  return out;
 }
 
 // ---- networked objects ----------------------------------------------------------------------
@@ -249,20 +254,30 @@ void ViewRegistry::On(PlayerLeft& m) {
 
 void ViewRegistry::On(StreamBatch& m) {
   if (!session_.InRoom()) return;
-  std::vector<Ref<Component>> keep;
+  // The lists of one batch serve the next (taken, not shared: a batch read inside a callback
+  // would start with empty ones), so the steady stream is read without allocating.
+  std::vector<Ref<Component>> keep = std::move(streamKeep_);
+  std::vector<NetObserved*> observers = std::move(streamObservers_);
+  ValueList values = std::move(streamValues_);
   for (StreamRelayEntry& e : m.entries) {
     NetView* view = FindView(e.view);
     if (!view || view->isMine()) continue;
     if (IsNetworkedView(e.view) && CreatorOf(*view).actorNumber != e.sender) continue;
     Ref<NetView> alive(view);
-    auto observers = Observers(*view, keep);
+    Observers(*view, observers, keep);
     if (observers.empty()) continue;
-    NetStream stream = NetStream::ForReading(Unpack(e.values));
+    Unpack(e.values, values);
+    NetStream stream = NetStream::ForReading(std::move(values));
     StreamInfo info{PlayerHandle{e.sender}, m.serverTime};
     for (std::size_t i = 0; i < observers.size(); ++i) {
       if (keep[i] && alive) observers[i]->OnSerializeView(stream, info);
     }
+    values = std::move(stream).TakeValues();
   }
+  keep.clear();  // no references held between batches
+  streamKeep_ = std::move(keep);
+  streamObservers_ = std::move(observers);
+  streamValues_ = std::move(values);
 }
 
 }  // namespace scramble::net

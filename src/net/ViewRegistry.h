@@ -43,6 +43,8 @@ class ViewRegistry {
   /// The state-stream components of a registered view's object, still alive, in component
   /// order; they are also kept in `keep` so that the caller can tell one a callback destroyed.
   std::vector<NetObserved*> Observers(NetView& view, std::vector<Ref<Component>>& keep);
+  /// As above, into `out` (cleared first).
+  void Observers(NetView& view, std::vector<NetObserved*>& out, std::vector<Ref<Component>>& keep);
 
   // --- networked objects -----------------------------------------------------------------------
   Object* Instantiate(std::string_view resourcePath, const Vector3& position, const Quaternion& rotation);
@@ -82,6 +84,10 @@ class ViewRegistry {
   ClientSession& session_;
   RoomState& room_;
   std::map<int, Entry> views_;
+  // Storage that reading one stream batch leaves for the next.
+  std::vector<Ref<Component>> streamKeep_;
+  std::vector<NetObserved*> streamObservers_;
+  ValueList streamValues_;
   int nextView_ = 0;
 };
 

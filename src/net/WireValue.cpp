@@ -283,6 +283,7 @@ void WriteValueList(WireWriter& w, const ValueList& values) {
 
 PackedValues PackCompact(const ValueList& values, std::span<const std::size_t> angles) {
   WireWriter w;
+  w.bytes().reserve(1 + 4 * values.size());  // an avatar's entry in one allocation
   w.VarU32(static_cast<std::uint32_t>(values.size()));
   std::size_t nextAngle = 0;
   for (std::size_t i = 0; i < values.size();) {

@@ -121,6 +121,8 @@ class NetStream {
     s.values_ = std::move(values);
     return s;
   }
+  /// For the room client: the values' storage back, for the next stream it reads.
+  ValueList TakeValues() && { return std::move(values_); }
 
  private:
   bool writing_;
