@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 
 namespace scramble::sim {
 
@@ -18,6 +17,9 @@ constexpr const char* kLines = "chat_lines";
 constexpr const char* kSeen = "chat_seen";      // [[sender, text, time, visit], ...] in arrival order
 constexpr const char* kVisits = "chat_scenes";  // [[scene, start time], ...]
 constexpr const char* kUntil = "chat_until";    // the last moment the peer was observed
+// The scene the peer was last seen in, to notice a reload of a scene of the same name. Kept in
+// the peer's own records: the worlds of a match are observed side by side on several threads.
+constexpr const char* kScene = "_chat_scene";
 
 struct Line {
   std::string sender;
@@ -134,8 +136,8 @@ class ChatSection : public ReportSection {
     nlohmann::json& visits = s[kVisits];
     // A new scene: a new visit (the watcher of the old scene went with it).
     const Scene active = SceneManager::GetActiveScene();
-    if (visits.empty() || active.handle != lastScene_[&view]) {
-      lastScene_[&view] = active.handle;
+    if (visits.empty() || active.handle != s.value(kScene, 0)) {
+      s[kScene] = active.handle;
       visits.push_back(nlohmann::json::array({scene, now}));
     }
     s[kUntil] = now;
@@ -179,11 +181,6 @@ class ChatSection : public ReportSection {
     }
     return out + "\n";
   }
-
- private:
-  // The scene each peer was last seen in, to notice a reload of a scene of the same name. Only
-  // an identity per view; what the report holds is in the view's records.
-  std::map<const PeerView*, std::uint64_t> lastScene_;
 };
 
 }  // namespace

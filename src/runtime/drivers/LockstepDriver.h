@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace scramble {
@@ -62,6 +63,8 @@ class LockstepDriver {
   std::vector<std::function<void(double)>> beforeFrame_;
   std::vector<std::function<void()>> afterFrame_;
   std::unique_ptr<Pool> pool_;
+  std::unordered_map<const World*, double> cost_;  ///< each world's last step, seconds (threads only)
+  std::vector<std::size_t> order_;
 };
 
 }  // namespace scramble
