@@ -4,6 +4,8 @@
 #include "runtime/physics/CheckedSetting.h"
 #include "runtime/physics/ShapeQueries.h"
 
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -108,6 +110,18 @@ PhysicsWorld::PhysicsWorld(World& world)
       dynamics_(std::make_unique<detail::StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                     config_.get())),
       stepWorld_(static_cast<detail::StepWorld*>(dynamics_.get())) {
+  // A sphere against a box is met in closed form, one point, instead of by Bullet's general
+  // convex test (its default leaves the closed form out): fruit rolling over floors is most of
+  // the narrow phase of a fruit round.
+  sphereBox_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+  boxSphere_ = std::make_unique<btSphereBoxCollisionAlgorithm::CreateFunc>();
+  boxSphere_->m_swapped = true;
+  dispatcher_->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, sphereBox_.get());
+  dispatcher_->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, boxSphere_.get());
+  // The solver stops iterating once its corrections have settled (the sum of their squares
+  // under 1e-7: about 3e-4 newton-seconds) instead of always running all ten rounds: a
+  // body resting on a floor settles in one or two.
+  dynamics_->getSolverInfo().m_leastSquaresResidualThreshold = 1e-7f;
   dynamics_->setGravity(ToBt(gravity_));
   // Static colliders are kept asleep; we update their bounds ourselves when they move.
   dynamics_->setForceUpdateAllAabbs(false);
@@ -440,7 +454,16 @@ void PhysicsWorld::RebuildBody(BodyProxy& b) {
   body.setLinearFactor(ToBt(lin));
   body.setAngularFactor(ToBt(ang));
   body.setDamping(BulletDamping(rb.drag_), BulletDamping(rb.angularDrag_));
-  body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  // The gyroscopic term is zero for a body that cannot turn or whose inertia is the same about
+  // every axis (spheres: most dynamic bodies of a round); Bullet would still work it out each
+  // step for each of them.
+  int bodyFlags = body.getFlags() | BT_DISABLE_WORLD_GRAVITY;
+  btVector3 inertia = body.getLocalInertia();
+  bool turns = ang.x != 0 || ang.y != 0 || ang.z != 0;
+  bool gyroscopic = turns && !(inertia.x() == inertia.y() && inertia.y() == inertia.z());
+  bodyFlags = gyroscopic ? (bodyFlags | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY)
+                         : (bodyFlags & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+  body.setFlags(bodyFlags);
   if (fresh) {
     body.setLinearVelocity(ToBt(rb.pendingVelocity_));
     body.setAngularVelocity(ToBt(rb.pendingAngularVelocity_));
