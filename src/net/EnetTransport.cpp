@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -86,6 +87,60 @@ void ServiceEvents(ENetHost* host, const EnetSocketBatch& batch, Handle&& handle
   }
 }
 
+/// The bytes of the packets a server sends, kept for reuse: a server sends one packet per
+/// recipient and tick, nearly all of them smaller than a block, and ENet would otherwise
+/// allocate and free each one's bytes. A packet made here returns its block when ENet is done
+/// with it; the pool must outlive the host's packets (the host is destroyed first).
+class PacketPool {
+ public:
+  static constexpr std::size_t kBlockBytes = 2048;
+  static constexpr std::size_t kMaxFreeBlocks = 8192;
+
+  PacketPool() = default;
+  PacketPool(const PacketPool&) = delete;
+  PacketPool& operator=(const PacketPool&) = delete;
+  ~PacketPool() {
+    for (std::uint8_t* block : free_) delete[] block;
+  }
+
+  ENetPacket* Make(Channel channel, ByteSpan bytes) {
+    if (bytes.size() > kBlockBytes) return MakePacket(channel, bytes);
+    std::uint8_t* block;
+    if (free_.empty()) {
+      block = new std::uint8_t[kBlockBytes];
+    } else {
+      block = free_.back();
+      free_.pop_back();
+    }
+    std::memcpy(block, bytes.data(), bytes.size());
+    enet_uint32 flags = (channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0) | ENET_PACKET_FLAG_NO_ALLOCATE;
+    ENetPacket* packet = enet_packet_create(block, bytes.size(), flags);
+    if (!packet) {
+      Give(block);
+      return nullptr;
+    }
+    packet->userData = this;
+    packet->freeCallback = &PacketPool::Release;
+    return packet;
+  }
+
+ private:
+  static void Release(ENetPacket* packet) {
+    static_cast<PacketPool*>(packet->userData)->Give(packet->data);
+    packet->data = nullptr;
+  }
+
+  void Give(std::uint8_t* block) {
+    if (free_.size() < kMaxFreeBlocks) {
+      free_.push_back(block);
+    } else {
+      delete[] block;
+    }
+  }
+
+  std::vector<std::uint8_t*> free_;
+};
+
 }  // namespace
 
 // ---- server -------------------------------------------------------------------------------
@@ -101,6 +156,7 @@ struct EnetServerHost::Impl : ServerLink {
   Stats stats;
   bool queued = false;  // something waits to be flushed
   std::unique_ptr<EnetSocketBatch> batch;
+  PacketPool packets;  // outlives `host`, whose queues may hold its packets
   SteadyClock::duration roundInterval = std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::duration<double>(kDefaultRoundInterval));
   SteadyClock::time_point lastRound{};
@@ -143,7 +199,8 @@ struct EnetServerHost::Impl : ServerLink {
   void Send(ConnectionId to, Channel channel, ByteSpan bytes) override {
     ENetPeer* peer = PeerOf(to);
     if (!peer) return;
-    ENetPacket* packet = MakePacket(channel, bytes);
+    ENetPacket* packet = packets.Make(channel, bytes);
+    if (!packet) return;
     if (enet_peer_send(peer, ChannelId(channel), packet) != 0) {
       enet_packet_destroy(packet);
       return;
@@ -154,7 +211,8 @@ struct EnetServerHost::Impl : ServerLink {
 
   void SendToMany(std::span<const ConnectionId> to, Channel channel, ByteSpan bytes) override {
     // One packet, shared by every recipient's queue (ENet counts the references).
-    ENetPacket* packet = MakePacket(channel, bytes);
+    ENetPacket* packet = packets.Make(channel, bytes);
+    if (!packet) return;
     for (ConnectionId id : to) {
       if (ENetPeer* peer = PeerOf(id); peer && enet_peer_send(peer, ChannelId(channel), packet) == 0) {
         ++stats.datagramsOut;
