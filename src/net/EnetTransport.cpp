@@ -67,6 +67,12 @@ Reason ReasonFromData(enet_uint32 data, Reason otherwise) {
 // setting to the other end too.
 void KeepThrottleOpen(ENetPeer* peer) { enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0); }
 
+// ENet pings a peer whenever it has had no acknowledgement from it for the ping interval
+// (500 ms by default), however much else the peer sends: a server whose clients stream
+// unreliably pings every one of them twice a second and reads as many acknowledgements. The
+// room service has its own keep-alive and silence limits, so the server pings once a second.
+constexpr enet_uint32 kServerPingIntervalMs = 1000;
+
 void WidenSocketBuffers(ENetHost* host) {
   enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, kManySocketBufferBytes);
   enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, kManySocketBufferBytes);
@@ -236,6 +242,7 @@ struct EnetServerHost::Impl : ServerLink {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         KeepThrottleOpen(e.peer);
+        enet_peer_ping_interval(e.peer, kServerPingIntervalMs);
         ConnectionId id = nextId++;
         peers[id] = e.peer;
         e.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
