@@ -12,18 +12,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// How long a thread that has run out of work spins before it sleeps. A frame of 30 worlds
-/// takes a few hundred microseconds and the work between two frames a few tens; a thread that
-/// slept (a futex wait) would take about as long again to wake for each frame.
+/// How long a thread that has run out of work keeps looking before it sleeps. A frame of 30
+/// worlds takes a few hundred microseconds and the work between two frames a few tens; a thread
+/// that slept (a futex wait) would take about as long again to wake for each frame.
 constexpr auto kSpin = std::chrono::microseconds(100);
 
-inline void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
+/// Between two looks: gives the core to any other thread that is ready to run. On a machine with
+/// more runnable threads than cores, a thread that merely paused would keep the one that still
+/// steps a world of the frame off its core for the rest of its time slice.
+inline void Relax() { std::this_thread::yield(); }
 
 /// Waits until `value` no longer holds `old`: spins a little, then sleeps on the atomic.
 template <class T>
