@@ -41,13 +41,18 @@ T AwaitChange(const std::atomic<T>& value, T old) {
 
 }  // namespace
 
-/// Helper threads that wait for a frame, take worlds one by one until none is left, and wait
-/// again. The driver's thread takes worlds too and returns once every world of the frame is
-/// done. Worlds are handed out dearest first (by what each cost in the frame before), so that
-/// a dear world taken last does not leave the other threads waiting for it.
+/// Helper threads that wait for a frame, step worlds until none is left, and wait again; the
+/// driver's thread steps worlds too and returns once every world of the frame is done.
+///
+/// Each world belongs to one thread (the k-th world of the list to thread k mod threads), so
+/// that its objects, physics and caches stay in that core's cache from frame to frame: handing
+/// worlds out afresh each frame cost every world about half as much again in cache misses. A
+/// thread steps its own worlds dearest first (by what each cost in the frame before), then
+/// helps with the cheapest worlds that other threads have not started yet, so that one dear
+/// world does not leave the rest waiting and few worlds change cores.
 struct LockstepDriver::Pool {
-  explicit Pool(int helpers) {
-    for (int i = 0; i < helpers; ++i) threads.emplace_back([this] { Work(); });
+  explicit Pool(int helpers) : lanes(static_cast<std::size_t>(helpers) + 1) {
+    for (int i = 0; i < helpers; ++i) threads.emplace_back([this, i] { Work(static_cast<std::size_t>(i) + 1); });
   }
   ~Pool() {
     stopping.store(true, std::memory_order_release);
@@ -56,53 +61,82 @@ struct LockstepDriver::Pool {
     for (std::thread& t : threads) t.join();
   }
 
-  /// Steps `list` (in the order of `order`, which holds its indices), writing each world's
-  /// step time in seconds to `cost` (by index).
-  void Run(const std::vector<World*>& list, const std::vector<std::size_t>& order, std::vector<double>& cost,
-           float dt) {
+  /// Steps the worlds of `list`, writing each world's step time in seconds to `cost` (by
+  /// index; it holds the previous frame's on entry).
+  void Run(const std::vector<World*>& list, std::vector<double>& cost, float dt) {
     worlds = &list;
-    order_ = &order;
     cost_ = &cost;
     frameTime = dt;
-    next.store(0, std::memory_order_relaxed);
+    for (std::size_t t = 0; t < lanes.size(); ++t) {
+      Lane& lane = lanes[t];
+      lane.worlds.clear();
+      for (std::size_t i = t; i < list.size(); i += lanes.size()) lane.worlds.push_back(i);
+      std::stable_sort(lane.worlds.begin(), lane.worlds.end(),
+                       [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
+      lane.Reset();
+    }
     remaining.store(static_cast<int>(threads.size()), std::memory_order_relaxed);
     generation.fetch_add(1, std::memory_order_acq_rel);
     generation.notify_all();
-    Take();
+    Take(0);
     for (int left = remaining.load(std::memory_order_acquire); left != 0;) left = AwaitChange(remaining, left);
     worlds = nullptr;
   }
 
-  void Take() {
-    const std::size_t count = order_->size();
-    for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < count;
-         k = next.fetch_add(1, std::memory_order_relaxed)) {
-      const std::size_t i = (*order_)[k];
-      const auto start = Clock::now();
-      (*worlds)[i]->Step(frameTime);
-      (*cost_)[i] = std::chrono::duration<double>(Clock::now() - start).count();
+  /// Thread `self`'s own worlds from the dearest, then the cheapest left of the others'.
+  void Take(std::size_t self) {
+    for (std::size_t k = 0; k < lanes.size(); ++k) {
+      Lane& lane = lanes[(self + k) % lanes.size()];
+      for (std::size_t n; lane.Claim(k == 0, n);) {
+        const std::size_t i = lane.worlds[n];
+        const auto start = Clock::now();
+        (*worlds)[i]->Step(frameTime);
+        (*cost_)[i] = std::chrono::duration<double>(Clock::now() - start).count();
+      }
     }
   }
 
-  void Work() {
+  void Work(std::size_t self) {
     std::uint64_t seen = 0;
     for (;;) {
       seen = AwaitChange(generation, seen);
       if (stopping.load(std::memory_order_acquire)) return;
-      Take();
+      Take(self);
       if (remaining.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining.notify_one();
     }
   }
 
+  /// One thread's worlds of the frame (indices into the list, dearest first): its owner takes
+  /// them from the front, other threads from the back. `range` packs the front (high half) and
+  /// the back (low half, one past the last) of what is left.
+  struct alignas(64) Lane {
+    std::vector<std::size_t> worlds;
+    std::atomic<std::uint64_t> range{0};
+
+    void Reset() { range.store(static_cast<std::uint64_t>(worlds.size()), std::memory_order_relaxed); }
+    /// Takes the front (the owner) or the back (a helper) into `n`; false when none is left.
+    bool Claim(bool front, std::size_t& n) {
+      std::uint64_t r = range.load(std::memory_order_relaxed);
+      for (;;) {
+        const std::uint64_t first = r >> 32, end = r & 0xFFFFFFFFu;
+        if (first >= end) return false;
+        const std::uint64_t next = front ? ((first + 1) << 32 | end) : (first << 32 | (end - 1));
+        if (range.compare_exchange_weak(r, next, std::memory_order_relaxed)) {
+          n = static_cast<std::size_t>(front ? first : end - 1);
+          return true;
+        }
+      }
+    }
+  };
+
   std::vector<std::thread> threads;
+  std::vector<Lane> lanes;  // [0] is the driver's thread
   // Written by the driver's thread before a frame, read by the helpers during it.
   const std::vector<World*>* worlds = nullptr;
-  const std::vector<std::size_t>* order_ = nullptr;
   std::vector<double>* cost_ = nullptr;
   float frameTime = 0;
-  // Each on its own cache line: every thread touches them, for different reasons.
+  // Each on its own cache line: every thread touches them.
   alignas(64) std::atomic<std::uint64_t> generation{0};
-  alignas(64) std::atomic<std::size_t> next{0};
   alignas(64) std::atomic<int> remaining{0};
   alignas(64) std::atomic<bool> stopping{false};
 };
@@ -126,15 +160,12 @@ void LockstepDriver::StepFrame() {
   const std::vector<World*> stepping(worlds_);
   for (World* w : stepping) w->BeforeFrame(frameTime_);
   if (pool_ && stepping.size() > 1) {
-    // Dearest first, by what each world cost in the frame before (a new world counts as dear).
+    // What each world cost in the frame before (a new world counts as dear).
     std::vector<double> last(stepping.size(), 1.0);
     for (std::size_t i = 0; i < stepping.size(); ++i) {
       if (auto it = cost_.find(stepping[i]); it != cost_.end()) last[i] = it->second;
     }
-    order_.resize(stepping.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return last[a] > last[b]; });
-    pool_->Run(stepping, order_, last, frameTime_);
+    pool_->Run(stepping, last, frameTime_);
     cost_.clear();
     for (std::size_t i = 0; i < stepping.size(); ++i) cost_[stepping[i]] = last[i];
   } else {

@@ -64,7 +64,6 @@ class LockstepDriver {
   std::vector<std::function<void()>> afterFrame_;
   std::unique_ptr<Pool> pool_;
   std::unordered_map<const World*, double> cost_;  ///< each world's last step, seconds (threads only)
-  std::vector<std::size_t> order_;
 };
 
 }  // namespace scramble
