@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace scramble {
 namespace {
@@ -135,6 +137,88 @@ void BM_RoundFixedStep(benchmark::State& state) {
   state.counters["calls"] = benchmark::Counter(static_cast<double>(Counter::calls));
 }
 BENCHMARK(BM_RoundFixedStep)->Unit(benchmark::kMicrosecond);
+
+// One peer's world as a 30-player match steps it: its own walker, 29 remote copies driven as
+// stand-ins from the stream (moved every step, ground-probed every other step), a floor of
+// `plates` static hex plates that never move (9: a small course; 1324: the four-floor hex
+// map), and `fruits` spheres rolling on an arena box. Each iteration is one fixed step.
+struct PeerWorld {
+  std::unique_ptr<World> world;
+  std::vector<Object*> copies;
+};
+
+PeerWorld BuildPeerWorld(int plates, int fruits) {
+  PeerWorld p;
+  p.world = std::make_unique<World>();
+  World::Scope scope(*p.world);
+  Object& map = Object::Create("map");
+  Object& arena = Object::Create("arena", &map);
+  arena.SetLocalPosition(Vector3(0, -3.5f, 0));
+  arena.AddComponent<BoxCollider>().SetSize(Vector3(60, 1, 60));
+  // Plates on a hexagonal grid, in layers of 331 four units apart, under the walkers' feet.
+  for (int i = 0; i < plates; ++i) {
+    const int layer = i / 331, k = i % 331;
+    Object& o = Object::Create(std::to_string(i), &map);
+    o.SetLocalPosition(Vector3((k % 19 - 9) * 2.6f + ((k / 19) % 2) * 1.3f, -0.15f - 4.0f * layer, (k / 19 - 9) * 2.25f));
+    auto& c = o.AddComponent<CylinderCollider>();
+    c.SetRadius(1.45f);
+    c.SetHeight(0.3f);
+  }
+  for (int i = 0; i < fruits; ++i) {
+    Object& o = Object::Create("fruit");
+    o.SetPosition(Vector3(-10 + (i % 5) * 5.0f, -2.5f, -10 + (i / 5) * 5.0f));
+    o.SetLocalScale(Vector3(1.1f));
+    o.AddComponent<SphereCollider>().SetRadius(0.5f);
+    auto& rb = o.AddComponent<Rigidbody>();
+    rb.SetAngularDrag(0.5f);
+    rb.SetVelocity(Vector3(std::sin(i * 1.3f) * 4, 0, std::cos(i * 1.3f) * 4));
+    o.AddComponent<Recycle>();
+  }
+  Object& own = Object::Create("walker");
+  own.SetPosition(Vector3(0, 0.5f, 0));
+  own.AddComponent<Rigidbody>();
+  own.AddComponent<CapsuleCollider>();
+  own.AddComponent<GroundSensor>();
+  own.AddComponent<BotInput>();
+  own.AddComponent<WalkerController>();
+  for (int i = 0; i < 29; ++i) {
+    Object& o = Object::Create("copy");
+    auto& rb = o.AddComponent<Rigidbody>();
+    rb.SetStandIn(true);
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.SetRadius(0.4f);
+    c.SetHeight(1.8f);
+    c.SetCenter(Vector3(0, 0.9f, 0));
+    p.copies.push_back(&o);
+  }
+  for (int i = 0; i < 50; ++i) p.world->Step(0.02f);
+  return p;
+}
+
+void BM_PeerWorldFixedStep(benchmark::State& state) {
+  PeerWorld p = BuildPeerWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  World::Scope scope(*p.world);
+  int step = 0;
+  long hits = 0;
+  for (auto _ : state) {
+    const float t = 0.02f * static_cast<float>(++step);
+    for (std::size_t i = 0; i < p.copies.size(); ++i) {
+      // Each copy runs its own circle, as the stream moves it.
+      const float a = t * 0.3f + static_cast<float>(i);
+      Object& copy = *p.copies[i];
+      copy.SetPosition(Vector3(std::sin(a) * (4 + static_cast<float>(i % 7)), 0, std::cos(a) * (4 + static_cast<float>(i % 7))));
+      copy.SetRotation(AngleAxis(a * kRad2Deg, vec3::up));
+      if ((step + static_cast<int>(i)) % 2 == 0) {
+        RaycastHit hit;
+        hits += Physics::Raycast(copy.position() + vec3::up, vec3::down, hit, 1.3f) ? 1 : 0;
+      }
+    }
+    p.world->Step(0.02f);
+  }
+  benchmark::DoNotOptimize(hits);
+  state.counters["probe_hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PeerWorldFixedStep)->Args({9, 0})->Args({1324, 0})->Args({9, 20})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace scramble
