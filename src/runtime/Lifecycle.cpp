@@ -5,14 +5,50 @@
 
 namespace scramble {
 
+namespace {
+
+// The frame hooks that the class of `c` overrides. GCC resolves a virtual member function of
+// an object to the function it calls; elsewhere every hook counts as overridden.
+std::uint8_t OverriddenHooks(Component& c) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  struct Plain final : Component {};
+  Plain plain;
+  auto differs = [&](void (Component::*hook)()) {
+    return reinterpret_cast<void*>(c.*hook) != reinterpret_cast<void*>(plain.*hook);
+  };
+  std::uint8_t hooks = 0;
+  if (differs(&Component::FixedUpdate)) hooks |= WorldImpl::kHookFixedUpdate;
+  if (differs(&Component::Update)) hooks |= WorldImpl::kHookUpdate;
+  if (differs(&Component::LateUpdate)) hooks |= WorldImpl::kHookLateUpdate;
+  if (differs(&Component::OnGUI)) hooks |= WorldImpl::kHookOnGUI;
+  return hooks;
+#pragma GCC diagnostic pop
+#else
+  (void)c;
+  return WorldImpl::kHookFixedUpdate | WorldImpl::kHookUpdate | WorldImpl::kHookLateUpdate | WorldImpl::kHookOnGUI;
+#endif
+}
+
+}  // namespace
+
+std::uint8_t WorldImpl::HooksOf(Component& c) {
+  auto [it, fresh] = hooksByClass.try_emplace(std::type_index(typeid(c)), std::uint8_t{0});
+  if (fresh) it->second = OverriddenHooks(c);
+  return it->second;
+}
+
 void WorldImpl::AddLive(Component& c) {
   c.liveSlot_ = static_cast<int>(live.size());
   live.push_back(&c);
+  liveHooks.push_back(HooksOf(c));
 }
 
 void WorldImpl::RemoveLive(Component& c) {
   if (c.liveSlot_ >= 0 && c.liveSlot_ < static_cast<int>(live.size()) && live[c.liveSlot_] == &c) {
     live[c.liveSlot_] = nullptr;
+    liveHooks[c.liveSlot_] = 0;
     liveHoles = true;
   }
   c.liveSlot_ = -1;
@@ -24,10 +60,12 @@ void WorldImpl::CompactLive() {
   for (std::size_t i = 0; i < live.size(); ++i) {
     if (Component* c = live[i]) {
       c->liveSlot_ = static_cast<int>(out);
+      liveHooks[out] = liveHooks[i];
       live[out++] = c;
     }
   }
   live.resize(out);
+  liveHooks.resize(out);
   liveHoles = false;
 }
 

@@ -146,6 +146,7 @@ void World::Step(float dt) {
     w.FlushStarts();
     std::size_t n = w.live.size();
     for (std::size_t i = 0; i < n; ++i) {
+      if (!(w.liveHooks[i] & WorldImpl::kHookFixedUpdate)) continue;
       Component* c = w.live[i];
       if (c && c->started_) c->FixedUpdate();
     }
@@ -163,6 +164,7 @@ void World::Step(float dt) {
   {
     std::size_t n = w.live.size();
     for (std::size_t i = 0; i < n; ++i) {
+      if (!(w.liveHooks[i] & WorldImpl::kHookUpdate)) continue;
       Component* c = w.live[i];
       if (c && c->started_) c->Update();
     }
@@ -179,11 +181,13 @@ void World::Step(float dt) {
   {
     std::size_t n = w.live.size();
     for (std::size_t i = 0; i < n; ++i) {
+      if (!(w.liveHooks[i] & WorldImpl::kHookLateUpdate)) continue;
       Component* c = w.live[i];
       if (c && c->started_) c->LateUpdate();
     }
     n = w.live.size();
     for (std::size_t i = 0; i < n; ++i) {
+      if (!(w.liveHooks[i] & WorldImpl::kHookOnGUI)) continue;
       Component* c = w.live[i];
       if (c && c->started_) c->OnGUI();
     }

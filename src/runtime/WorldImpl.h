@@ -111,6 +111,13 @@ struct WorldImpl {
   // Components.
   std::vector<Component*> live;  // slots go null on disable; compacted between phases
   bool liveHoles = false;
+  /// Beside each slot of `live`: which frame hooks its component's class overrides (kHook*),
+  /// so that the frame's passes skip, without touching them, the many components (colliders,
+  /// renderers, plates) that have none. Zero for an empty slot.
+  std::vector<std::uint8_t> liveHooks;
+  static constexpr std::uint8_t kHookFixedUpdate = 1, kHookUpdate = 2, kHookLateUpdate = 4, kHookOnGUI = 8;
+  std::unordered_map<std::type_index, std::uint8_t> hooksByClass;
+  std::uint8_t HooksOf(Component& c);
   std::vector<Ref<Component>> pendingStart;
   int buildDepth = 0;
   std::vector<Ref<Component>> pendingAwake;

@@ -46,6 +46,45 @@ TEST_F(FrameOrder, OneFrameRunsStartFixedUpdateUpdateCallsRoutinesLateUpdateAndG
   EXPECT_THAT(Take(), ElementsAre("a.FixedUpdate", "a.Update", "a.Routine", "a.LateUpdate", "a.OnGUI"));
 }
 
+// Classes that have some of the frame hooks, directly or through a base class.
+Journal* hookJournal = nullptr;
+class Walks : public Component {
+ public:
+  void Update() override { hookJournal->push_back(object().name() + ".Update"); }
+};
+class WalksToo : public Walks {};  // has Update through its base
+class Draws : public Component {
+ public:
+  void FixedUpdate() override { hookJournal->push_back(object().name() + ".FixedUpdate"); }
+  void OnGUI() override { hookJournal->push_back(object().name() + ".OnGUI"); }
+};
+class DrawsLate : public Draws {
+ public:
+  void LateUpdate() override { hookJournal->push_back(object().name() + ".LateUpdate"); }
+  void OnGUI() override {
+    Draws::OnGUI();
+    hookJournal->push_back(object().name() + ".OnGUI again");
+  }
+};
+class Still : public Component {};
+
+TEST_F(FrameOrder, EachFrameHookReachesTheComponentsWhoseClassHasItInCreationOrder) {
+  hookJournal = &journal;
+  Object::Create("still").AddComponent<Still>();
+  Object::Create("walks").AddComponent<Walks>();
+  Object::Create("draws").AddComponent<Draws>();
+  Object& mixed = Object::Create("mixed");
+  mixed.AddComponent<WalksToo>();
+  mixed.AddComponent<Still>();
+  mixed.AddComponent<DrawsLate>();
+  for (int frame = 0; frame < 2; ++frame) {
+    world.Step(0.02f);
+    EXPECT_THAT(Take(), ElementsAre("draws.FixedUpdate", "mixed.FixedUpdate", "walks.Update", "mixed.Update",
+                                    "mixed.LateUpdate", "draws.OnGUI", "mixed.OnGUI", "mixed.OnGUI again"));
+  }
+  hookJournal = nullptr;
+}
+
 TEST_F(FrameOrder, FixedStepsRunAsOftenAsTheGameClockAllows) {
   Object& o = Object::Create("a");
   auto& r = o.AddComponent<Recorder>(journal, "a");
