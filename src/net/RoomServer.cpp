@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace scramble::net {
 
@@ -224,10 +225,19 @@ void RoomServer::OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now
 
 void RoomServer::Tick(double now) {
   now_ = now;
-  // Stream windows whose deadline passed go out even if a streaming player stayed silent.
-  for (auto it = rooms_.begin(); it != rooms_.end(); ++it) {
-    ServerRoom& room = *it->second;
-    if (room.stream.open && now - room.stream.openedAt >= settings_.streamHold) FlushStream(room);
+  // Stream windows whose deadline passed go out even if a streaming player stayed silent. The
+  // rooms are looked through only when the earliest deadline seen has come, not every round.
+  if (now >= nextStreamDeadline_) {
+    nextStreamDeadline_ = std::numeric_limits<double>::infinity();
+    for (auto it = rooms_.begin(); it != rooms_.end(); ++it) {
+      ServerRoom& room = *it->second;
+      if (!room.stream.open) continue;
+      if (now - room.stream.openedAt >= settings_.streamHold) {
+        FlushStream(room);
+      } else {
+        nextStreamDeadline_ = std::min(nextStreamDeadline_, room.stream.openedAt + settings_.streamHold);
+      }
+    }
   }
   if (now < nextSweep_) return;
   nextSweep_ = now + kSweepInterval;
@@ -739,6 +749,7 @@ void RoomServer::Handle(Client& c, StreamUpdate& m) {
   if (!room.stream.open) {
     room.stream.open = true;
     room.stream.openedAt = now_;
+    nextStreamDeadline_ = std::min(nextStreamDeadline_, now_ + settings_.streamHold);
   }
   room.stream.contributed.insert(c.actor);
   MaybeFlushStream(room);

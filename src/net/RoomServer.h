@@ -183,6 +183,7 @@ class RoomServer : public ServerHandler {
   ServerStats stats_;
   double now_ = 0;
   double nextSweep_ = 0;
+  double nextStreamDeadline_ = 0;  // no open stream window times out before this
   std::unordered_map<ConnectionId, std::unique_ptr<Client>> clients_;
   std::map<std::string, std::unique_ptr<ServerRoom>, std::less<>> rooms_;
   std::unordered_map<std::uint32_t, AddressUse> addresses_;
