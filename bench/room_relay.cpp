@@ -1,22 +1,35 @@
-// R rooms of 30 clients streaming avatar state at 10 Hz through one room server over ENet on
-// loopback. The server runs on its own thread (one core); the clients are protocol-level bots
-// on the benchmark's thread, several hundred per UDP socket.
+// R rooms of 30 clients streaming avatar state at 10 Hz through one room server process of W
+// workers over ENet on loopback. Each worker is a thread with its own ENet host and port; the
+// clients are protocol-level bots, several hundred per UDP socket, spread over load threads.
+// Room r lives on worker r mod W: its bots connect there (a bot that is redirected follows).
 //
-// Reported per run: the rooms; stream updates the server received per second; entries it
-// relayed per second; datagrams it sent per second (stream batches and time replies); batches
-// each recipient got per second; the relay latency from a bot writing its update to another
-// bot's socket receiving the batch that holds it, at p50 and p99 (one listening bot per room,
-// so this includes up to a round of the load generator on each side); how long entries waited
-// in the server for their batch (p50/p99, 0.25 ms steps); the share of its core the server
-// thread used; and how far apart the bots' server-clock estimates were. Also the UDP datagrams
-// and system calls of the server's socket, its rounds, and the stream batches and datagrams
-// it sends per second of its own CPU time. `sustained` is 1 when
-// every recipient got its batches at the full rate and the p99 latency stayed under 5 ms.
+// Reported per run: the rooms and workers; stream updates the servers received per second;
+// entries relayed per second; datagrams sent per second (stream batches and time replies);
+// batches each recipient got per second; the relay latency from a bot writing its update to
+// another bot's socket receiving the batch that holds it, at p50 and p99 (one listening bot per
+// room, so this includes up to a round of the load generator on each side); how long entries
+// waited in the server for their batch (p50/p99, 0.25 ms steps); the share of the server's
+// cores that its workers used; and how far apart the bots' server-clock estimates were. Also
+// the UDP datagrams and system calls of the servers' sockets, their rounds, and the stream
+// batches and datagrams sent per second of the workers' CPU time. `sustained` is 1 when every
+// recipient got its batches at the full rate and the p99 latency stayed under 5 ms.
+//
+// Environment:
+//   SCRAMBLE_BENCH_SERVER_CPU   CPUs for the workers, comma-separated (worker i on the
+//                               i-th mod their number): "10" puts every worker on one core
+//   SCRAMBLE_BENCH_LOAD_CPU     CPUs for the load threads, comma-separated (one thread each)
+//   SCRAMBLE_BENCH_ROUND_INTERVAL  the server hosts' least time between rounds, seconds
+//   SCRAMBLE_UDP_LIMIT          path of the shared tools' udp_limit: run in the same run, right
+//                               after the measurement, on the first server CPU, with the
+//                               relay's mean datagram size and a fan-out of 29; the ratio of
+//                               the relay's UDP datagrams out per core to its figure is reported
+//
+// Arguments: rooms, workers.
 
 #include "net/EnetTransport.h"
 #include "net/MessageCodec.h"
-#include "net/RoomServer.h"
 #include "net/ServerClock.h"
+#include "net/ServerWorkers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,14 +37,18 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include <pthread.h>
 #include <sched.h>
-
-#include <time.h>
 
 namespace {
 
@@ -43,113 +60,145 @@ constexpr int kPlayersPerRoom = 30;
 constexpr int kStreamRate = 10;
 constexpr int kBotsPerSocket = 500;
 
-/// Pins the calling thread to the CPU named by an environment variable, if it is set.
-void PinTo(const char* variable) {
-  const char* cpu = std::getenv(variable);
-  if (!cpu || !*cpu) return;
+/// The CPUs listed in an environment variable ("10,11,12"); empty if it is not set.
+std::vector<int> CpusOf(const char* variable) {
+  std::vector<int> cpus;
+  const char* text = std::getenv(variable);
+  if (!text) return cpus;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    if (!item.empty()) cpus.push_back(std::atoi(item.c_str()));
+  }
+  return cpus;
+}
+
+void PinTo(int cpu) {
   cpu_set_t set;
   CPU_ZERO(&set);
-  CPU_SET(std::atoi(cpu), &set);
+  CPU_SET(cpu, &set);
   pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
 struct Bot {
   std::unique_ptr<ClientConnection> conn;
+  std::size_t socket = 0;
   ServerClock clock;
   bool welcomed = false;
   bool joined = false;
-  bool asked = false;
   std::int32_t actor = 0;
   double phase = 0;
   double nextPing = 0;
   long long lastTick = -1;
   bool listens = false;  // decodes its batches and records latencies
   std::uint64_t batches = 0;
+  std::string token;                    // of the redirect being followed
+  std::optional<ClientMessage> request;  // sent again after a redirect
+};
+
+/// The bots and sockets one load thread drives.
+struct Slice {
+  std::size_t firstSocket = 0, endSocket = 0;
+  std::size_t firstBot = 0, endBot = 0;
+  std::vector<double> latencies;
+  std::vector<TransportEvent> events;
+  long rounds = 0;
 };
 
 class Load {
  public:
-  explicit Load(int rooms) : rooms_(rooms) {
+  Load(int rooms, int workers) : rooms_(rooms) {
     ServerSettings settings;
     settings.log = [](std::string_view) {};
     settings.maxRooms = static_cast<std::uint32_t>(rooms + 10);
     std::size_t total = static_cast<std::size_t>(rooms) * kPlayersPerRoom;
+    std::size_t perWorker = (total + workers - 1) / workers + 64;
     // Every bot connects from loopback: one address for the per-address limits.
-    settings.maxConnections = static_cast<std::uint32_t>(total + 16);
+    settings.maxConnections = static_cast<std::uint32_t>(std::min(perWorker, kMaxHostPeers - 16));
     settings.maxConnectionsPerAddress = settings.maxConnections;
     settings.connectsPerSecondPerAddress = 1e6;
     settings.connectBurstPerAddress = 1e6;
-    host_ = std::make_unique<EnetServerHost>(
-        0,
-        [&](ServerLink& link) {
-          auto s = std::make_unique<RoomServer>(settings, link);
-          server_ = s.get();
-          return s;
-        },
-        total + 16);
-    // SCRAMBLE_BENCH_ROUND_INTERVAL (seconds) sets the server's round interval.
-    if (const char* ri = std::getenv("SCRAMBLE_BENCH_ROUND_INTERVAL")) host_->SetRoundInterval(std::atof(ri));
-    serverThread_ = std::thread([this] {
-      PinTo("SCRAMBLE_BENCH_SERVER_CPU");
-      // EnetServerHost::Run, with a reading of the thread's CPU time and of the counters after
-      // every round: the benchmark's thread reads the copies under the lock, never the live ones.
-      while (!stop_.load(std::memory_order_relaxed)) {
-        host_->Service(1);
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        std::lock_guard lock(countersMutex_);
-        serverCpu_ = static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-        serverStats_ = server_->stats();
-        hostStats_ = host_->stats();
-      }
-    });
-    PinTo("SCRAMBLE_BENCH_LOAD_CPU");
+    WorkerOptions options;
+    options.workers = static_cast<std::size_t>(workers);
+    options.settings = settings;
+    options.hostPeers = settings.maxConnections + 16;
+    if (const char* ri = std::getenv("SCRAMBLE_BENCH_ROUND_INTERVAL")) options.roundInterval = std::atof(ri);
+    serverCpus_ = CpusOf("SCRAMBLE_BENCH_SERVER_CPU");
+    options.onThreadStart = [this](std::size_t worker) {
+      if (!serverCpus_.empty()) PinTo(serverCpus_[worker % serverCpus_.size()]);
+    };
+    server_ = std::make_unique<ServerWorkers>(std::move(options));
+    server_->Start();
+    loadCpus_ = CpusOf("SCRAMBLE_BENCH_LOAD_CPU");
+    if (!loadCpus_.empty()) PinTo(loadCpus_[0]);
     for (std::size_t i = 0; i < total; i += kBotsPerSocket) {
       sockets_.push_back(std::make_unique<EnetClientHost>(std::min<std::size_t>(kBotsPerSocket, total - i)));
     }
     bots_.resize(total);
-    for (std::size_t i = 0; i < total; ++i) bots_[i].listens = i % kPlayersPerRoom == 1;
+    for (std::size_t i = 0; i < total; ++i) {
+      bots_[i].listens = i % kPlayersPerRoom == 1;
+      bots_[i].socket = i / kBotsPerSocket;
+    }
+    // One slice per load CPU (at least one), whole sockets each.
+    std::size_t threads = std::max<std::size_t>(1, std::min(loadCpus_.size(), sockets_.size()));
+    for (std::size_t t = 0; t < threads; ++t) {
+      Slice s;
+      s.firstSocket = sockets_.size() * t / threads;
+      s.endSocket = sockets_.size() * (t + 1) / threads;
+      s.firstBot = s.firstSocket * kBotsPerSocket;
+      s.endBot = std::min(total, s.endSocket * kBotsPerSocket);
+      slices_.push_back(std::move(s));
+    }
+    all_.firstSocket = 0;
+    all_.endSocket = sockets_.size();
+    all_.firstBot = 0;
+    all_.endBot = total;
   }
 
   ~Load() {
     bots_.clear();
-    stop_ = true;
-    serverThread_.join();
+    server_->Stop();
   }
 
-  double Now() const { return std::chrono::duration<double>(SteadyClock::now() - start_).count(); }
+  double Now() const { return server_->Now(); }
+  ServerWorkers& server() { return *server_; }
+  /// The cores the workers run on: the CPUs they are pinned to, else one per worker.
+  std::size_t serverCores() const {
+    if (serverCpus_.empty()) return server_->size();
+    std::set<int> distinct(serverCpus_.begin(), serverCpus_.end());
+    return std::min(distinct.size(), server_->size());
+  }
+  int firstServerCpu() const { return serverCpus_.empty() ? -1 : serverCpus_[0]; }
 
-  /// Connects every bot, fills the rooms one after the other, and creates one avatar per bot.
+  /// Connects every bot to its room's worker, fills the rooms one after the other, and creates
+  /// one avatar per bot.
   bool SetUp() {
-    double deadline = Now() + 60;
+    double deadline = Now() + 30 + 0.01 * static_cast<double>(bots_.size());
     // Players arrive in waves, as they would: a few thousand handshakes in one instant would
     // overflow the server's socket buffer before it could answer them.
-    constexpr std::size_t kWave = 100;
+    constexpr std::size_t kWave = 200;
     for (std::size_t first = 0; first < bots_.size() && Now() < deadline; first += kWave) {
       std::size_t end = std::min(bots_.size(), first + kWave);
-      for (std::size_t i = first; i < end; ++i) {
-        std::string error;
-        bots_[i].conn = sockets_[i / kBotsPerSocket]->Connect(RegionAddress{"127.0.0.1", host_->port()}, error);
-      }
+      for (std::size_t i = first; i < end; ++i) ConnectTo(bots_[i], WorkerPort(i / kPlayersPerRoom));
       auto welcomed = [&] {
         for (std::size_t i = first; i < end; ++i) {
           if (!bots_[i].welcomed) return false;
         }
         return true;
       };
-      while (!welcomed() && Now() < deadline) Round(false);
+      while (!welcomed() && Now() < deadline) Round(all_, false);
     }
     // Room r is created by bot r*30 and filled by random joins: the oldest room with space
     // is always the newest one, so the joiners of room r arrive after its creator.
     for (int r = 0; r < rooms_ && Now() < deadline; ++r) {
       Bot& creator = bots_[static_cast<std::size_t>(r) * kPlayersPerRoom];
-      while (!creator.welcomed && Now() < deadline) Round(false);
-      Send(creator, CreateRoom{"bench-" + std::to_string(r), true, true, kPlayersPerRoom, {}});
-      while (!creator.joined && Now() < deadline) Round(false);
+      while (!creator.welcomed && Now() < deadline) Round(all_, false);
+      Ask(creator, CreateRoom{"bench-" + std::to_string(r), true, true, kPlayersPerRoom, {}});
+      while (!creator.joined && Now() < deadline) Round(all_, false);
       for (int i = 1; i < kPlayersPerRoom; ++i) {
         Bot& b = bots_[static_cast<std::size_t>(r) * kPlayersPerRoom + i];
-        while (!b.welcomed && Now() < deadline) Round(false);
-        Send(b, JoinRandom{});
+        while (!b.welcomed && Now() < deadline) Round(all_, false);
+        Ask(b, JoinRandom{});
       }
       auto filled = [&] {
         for (int i = 0; i < kPlayersPerRoom; ++i) {
@@ -157,7 +206,7 @@ class Load {
         }
         return true;
       };
-      while (!filled() && Now() < deadline) Round(false);
+      while (!filled() && Now() < deadline) Round(all_, false);
     }
     std::size_t welcomed = 0, joined = 0;
     for (Bot& b : bots_) {
@@ -165,7 +214,8 @@ class Load {
       joined += b.joined;
     }
     if (joined != bots_.size()) {
-      std::fprintf(stderr, "set-up: %zu of %zu bots welcomed, %zu in rooms after %.1f s\n", welcomed, bots_.size(), joined, Now());
+      std::fprintf(stderr, "set-up: %zu of %zu bots welcomed, %zu in rooms after %.1f s\n", welcomed, bots_.size(),
+                   joined, Now());
       return false;
     }
     for (Bot& b : bots_) {
@@ -174,30 +224,48 @@ class Load {
     return true;
   }
 
-  /// Streams for `seconds`; measures when `measure`.
+  /// Streams for `seconds`, every load thread on its slice; measures when `measure`.
   void Run(double seconds, bool measure) {
     measuring_ = measure;
     double end = Now() + seconds;
-    rounds_ = 0;
-    while (Now() < end) {
-      Round(true);
-      ++rounds_;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < slices_.size(); ++t) {
+      slices_[t].rounds = 0;
+      threads.emplace_back([this, t, end] {
+        if (!loadCpus_.empty()) PinTo(loadCpus_[t % loadCpus_.size()]);
+        Slice& s = slices_[t];
+        while (Now() < end) {
+          Round(s, true);
+          ++s.rounds;
+        }
+      });
     }
+    for (auto& t : threads) t.join();
     measuring_ = false;
   }
-  long rounds() const { return rounds_; }
+  double roundsPerThread() const {
+    double n = 0;
+    for (auto& s : slices_) n += static_cast<double>(s.rounds);
+    return n / static_cast<double>(slices_.size());
+  }
+  std::size_t loadThreads() const { return slices_.size(); }
   /// How far apart the bots' estimates of the server clock are, seconds.
   double ClockSpread() {
     double lo = 1e9, hi = -1e9;
+    double now = Now();
     for (Bot& b : bots_) {
-      double err = b.clock.Now(Now()) - host_->Now();
+      double err = b.clock.Now(now) - now;
       lo = std::min(lo, err);
       hi = std::max(hi, err);
     }
     return hi - lo;
   }
 
-  std::vector<double>& latencies() { return latencies_; }
+  std::vector<double> latencies() {
+    std::vector<double> all;
+    for (auto& s : slices_) all.insert(all.end(), s.latencies.begin(), s.latencies.end());
+    return all;
+  }
   std::uint64_t batchesToListeners() const {
     std::uint64_t n = 0;
     for (auto& b : bots_) n += b.batches;
@@ -206,40 +274,46 @@ class Load {
   std::uint64_t listeners() const {
     return static_cast<std::uint64_t>(std::count_if(bots_.begin(), bots_.end(), [](auto& b) { return b.listens; }));
   }
-  ServerStats serverStats() {
-    std::lock_guard lock(countersMutex_);
-    return serverStats_;
-  }
-  double serverCpu() {
-    std::lock_guard lock(countersMutex_);
-    return serverCpu_;
-  }
-  EnetServerHost::Stats hostStats() {
-    std::lock_guard lock(countersMutex_);
-    return hostStats_;
-  }
   void ResetCounts() {
-    latencies_.clear();
+    for (auto& s : slices_) s.latencies.clear();
     for (auto& b : bots_) b.batches = 0;
   }
 
  private:
+  std::uint16_t WorkerPort(std::size_t room) const { return server_->port(room % server_->size()); }
+
+  void ConnectTo(Bot& b, std::uint16_t port) {
+    if (b.conn) b.conn->Close();
+    std::string error;
+    b.conn = sockets_[b.socket]->Connect(RegionAddress{"127.0.0.1", port}, error);
+    b.welcomed = false;
+  }
+
   template <class M>
   void Send(Bot& b, const M& m, Channel channel = Channel::Reliable) {
     b.conn->Send(channel, Encode(m));
   }
+  /// A request, kept to be sent again where a redirect leads.
+  template <class M>
+  void Ask(Bot& b, const M& m) {
+    b.request = m;
+    Send(b, m);
+  }
 
-  void Round(bool streaming) {
-    for (auto& s : sockets_) s->Service();
+  void Round(Slice& slice, bool streaming) {
+    for (std::size_t s = slice.firstSocket; s < slice.endSocket; ++s) sockets_[s]->Service();
     double now = Now();
-    for (Bot& b : bots_) {
+    for (std::size_t i = slice.firstBot; i < slice.endBot; ++i) {
+      Bot& b = bots_[i];
       if (!b.conn) continue;
-      events_.clear();
-      b.conn->Poll(now, events_);
-      for (TransportEvent& e : events_) Handle(b, e);
+      slice.events.clear();
+      b.conn->Poll(now, slice.events);
+      for (TransportEvent& e : slice.events) {
+        if (!Handle(b, e, slice)) break;
+      }
       if (!b.welcomed) continue;
       if (now >= b.nextPing) {
-        Send(b, TimeRequest{Now()}, Channel::Unreliable);
+        Send(b, TimeRequest{now}, Channel::Unreliable);
         b.nextPing = now + (b.clock.sampleCount() < 4 ? 0.05 : 1.0);  // as the game's client
       }
       if (streaming && b.joined) {
@@ -247,65 +321,89 @@ class Load {
         auto tick = static_cast<long long>(std::floor(b.clock.Now(now) * kStreamRate - b.phase));
         if (tick != b.lastTick) {
           b.lastTick = tick;
-          ValueList avatar{Value(Now()), Value(Vector3{1, 2, 3}), Value(90.0f), Value(Vector3{0.5f, 3, 0.5f}),
+          ValueList avatar{Value(now), Value(Vector3{1, 2, 3}), Value(90.0f), Value(Vector3{0.5f, 3, 0.5f}),
                            Value(true), Value(false), Value(false)};
           // In the compact form, as the game's clients write their entries.
           Send(b, StreamUpdate{{StreamEntry{b.actor * kViewsPerActor + 1, PackCompact(avatar)}}}, Channel::Unreliable);
         }
       }
     }
-    for (auto& s : sockets_) s->Flush();
+    for (std::size_t s = slice.firstSocket; s < slice.endSocket; ++s) sockets_[s]->Flush();
   }
 
-  void Handle(Bot& b, TransportEvent& e) {
+  /// False when the bot's connection was replaced (its other events are moot).
+  bool Handle(Bot& b, TransportEvent& e, Slice& slice) {
     if (e.type == TransportEvent::Type::Connected) {
-      Send(b, Hello{kProtocolVersion, "bench", "bot", "bot"});
-      return;
+      Send(b, Hello{kProtocolVersion, "bench", "bot", "bot", b.token});
+      if (!b.token.empty() && b.request) Send(b, *b.request);
+      b.token.clear();
+      return true;
     }
-    if (e.type != TransportEvent::Type::Received || e.data.empty()) return;
+    if (e.type != TransportEvent::Type::Received || e.data.empty()) return true;
     if (e.data[0] == static_cast<std::uint8_t>(Op::StreamBatch)) {
-      if (!b.listens) return;
+      if (!b.listens) return true;
       ++b.batches;
-      if (!measuring_) return;
+      if (!measuring_) return true;
       auto d = DecodeServerMessage(e.data);
-      if (!d.ok()) return;
+      if (!d.ok()) return true;
       for (auto& entry : std::get<StreamBatch>(*d.message).entries) {
         ValueList v = Unpack(entry.values);
-        if (!v.empty()) latencies_.push_back(e.receivedAt - *v[0].As<double>());
+        if (!v.empty()) slice.latencies.push_back(e.receivedAt - *v[0].As<double>());
       }
-      return;
+      return true;
     }
     auto d = DecodeServerMessage(e.data);
-    if (!d.ok()) return;
+    if (!d.ok()) return true;
     if (auto* w = std::get_if<Welcome>(&*d.message)) {
       b.welcomed = true;
-      b.clock.Seed(e.receivedAt, w->serverTime);
+      if (b.clock.sampleCount() == 0) b.clock.Seed(e.receivedAt, w->serverTime);
     } else if (auto* j = std::get_if<JoinedRoom>(&*d.message)) {
       b.joined = true;
+      b.request.reset();
       b.actor = j->localActor;
       b.phase = static_cast<double>(j->streamPhase & 0xFFFF) / 65536.0;
     } else if (auto* t = std::get_if<TimeReply>(&*d.message)) {
       b.clock.AddSample(t->clientTime, e.receivedAt, t->serverTime);
+    } else if (auto* r = std::get_if<Redirect>(&*d.message)) {
+      ++redirectsFollowed_;
+      b.token = r->token;
+      ConnectTo(b, static_cast<std::uint16_t>(r->port));
+      return false;
     }
+    return true;
   }
 
   int rooms_;
-  SteadyClock::time_point start_ = SteadyClock::now();
-  std::unique_ptr<EnetServerHost> host_;
-  RoomServer* server_ = nullptr;
-  std::atomic<bool> stop_{false};
-  std::mutex countersMutex_;  // guards the three copies below
-  double serverCpu_ = 0;
-  ServerStats serverStats_;
-  EnetServerHost::Stats hostStats_;
-  std::thread serverThread_;
+  std::vector<int> serverCpus_;
+  std::vector<int> loadCpus_;
+  std::unique_ptr<ServerWorkers> server_;
   std::vector<std::unique_ptr<EnetClientHost>> sockets_;
   std::vector<Bot> bots_;
-  std::vector<TransportEvent> events_;
-  std::vector<double> latencies_;
-  bool measuring_ = false;
-  long rounds_ = 0;
+  std::vector<Slice> slices_;
+  Slice all_;
+  std::atomic<bool> measuring_{false};
+  std::atomic<std::uint64_t> redirectsFollowed_{0};
 };
+
+/// Runs the shared tools' udp_limit on `cpu` with `size`-byte datagrams and a fan-out of 29;
+/// its datagrams sent per second of a full core (0 if it did not run).
+double UdpLimit(int cpu, int size) {
+  const char* tool = std::getenv("SCRAMBLE_UDP_LIMIT");
+  if (!tool || !*tool) return 0;
+  std::string command = (cpu >= 0 ? "taskset -c " + std::to_string(cpu) + " " : std::string()) + tool + " " +
+                        std::to_string(std::clamp(size, 16, 1400)) + " 29 3";
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return 0;
+  char line[512] = {0};
+  double sent = 0, busy = 100;
+  while (std::fgets(line, sizeof line, out)) {
+    if (const char* at = std::strstr(line, "sent ")) sent = std::atof(at + 5);
+    if (const char* at = std::strstr(line, "busy ")) busy = std::atof(at + 5);
+  }
+  pclose(out);
+  std::fprintf(stderr, "udp_limit on CPU %d, %d bytes: %s", cpu, size, line);
+  return busy > 0 ? sent * 100 / busy : 0;
+}
 
 /// A percentile of the server's stream-wait histogram between two readings, in seconds.
 double ServerWaitPercentile(const ServerStats& a, const ServerStats& b, double p) {
@@ -328,35 +426,41 @@ double Percentile(std::vector<double>& v, double p) {
 
 void BM_RoomRelay(benchmark::State& state) {
   const int rooms = static_cast<int>(state.range(0));
+  const int workers = static_cast<int>(state.range(1));
   const double window = 5;
   for (auto _ : state) {
-    Load load(rooms);
+    Load load(rooms, workers);
     if (!load.SetUp()) {
       state.SkipWithError("the rooms could not be filled");
       return;
     }
     load.Run(2, false);  // clocks settle, the server learns who streams
     load.ResetCounts();
-    ServerStats s0 = load.serverStats();
-    double cpu0 = load.serverCpu();
-    EnetServerHost::Stats h0 = load.hostStats();
+    ServerWorkers::Snapshot t0s = load.server().Total();
     auto t0 = SteadyClock::now();
     load.Run(window, true);
-    state.counters["clock_spread_ms"] = load.ClockSpread() * 1000;
     double elapsed = std::chrono::duration<double>(SteadyClock::now() - t0).count();
-    ServerStats s1 = load.serverStats();
-    double cpu1 = load.serverCpu();
-    EnetServerHost::Stats h1 = load.hostStats();
+    ServerWorkers::Snapshot t1s = load.server().Total();
+    state.counters["clock_spread_ms"] = load.ClockSpread() * 1000;
     state.SetIterationTime(elapsed);
+    const ServerStats& s0 = t0s.stats;
+    const ServerStats& s1 = t1s.stats;
+    const EnetServerHost::Stats& h0 = t0s.host;
+    const EnetServerHost::Stats& h1 = t1s.host;
+    const double cpu = t1s.cpuSeconds - t0s.cpuSeconds;
+    const double cores = static_cast<double>(load.serverCores());
 
-    auto& lat = load.latencies();
+    auto lat = load.latencies();
     double p50 = Percentile(lat, 0.50) * 1000;
     double p99 = Percentile(lat, 0.99) * 1000;
     double expectedBatches = kStreamRate * elapsed * static_cast<double>(load.listeners());
     double batchRate = static_cast<double>(load.batchesToListeners()) / expectedBatches;
     state.counters["rooms"] = rooms;
-    state.counters["server_core_busy"] = (cpu1 - cpu0) / elapsed;
-    state.counters["client_rounds_per_s"] = static_cast<double>(load.rounds()) / elapsed;
+    state.counters["workers"] = workers;
+    state.counters["server_cores"] = cores;
+    state.counters["load_threads"] = static_cast<double>(load.loadThreads());
+    state.counters["server_core_busy"] = cpu / elapsed / cores;
+    state.counters["client_rounds_per_s"] = load.roundsPerThread() / elapsed;
     state.counters["updates_in_per_s"] = static_cast<double>(s1.messagesIn - s0.messagesIn) / elapsed;
     state.counters["entries_relayed_per_s"] =
         static_cast<double>(s1.streamEntriesIn - s0.streamEntriesIn) * (kPlayersPerRoom - 1) / elapsed;
@@ -368,19 +472,34 @@ void BM_RoomRelay(benchmark::State& state) {
     state.counters["rounds_per_s"] = static_cast<double>(h1.rounds - h0.rounds) / elapsed;
     // What one full core of the server would relay at this cost: to set against the raw UDP
     // limit of the same core (udp_limit in the shared tools).
-    state.counters["batches_out_per_core_s"] =
-        static_cast<double>(s1.streamBatchesOut - s0.streamBatchesOut) / (cpu1 - cpu0);
-    state.counters["udp_out_per_core_s"] = static_cast<double>(h1.udpDatagramsOut - h0.udpDatagramsOut) / (cpu1 - cpu0);
+    state.counters["batches_out_per_core_s"] = static_cast<double>(s1.streamBatchesOut - s0.streamBatchesOut) / cpu;
+    const double udpPerCore = static_cast<double>(h1.udpDatagramsOut - h0.udpDatagramsOut) / cpu;
+    state.counters["udp_out_per_core_s"] = udpPerCore;
     state.counters["batches_per_recipient_per_s"] = batchRate * kStreamRate;
     state.counters["server_wait_p50_ms"] = ServerWaitPercentile(s0, s1, 0.50) * 1000;
     state.counters["server_wait_p99_ms"] = ServerWaitPercentile(s0, s1, 0.99) * 1000;
     state.counters["p50_ms"] = p50;
     state.counters["p99_ms"] = p99;
+    state.counters["redirects"] = static_cast<double>(s1.redirects);
     state.counters["sustained"] = (batchRate > 0.95 && batchRate < 1.1 && p99 < 5) ? 1 : 0;
+    // The raw limit of the same core, in the same run: datagrams of the relay's mean size.
+    const std::uint64_t messages = s1.messagesOut - s0.messagesOut;
+    const int meanSize = messages ? static_cast<int>((s1.bytesOut - s0.bytesOut) / messages) : 0;
+    if (double limit = UdpLimit(load.firstServerCpu(), meanSize); limit > 0) {
+      state.counters["udp_limit_per_core_s"] = limit;
+      state.counters["ratio_to_udp_limit"] = udpPerCore / limit;
+    }
   }
 }
 
-BENCHMARK(BM_RoomRelay)->Arg(10)->Arg(50)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RoomRelay)
+    ->ArgNames({"rooms", "workers"})
+    ->Args({10, 1})
+    ->Args({100, 1})
+    ->Args({100, 2})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

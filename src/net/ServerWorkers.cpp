@@ -66,6 +66,7 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
       return;
     }
     w->host->SetClockOrigin(origin_);
+    if (options_.roundInterval >= 0) w->host->SetRoundInterval(options_.roundInterval);
     WorkerAddress address = options_.published.empty() ? WorkerAddress{{}, w->host->port()} : options_.published[i];
     directory_->SetAddress(i, std::move(address));
     workers_.push_back(std::move(w));
@@ -134,6 +135,11 @@ ServerWorkers::Snapshot ServerWorkers::Total() const {
     total.stats.Add(s.stats);
     total.host.datagramsIn += s.host.datagramsIn;
     total.host.datagramsOut += s.host.datagramsOut;
+    total.host.rounds += s.host.rounds;
+    total.host.udpDatagramsIn += s.host.udpDatagramsIn;
+    total.host.udpDatagramsOut += s.host.udpDatagramsOut;
+    total.host.receiveCalls += s.host.receiveCalls;
+    total.host.sendCalls += s.host.sendCalls;
     total.connections += s.connections;
     total.rooms += s.rooms;
     total.cpuSeconds += s.cpuSeconds;

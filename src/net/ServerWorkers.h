@@ -38,6 +38,8 @@ struct WorkerOptions {
   ServerSettings settings;
   std::size_t hostPeers = 4000;        ///< ENet peers per worker (capped at ENet's maximum)
   std::size_t peersPerAddress = 0;     ///< ENet's own per-address count (0: none)
+  /// Each host's least time between rounds, seconds (negative: the host's default).
+  double roundInterval = -1;
   /// Runs first on each worker's thread (to pin it to a CPU, for instance).
   std::function<void(std::size_t worker)> onThreadStart;
 };
