@@ -1,7 +1,9 @@
 // R rooms of 30 clients streaming avatar state at 10 Hz through one room server process of W
 // workers over ENet on loopback. Each worker is a thread with its own ENet host and port; the
 // clients are protocol-level bots, several hundred per UDP socket, spread over load threads.
-// Room r lives on worker r mod W: its bots connect there (a bot that is redirected follows).
+// Room r lives on worker r mod W: its bots connect there (a bot that is redirected follows). A
+// worker with more bots than one ENet host takes runs several hosts on its one thread; a room's
+// bots connect to one of them, in turn.
 //
 // Reported per run: the rooms and workers; stream updates the servers received per second;
 // entries relayed per second; datagrams sent per second (stream batches and time replies);
@@ -114,13 +116,14 @@ class Load {
     std::size_t total = static_cast<std::size_t>(rooms) * kPlayersPerRoom;
     std::size_t perWorker = (total + workers - 1) / workers + 64;
     // Every bot connects from loopback: one address for the per-address limits.
-    settings.maxConnections = static_cast<std::uint32_t>(std::min(perWorker, kMaxHostPeers - 16));
+    settings.maxConnections = static_cast<std::uint32_t>(perWorker);
     settings.maxConnectionsPerAddress = settings.maxConnections;
     settings.connectsPerSecondPerAddress = 1e6;
     settings.connectBurstPerAddress = 1e6;
     WorkerOptions options;
     options.workers = static_cast<std::size_t>(workers);
     options.settings = settings;
+    // Past one ENet host's peers a worker runs several hosts (ports) on its one thread.
     options.hostPeers = settings.maxConnections + 16;
     if (const char* ri = std::getenv("SCRAMBLE_BENCH_ROUND_INTERVAL")) options.roundInterval = std::atof(ri);
     serverCpus_ = CpusOf("SCRAMBLE_BENCH_SERVER_CPU");
@@ -280,7 +283,11 @@ class Load {
   }
 
  private:
-  std::uint16_t WorkerPort(std::size_t room) const { return server_->port(room % server_->size()); }
+  /// Room r lives on worker r mod W, at one of that worker's hosts in turn.
+  std::uint16_t WorkerPort(std::size_t room) const {
+    const std::size_t w = server_->size(), h = server_->hostsPerWorker();
+    return server_->port(room % w, (room / w) % h);
+  }
 
   void ConnectTo(Bot& b, std::uint16_t port) {
     if (b.conn) b.conn->Close();
@@ -497,6 +504,13 @@ BENCHMARK(BM_RoomRelay)
     ->Args({10, 1})
     ->Args({100, 1})
     ->Args({100, 2})
+    // Past one ENet host's peers: one worker of three hosts on one core, then workers on
+    // several cores (pin them with SCRAMBLE_BENCH_SERVER_CPU).
+    ->Args({300, 1})
+    ->Args({300, 2})
+    ->Args({600, 2})
+    ->Args({600, 4})
+    ->Args({1000, 4})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -146,7 +146,7 @@ std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text,
               ReadNumber(*server, "strikesPerSecond", s.strikesPerSecond, 0, 1e6, error) &&
               ReadNumber(*server, "strikeBurst", s.strikeBurst, 1, 1e6, error) &&
               ReadNumber(*server, "refusalsPerSecond", s.refusalsPerSecond, 0, 1e6, error) &&
-              ReadNumber(*server, "maxConnections", s.maxConnections, 1, 4000, error) &&
+              ReadNumber(*server, "maxConnections", s.maxConnections, 1, 65000, error) &&
               ReadNumber(*server, "maxConnectionsPerAddress", s.maxConnectionsPerAddress, 1, 4000, error) &&
               ReadNumber(*server, "connectsPerSecondPerAddress", s.connectsPerSecondPerAddress, 0.01, 1e6, error) &&
               ReadNumber(*server, "connectBurstPerAddress", s.connectBurstPerAddress, 1, 1e6, error) &&

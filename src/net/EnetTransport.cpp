@@ -317,6 +317,7 @@ std::uint16_t EnetServerHost::port() const { return impl_->port; }
 ServerHandler& EnetServerHost::handler() { return *impl_->handler; }
 double EnetServerHost::Now() const { return impl_->Now(); }
 void EnetServerHost::SetClockOrigin(std::chrono::steady_clock::time_point origin) { impl_->start = origin; }
+int EnetServerHost::socketHandle() const { return impl_->host ? static_cast<int>(impl_->host->socket) : -1; }
 const EnetServerHost::Stats& EnetServerHost::stats() const { return impl_->stats; }
 
 std::size_t EnetServerHost::WaitingBytes() const {

@@ -84,6 +84,9 @@ class EnetServerHost {
   const Stats& stats() const;
   /// Bytes that connections hold in ENet's buffers: messages in reassembly or not yet handed over.
   std::size_t WaitingBytes() const;
+  /// The host's UDP socket, for a caller that waits for traffic on several hosts at once (and
+  /// then services each with `Service(0)`); -1 when the port could not be bound.
+  int socketHandle() const;
 
   struct Impl;
 

@@ -20,7 +20,36 @@ RoomDirectory::RoomDirectory(std::size_t workers, Limits limits) : limits_(limit
   for (std::size_t i = 0; i < std::max<std::size_t>(workers, 1); ++i) workers_.push_back(std::make_unique<Worker>());
 }
 
-void RoomDirectory::SetAddress(std::size_t worker, WorkerAddress address) { workers_.at(worker)->address = std::move(address); }
+void RoomDirectory::SetAddress(std::size_t worker, WorkerAddress address) {
+  auto& hosts = workers_.at(worker)->hosts;
+  if (hosts.empty()) hosts.push_back(std::make_unique<Host>());
+  hosts.front()->address = std::move(address);
+}
+
+std::size_t RoomDirectory::AddHost(std::size_t worker, WorkerAddress address) {
+  auto& hosts = workers_.at(worker)->hosts;
+  hosts.push_back(std::make_unique<Host>());
+  hosts.back()->address = std::move(address);
+  return hosts.size() - 1;
+}
+
+WorkerAddress RoomDirectory::address(std::size_t worker) const {
+  const auto& hosts = workers_.at(worker)->hosts;
+  if (hosts.empty()) return {};
+  const Host* best = hosts.front().get();
+  for (const auto& h : hosts) {
+    if (h->connections.load(std::memory_order_relaxed) < best->connections.load(std::memory_order_relaxed)) best = h.get();
+  }
+  return best->address;
+}
+
+void RoomDirectory::HostConnectionOpened(std::size_t worker, std::size_t host) {
+  workers_[worker]->hosts[host]->connections.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RoomDirectory::HostConnectionClosed(std::size_t worker, std::size_t host) {
+  workers_[worker]->hosts[host]->connections.fetch_sub(1, std::memory_order_relaxed);
+}
 
 // ---- connections --------------------------------------------------------------------------------
 

@@ -72,8 +72,21 @@ class RoomDirectory {
   const Limits& limits() const { return limits_; }
 
   // --- addresses (set before the workers start, read-only afterwards) ----------------------------
+  /// Where worker `worker` is reached (its first, or only, host).
   void SetAddress(std::size_t worker, WorkerAddress address);
-  const WorkerAddress& address(std::size_t worker) const { return workers_[worker]->address; }
+  /// Another host (port) of the same worker; returns its number within the worker.
+  std::size_t AddHost(std::size_t worker, WorkerAddress address);
+  /// The worker's host with the fewest connections: where a redirect sends a client.
+  WorkerAddress address(std::size_t worker) const;
+  /// Transport connections per host, counted by whoever runs the hosts.
+  void HostConnectionOpened(std::size_t worker, std::size_t host);
+  void HostConnectionClosed(std::size_t worker, std::size_t host);
+  const WorkerAddress& hostAddress(std::size_t worker, std::size_t host) const {
+    return workers_[worker]->hosts[host]->address;
+  }
+  std::uint32_t hostConnections(std::size_t worker, std::size_t host) const {
+    return workers_[worker]->hosts[host]->connections.load(std::memory_order_relaxed);
+  }
 
   // --- connections ---------------------------------------------------------------------------------
   void ConnectionOpened(std::size_t worker);
@@ -147,8 +160,12 @@ class RoomDirectory {
     std::uint32_t players = 0;
     std::uint32_t reserved = 0;
   };
-  struct Worker {
+  struct Host {
     WorkerAddress address;
+    std::atomic<std::uint32_t> connections{0};
+  };
+  struct Worker {
+    std::vector<std::unique_ptr<Host>> hosts;
     std::atomic<std::uint32_t> connections{0};
     std::uint32_t seats = 0;  // guarded by mutex_
   };

@@ -125,7 +125,7 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
     // Another worker with a free slot takes the connection; failing that, an idle one gives way.
     if (auto other = directory_->RoomiestWorker(worker_)) {
       ++stats_.redirects;
-      const WorkerAddress& to = directory_->address(*other);
+      const WorkerAddress to = directory_->address(*other);
       SendBytes(id, Channel::Reliable, Encode(Redirect{0, to.host, to.port, {}}));
       link_.Disconnect(id, Reason::Redirected);
       return;

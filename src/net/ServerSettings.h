@@ -46,7 +46,9 @@ struct ServerSettings {
 
   // Connections. Many phones share one address behind a carrier's NAT, so the per-address
   // limits leave room for a crowd; a load generator on one host raises them.
-  std::uint32_t maxConnections = 4000;            ///< per host; the oldest idle lobby one makes room
+  /// Per worker (a worker past one ENet host's 4095 peers runs several hosts); the oldest idle
+  /// lobby one makes room.
+  std::uint32_t maxConnections = 4000;
   std::uint32_t maxConnectionsPerAddress = 256;   ///< open connections from one IP address
   double connectsPerSecondPerAddress = 50;        ///< new connections from one IP address
   double connectBurstPerAddress = 200;

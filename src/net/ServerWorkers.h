@@ -1,8 +1,8 @@
 #pragma once
 /// `ServerWorkers`: one region's room server on several cores and past one ENet host's peers.
 ///
-/// N workers, each a thread with its own ENet host on its own UDP port and its own
-/// `RoomServer`. A room lives on exactly one worker, and its relay runs on that worker's thread
+/// N workers, each a thread with its own ENet host on its own UDP port (or several, when a
+/// worker holds more peers than one ENet host takes) and its own `RoomServer`. A room lives on exactly one worker, and its relay runs on that worker's thread
 /// alone, without locks. What must be shared (room names, random join, the room list, seats and
 /// loads, redirect tokens) is in one `RoomDirectory`. Clients reach any worker (the deployment
 /// settings publish every worker's address; a full worker sends a new connection on to one with
@@ -36,7 +36,11 @@ struct WorkerOptions {
   std::vector<WorkerAddress> published;
   /// Every worker's limits; `maxConnections` is per worker.
   ServerSettings settings;
-  std::size_t hostPeers = 4000;        ///< ENet peers per worker (capped at ENet's maximum)
+  /// ENet peers per worker. Past one host's maximum the worker runs several hosts, each on a
+  /// port of its own, serviced by the worker's one thread; clients reach the others by
+  /// redirects.
+  std::size_t hostPeers = 4000;
+  std::size_t hostsPerWorker = 0;      ///< 0: as many as `hostPeers` needs
   std::size_t peersPerAddress = 0;     ///< ENet's own per-address count (0: none)
   /// Each host's least time between rounds, seconds (negative: the host's default).
   double roundInterval = -1;
@@ -55,7 +59,10 @@ class ServerWorkers {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   std::size_t size() const { return workers_.size(); }
+  /// The worker's first port: the one clients may be given.
   std::uint16_t port(std::size_t worker) const;
+  std::size_t hostsPerWorker() const { return hostsPerWorker_; }
+  std::uint16_t port(std::size_t worker, std::size_t host) const;
   RoomDirectory& directory() { return *directory_; }
 
   /// Starts every worker's thread. `Stop` (or the destructor) ends and joins them.
@@ -83,6 +90,7 @@ class ServerWorkers {
 
   WorkerOptions options_;
   std::string error_;
+  std::size_t hostsPerWorker_ = 1;
   std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
   std::unique_ptr<RoomDirectory> directory_;
   std::mutex logMutex_;

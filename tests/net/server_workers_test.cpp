@@ -449,7 +449,11 @@ void ExpectNothingButTheAnswer(GamePeer& p) {
 }
 
 TEST(RoomClients, PlayersWhoseRoomLivesOnAnotherWorkerEndInItAndAllSeeTheSameRoom) {
-  ServerWorkers server(Workers(3));
+  // Two hosts (ports) per worker, as a worker past one ENet host's peers has: the movers are sent
+  // to the room's worker at its emptier host, so the room spans both of that worker's hosts.
+  WorkerOptions options = Workers(3);
+  options.hostsPerWorker = 2;
+  ServerWorkers server(std::move(options));
   ASSERT_TRUE(server.ok()) << server.error();
   server.Start();
   GamePeer host("host", At(server.port(0)));
@@ -486,6 +490,8 @@ TEST(RoomClients, PlayersWhoseRoomLivesOnAnotherWorkerEndInItAndAllSeeTheSameRoo
     return server.snapshot(0).connections == 3 && server.snapshot(1).connections + server.snapshot(2).connections == 0;
   }));
   EXPECT_EQ(server.Total().stats.tokensRedeemed, 2u);
+  EXPECT_EQ(server.directory().hostConnections(0, 0) + server.directory().hostConnections(0, 1), 3u);
+  EXPECT_GE(server.directory().hostConnections(0, 1), 1u) << "the room spans both hosts of its worker";
   // Play goes on there: a room property set by the master reaches both movers.
   host.In([] {
     Room::SetRoomProperties(Table{{"round", Value(1)}});
