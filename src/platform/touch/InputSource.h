@@ -33,6 +33,9 @@ class InputFrame {
 
   bool held(KeyCode key) const;
   bool tapped(KeyCode key) const;
+  /// All keys at once, by key code (never KeyCode::None).
+  const std::bitset<kMaxKeyCodes>& heldKeys() const { return held_; }
+  const std::bitset<kMaxKeyCodes>& tappedKeys() const { return tapped_; }
   /// 0 for an axis nobody reported.
   float axis(std::string_view name) const;
   const std::vector<std::pair<std::string, float>>& axes() const { return axes_; }

@@ -82,14 +82,9 @@ void TouchInput::OnBeginFrame() {
   }
 
   previous_ = held_;
-  held_.reset();
-  for (int k = 1; k < kMaxKeyCodes; ++k) {
-    KeyCode key = static_cast<KeyCode>(k);
-    if (sample_.held(key)) held_[k] = true;
-    // A tap reads as held for one frame, unless the key was held already (then it is only
-    // a bounce of a held key and must not invent a second press).
-    if (sample_.tapped(key) && !previous_[k]) held_[k] = true;
-  }
+  // A tap reads as held for one frame, unless the key was held already (then it is only a
+  // bounce of a held key and must not invent a second press).
+  held_ = sample_.heldKeys() | (sample_.tappedKeys() & ~previous_);
 
   float step = kAxisSensitivity * world_.unscaledDeltaTime();
   for (auto& [name, raw] : sample_.axes()) {
