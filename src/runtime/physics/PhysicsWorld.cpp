@@ -154,6 +154,7 @@ void PhysicsWorld::Register(Collider& collider) {
   }
   auto p = std::make_unique<ColliderProxy>();
   p->collider = &collider;
+  p->owner = &collider.object();
   p->id = nextId_++;
   p->slot = colliders_.size();
   collider.proxy_ = p.get();
@@ -210,6 +211,7 @@ void PhysicsWorld::Register(Rigidbody& body) {
   }
   auto b = std::make_unique<BodyProxy>();
   b->rigidbody = &body;
+  b->owner = &body.object();
   b->id = nextId_++;
   b->slot = bodies_.size();
   b->pending = true;  // forces given while it was not in the world
@@ -590,7 +592,7 @@ void PhysicsWorld::SyncBeforeStep() {
     ColliderProxy& p = *up;
     p.queued = false;
     if (!p.built) continue;
-    const Object& o = p.collider->object();
+    const Object& o = *p.owner;
     // Unchanged stamp: the object has not moved, turned or been scaled since it was last read.
     if (o.poseStamp() == p.poseStamp) continue;
     Vector3 scale = o.lossyScale();
@@ -616,7 +618,7 @@ void PhysicsWorld::SyncBeforeStep() {
     if (!b.inWorld) continue;
     Rigidbody& rb = *b.rigidbody;
     btRigidBody& body = *b.body;
-    const Object& o = rb.object();
+    const Object& o = *b.owner;
     Vector3 pos = o.position();
     Quaternion rot = o.rotation();
     // Unchanged stamp: the object still holds the pose this world left it in.
@@ -638,7 +640,7 @@ void PhysicsWorld::SyncBeforeStep() {
     // Colliders on child objects that a script moved relative to the body.
     bool moved = false;
     for (ColliderProxy* c : b.solids) {
-      if (&c->collider->object() == &o) continue;
+      if (c->owner == &o) continue;
       btTransform local = LocalPoseInBody(*c, b);
       if (local == c->local) continue;
       if (b.direct) {
@@ -663,7 +665,7 @@ void PhysicsWorld::SyncAfterStep() {
     BodyProxy& b = *up;
     if (!b.inWorld) continue;
     Rigidbody& rb = *b.rigidbody;
-    Object& o = rb.object();
+    Object& o = *b.owner;
     if (!rb.kinematic_) {
       const btTransform& t = b.body->getWorldTransform();
       o.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
@@ -681,7 +683,7 @@ void PhysicsWorld::SyncAfterStep() {
   // Triggers riding on bodies follow them now, so the next step sees them where the body is.
   for (auto& b : bodies_) {
     for (ColliderProxy* t : b->triggers) {
-      const Object& o = t->collider->object();
+      const Object& o = *t->owner;
       if (o.poseStamp() == t->poseStamp) continue;
       t->poseStamp = o.poseStamp();
       t->objectPosition = o.position();

@@ -27,6 +27,7 @@ enum FilterGroup : int { kGroupStatic = 1, kGroupBody = 2, kGroupStandIn = 4 };
 
 struct ColliderProxy {
   Collider* collider = nullptr;  // valid while registered
+  Object* owner = nullptr;       // the collider's object, read without going through it
   std::uint32_t id = 0;          // unique per registration, never reused in a world
   std::size_t slot = 0;          // index in the world's collider list
 
@@ -55,6 +56,7 @@ struct ColliderProxy {
 
 struct BodyProxy {
   Rigidbody* rigidbody = nullptr;  // valid while registered
+  Object* owner = nullptr;         // the body's object
   std::uint32_t id = 0;
   std::size_t slot = 0;
 
