@@ -56,6 +56,7 @@ ClientSession::ClientSession(World& world, ClientLog log, ClientInbox& inbox, Ro
 
 ClientSession::~ClientSession() {
   if (connection_) connection_->Close();
+  if (move_ && move_->connection) move_->connection->Close();
 }
 
 double ClientSession::LocalTime() const { return world_.realtimeSinceStartup(); }
