@@ -33,6 +33,25 @@ TEST_F(Bodies, ADynamicBodyFallsUnderGravityAndComesToRestOnAStaticFloor) {
   EXPECT_NEAR(Magnitude(ball.GetComponent<Rigidbody>()->velocity()), 0, 0.05f);
 }
 
+TEST_F(Bodies, BallsMeetBoxesOnTheirFacesEdgesAndFromInside) {
+  // A ramp turned 30 degrees about Z: a ball dropped on it rolls down its slope (-X, down).
+  Object& ramp = StaticBox("ramp", Vector3(0, 0, 0), Vector3(20, 1, 4));
+  ramp.SetEulerAngles({0, 0, 30});
+  Object& roller = SphereBody("roller", Vector3(0, 3, 0));
+  // A ball dropped just past the edge of a block catches the edge and falls off outwards.
+  StaticBox("block", Vector3(30, 0, 0), Vector3(2, 2, 2));
+  Object& edge = SphereBody("edge", Vector3(31.2f, 3, 0));
+  // A ball starting with its centre inside a wide slab is pushed out through the nearer face.
+  StaticBox("slab", Vector3(-30, 0, 0), Vector3(6, 2, 6));
+  Object& sunk = SphereBody("sunk", Vector3(-30, 0.6f, 0));
+  Seconds(1);
+  EXPECT_LT(roller.position().x, -0.5f) << "rolled down the slope";
+  EXPECT_GT(edge.position().x, 31.2f) << "pushed off the edge, away from the block";
+  EXPECT_LT(edge.position().y, 1.0f) << "and fell past its top";
+  EXPECT_NEAR(sunk.position().y, 1.5f, 0.05f) << "resting on the slab's top face";
+  EXPECT_NEAR(sunk.position().x, -30, 0.05f);
+}
+
 struct ImpulseCase {
   const char* name;
   float mass;
