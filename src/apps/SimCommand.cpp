@@ -103,7 +103,7 @@ void AddSimCommand(CLI::App& app) {
   sim->add_flag("--quiet", args->quiet, "No progress lines");
   sim->add_option("--log-peer", o.logPeer, "Print this peer's developer log to standard error");
   sim->add_option("--threads", o.threads,
-                  "Threads stepping the peers (default: the machine's cores, at most 8); the result is the same for any number")
+                  "Threads stepping the peers (default: the cores it may run on, at most 8); the result is the same for any number")
       ->check(CLI::Range(1, 64));
   sim->callback([args] {
     int code = RunSim(*args);

@@ -12,6 +12,8 @@
 #include "sim/ReportSection.h"
 #include "sim/SimBackend.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -59,9 +61,13 @@ std::string Phase(GameSim& sim, const std::vector<Ref<MatchObserver>>& observers
 }  // namespace
 
 namespace {
-/// The machine's cores, at most 8 (a match has at most 30 worlds to share among them).
+/// The cores this process may run on (its CPU affinity: `taskset -c 0-3` means four), at most 8
+/// (a match has at most 30 worlds to share among them).
 int DefaultThreads() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  unsigned cores = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) cores = static_cast<unsigned>(CPU_COUNT(&set));
   return static_cast<int>(std::clamp(cores, 1u, 8u));
 }
 

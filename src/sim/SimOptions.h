@@ -31,8 +31,8 @@ struct SimOptions {
   std::string backend;
   double timeLimit = 900;      ///< simulated seconds after which the run is called stalled
   int logPeer = -1;            ///< print this peer's developer log to standard error
-  /// Threads stepping the peers' worlds (the in-process network only); 0: the machine's cores,
-  /// at most 8. The report is the same for any number.
+  /// Threads stepping the peers' worlds (the in-process network only); 0: the cores the
+  /// process may run on, at most 8. The report is the same for any number.
   int threads = 0;
   /// Nicknames of peers 0, 1, ...; the others are named after the bot list. Repeats are legal.
   std::vector<std::string> nicknames;
