@@ -41,12 +41,47 @@ float PhaseAfter(float phase, int dir, float seconds) {
   return Clamp(p, -1.0f, 1.0f);
 }
 
-void AddArm(std::vector<HazardShape>& out, const PropelerObstacle& propeller, float seconds) {
-  const Object* hub = propeller.tr.get();
-  if (!hub) return;
+/// The scene's sweepers and pendulums with their colliders, looked up once for all the moments
+/// of one look ahead (nothing moves or changes between them).
+struct HazardParts {
+  struct Arm {
+    const PropelerObstacle* propeller;
+    const Object* hub;
+    std::vector<BoxCollider*> boxes;
+  };
+  struct Row {
+    const BallsRotating* row;
+    std::vector<std::vector<SphereCollider*>> spheres;  // per ball; empty for a missing pivot
+  };
+  std::vector<Arm> arms;
+  std::vector<Row> rows;
+};
+
+HazardParts GatherHazards() {
+  HazardParts parts;
+  for (const PropelerObstacle* p : FindObjectsOfType<PropelerObstacle>()) {
+    const Object* hub = p->tr.get();
+    if (!hub) continue;
+    parts.arms.push_back({p, hub, hub->GetComponentsInChildren<BoxCollider>()});
+  }
+  for (const BallsRotating* b : FindObjectsOfType<BallsRotating>()) {
+    HazardParts::Row row{b, {}};
+    const std::size_t n = std::min(b->ballProgress.size(), b->balls.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const Object* pivot = b->balls[i].get();
+      row.spheres.push_back(pivot ? pivot->GetComponentsInChildren<SphereCollider>() : std::vector<SphereCollider*>{});
+    }
+    parts.rows.push_back(std::move(row));
+  }
+  return parts;
+}
+
+void AddArm(std::vector<HazardShape>& out, const HazardParts::Arm& arm, float seconds) {
+  const PropelerObstacle& propeller = *arm.propeller;
+  const Object* hub = arm.hub;
   const Quaternion turn = Euler(propeller.rotateDir * seconds);
   const Vector3 pivot = hub->position();
-  for (const BoxCollider* box : hub->GetComponentsInChildren<BoxCollider>()) {
+  for (const BoxCollider* box : arm.boxes) {
     if (!box->isTrigger()) continue;
     const Object& o = box->object();
     const Vector3 half = box->size() * o.lossyScale() * 0.5f;
@@ -68,8 +103,9 @@ void AddArm(std::vector<HazardShape>& out, const PropelerObstacle& propeller, fl
   }
 }
 
-void AddBalls(std::vector<HazardShape>& out, const BallsRotating& row, float seconds) {
-  const std::size_t n = std::min(row.ballProgress.size(), row.balls.size());
+void AddBalls(std::vector<HazardShape>& out, const HazardParts::Row& parts, float seconds) {
+  const BallsRotating& row = *parts.row;
+  const std::size_t n = parts.spheres.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Object* pivot = row.balls[i].get();
     if (!pivot) continue;
@@ -77,7 +113,7 @@ void AddBalls(std::vector<HazardShape>& out, const BallsRotating& row, float sec
     const Quaternion swing = Euler(0, 0, BallsRotating::kMaxAngle * phase);
     float radius = 0;
     Vector3 local{};
-    for (const SphereCollider* sphere : pivot->GetComponentsInChildren<SphereCollider>()) {
+    for (const SphereCollider* sphere : parts.spheres[i]) {
       const float r = sphere->radius() * sphere->object().lossyScale().x;
       if (r <= radius) continue;
       radius = r;
@@ -126,12 +162,16 @@ ObstacleSkill ObstacleSkill::Draw() {
   return s;
 }
 
-std::vector<HazardShape> BotObstacles::Forecast(float seconds) {
+namespace {
+std::vector<HazardShape> ForecastOf(const HazardParts& parts, float seconds) {
   std::vector<HazardShape> out;
-  for (const PropelerObstacle* p : FindObjectsOfType<PropelerObstacle>()) AddArm(out, *p, seconds);
-  for (const BallsRotating* b : FindObjectsOfType<BallsRotating>()) AddBalls(out, *b, seconds);
+  for (const HazardParts::Arm& arm : parts.arms) AddArm(out, arm, seconds);
+  for (const HazardParts::Row& row : parts.rows) AddBalls(out, row, seconds);
   return out;
 }
+}  // namespace
+
+std::vector<HazardShape> BotObstacles::Forecast(float seconds) { return ForecastOf(GatherHazards(), seconds); }
 
 void BotObstacles::Adjust(BotCommand& command, const BotSense& sense, const Route& route, const Vector3& momentum) {
 
@@ -173,7 +213,8 @@ void BotObstacles::Adjust(BotCommand& command, const BotSense& sense, const Rout
   if (now < blindUntil_) return;
 
   std::vector<std::vector<HazardShape>> frames;
-  for (float t = 0; t <= kHorizon + 1e-4f; t += kStep) frames.push_back(Forecast(t));
+  const HazardParts parts = GatherHazards();
+  for (float t = 0; t <= kHorizon + 1e-4f; t += kStep) frames.push_back(ForecastOf(parts, t));
   if (frames.front().empty()) return;
 
   // Where the command takes it: the camera-relative axes back in world axes.
