@@ -734,6 +734,9 @@ void RoomServer::Handle(Client& c, StreamUpdate& m) {
       continue;
     }
     WireWriter w;
+    // The relayed entry is its values and a few bytes of header: one allocation, not one per
+    // doubling of the buffer.
+    w.bytes().reserve(e.values.bytes.size() + 16);
     EncodeArchive a(w);
     StreamRelayEntry relay{e.view, c.actor, std::move(e.values)};
     StreamRelayEntry::Fields(a, relay);
@@ -768,6 +771,7 @@ void RoomServer::FlushStream(ServerRoom& room) {
   StreamWindow& w = room.stream;
   // One datagram per recipient: every entry of the window except the recipient's own.
   std::vector<const Bytes*> picked;
+  WireWriter out;  // one buffer for every recipient's datagram: it grows once, for the first
   for (const RoomPlayer& p : room.players()) {
     if (p.inactive) continue;
     picked.clear();
@@ -782,7 +786,7 @@ void RoomServer::FlushStream(ServerRoom& room) {
         bytes += picked[end]->size();
         ++end;
       }
-      WireWriter out;
+      out.Clear();
       out.U8(static_cast<std::uint8_t>(Op::StreamBatch));
       out.F64(now_);
       out.VarU32(static_cast<std::uint32_t>(end - i));
