@@ -157,17 +157,22 @@ void LockstepDriver::StepFrame() {
   ++frames_;
   time_ = static_cast<double>(frames_) * frameTime_;
   for (auto& hook : beforeFrame_) hook(time_);
-  const std::vector<World*> stepping(worlds_);
+  // The frame's worlds, apart from the list that hooks may change meanwhile.
+  stepping_.assign(worlds_.begin(), worlds_.end());
+  const std::vector<World*>& stepping = stepping_;
   for (World* w : stepping) w->BeforeFrame(frameTime_);
   if (pool_ && stepping.size() > 1) {
-    // What each world cost in the frame before (a new world counts as dear).
-    std::vector<double> last(stepping.size(), 1.0);
-    for (std::size_t i = 0; i < stepping.size(); ++i) {
-      if (auto it = cost_.find(stepping[i]); it != cost_.end()) last[i] = it->second;
+    // What each world cost in the frame before (a new world counts as dear), by position.
+    if (stepping != costFor_) {
+      std::vector<double> cost(stepping.size(), 1.0);
+      for (std::size_t i = 0; i < stepping.size(); ++i) {
+        auto at = std::find(costFor_.begin(), costFor_.end(), stepping[i]);
+        if (at != costFor_.end()) cost[i] = cost_[static_cast<std::size_t>(at - costFor_.begin())];
+      }
+      cost_ = std::move(cost);
+      costFor_ = stepping;
     }
-    pool_->Run(stepping, last, frameTime_);
-    cost_.clear();
-    for (std::size_t i = 0; i < stepping.size(); ++i) cost_[stepping[i]] = last[i];
+    pool_->Run(stepping, cost_, frameTime_);
   } else {
     for (World* w : stepping) w->Step(frameTime_);
   }

@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace scramble {
@@ -63,7 +62,10 @@ class LockstepDriver {
   std::vector<std::function<void(double)>> beforeFrame_;
   std::vector<std::function<void()>> afterFrame_;
   std::unique_ptr<Pool> pool_;
-  std::unordered_map<const World*, double> cost_;  ///< each world's last step, seconds (threads only)
+  std::vector<World*> stepping_;  ///< the worlds of the frame being stepped
+  // Threads only: each world's last step in seconds, for the worlds of `costFor_` in its order.
+  std::vector<World*> costFor_;
+  std::vector<double> cost_;
 };
 
 }  // namespace scramble
