@@ -51,6 +51,7 @@ void MatchObserver::Update() {
       roundEnded_ = false;
       finishOrder.clear();
       current_ = RoundOutcome{};
+      playersRead_ = false;
     }
     if (scene == "Eliminated") resultsRecorded_ = false;
     if (scene == "MainScene" && lastScene_ == "Eliminated" && !faulted_) {
@@ -83,8 +84,19 @@ void MatchObserver::WatchRoom(bool lobby) {
     view.join = Room::LocalPlayer().actorNumber;
   }
   for (PlayerHandle p : Room::PlayerList()) {
-    PlayerRef shown{p.actorNumber, Room::Nickname(p)};
-    if (std::find(view.shown.begin(), view.shown.end(), shown) == view.shown.end()) view.shown.push_back(shown);
+    std::string name = Room::Nickname(p);
+    // The name this join number showed last frame is in the list already.
+    const bool remembered = p.actorNumber >= 0 && p.actorNumber < kMostRemembered;
+    if (remembered) {
+      if (static_cast<std::size_t>(p.actorNumber) >= shownName_.size()) {
+        shownName_.resize(static_cast<std::size_t>(p.actorNumber) + 1);
+      }
+      std::optional<std::string>& last = shownName_[static_cast<std::size_t>(p.actorNumber)];
+      if (last && *last == name) continue;
+      last = name;
+    }
+    PlayerRef shown{p.actorNumber, std::move(name)};
+    if (std::find(view.shown.begin(), view.shown.end(), shown) == view.shown.end()) view.shown.push_back(std::move(shown));
   }
 }
 
@@ -96,13 +108,25 @@ void MatchObserver::WatchRound() {
     inRound_ = true;
     mapCreatedAt_ = world().time();
     current_ = RoundOutcome{};
+    playersRead_ = false;
     current_.map = rules->MapName;
     current_.type = rules->MapType;
     current_.places = rules->totalToQualify;
   }
-  current_.players.clear();
-  for (const Character& c : rules->characters) current_.players.push_back(RefOf(c));
-  SortByJoin(current_.players);
+  // The registered avatars change a few times a round; rebuilt only when they have.
+  const auto& characters = rules->characters;
+  const bool same = playersRead_ && characters.size() == playersAsRegistered_.size() &&
+                    std::equal(characters.begin(), characters.end(), playersAsRegistered_.begin(),
+                               [](const Character& c, const PlayerRef& p) {
+                                 return c.player.actorNumber == p.join && c.name == p.name;
+                               });
+  if (!same) {
+    playersAsRegistered_.clear();
+    for (const Character& c : characters) playersAsRegistered_.push_back(RefOf(c));
+    current_.players = playersAsRegistered_;
+    SortByJoin(current_.players);
+    playersRead_ = true;
+  }
   if (!roundEnded_ && GameModeHandler::roundEnded.get()) {
     roundEnded_ = true;
     current_.seconds = world().time() - mapCreatedAt_;

@@ -9,6 +9,7 @@
 #include "sim/MatchReport.h"
 #include "sim/ReportSection.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,13 @@ class MatchObserver : public Component {
   RoundOutcome current_;
   std::string lastScene_;
   std::vector<Ref<Object>> watched_;  // avatars that carry a finish watcher
+  // The round rules' avatars as last read, in their order; `current_.players` holds them by
+  // join number while `playersRead_`.
+  std::vector<PlayerRef> playersAsRegistered_;
+  bool playersRead_ = false;
+  // By join number: the nickname the room list showed last frame (it is in `view.shown`).
+  static constexpr int kMostRemembered = 4096;
+  std::vector<std::optional<std::string>> shownName_;
 };
 
 /// Put on every avatar copy: it hears the finish RPC in the order the peer's room client

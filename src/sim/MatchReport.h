@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,9 +61,20 @@ struct PeerView {
   std::optional<std::size_t> faultedAfter;
   /// Fields added by report sections, written beside the player in its room's JSON.
   nlohmann::json sections = nlohmann::json::object();
+  /// What a report section keeps for this peer from frame to frame beside its fields (what it
+  /// last wrote, so that a frame that changed nothing writes nothing), by section. Never
+  /// reported or compared.
+  std::map<const void*, std::shared_ptr<void>> sectionState;
 
   /// "CleoBot (peer 2)", for messages.
   std::string Label() const;
+  /// The state `section` keeps for this peer, made on first use.
+  template <class T>
+  T& StateOf(const void* section) {
+    std::shared_ptr<void>& slot = sectionState[section];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 };
 
 /// A player of a room: its join number, the nickname its owner chose, and its peer.

@@ -6,7 +6,10 @@
 #include "platform/prefs.h"
 #include "platform/room.h"
 
+#include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace scramble::sim {
 
@@ -30,23 +33,62 @@ std::optional<int> SkinOf(PlayerHandle player) {
   return s->Get<std::int32_t>();
 }
 
+/// What the section last wrote into a peer's records, so that it writes only changes: a skin
+/// is read every frame, and nearly every frame it is the one already written.
+struct Written {
+  bool start = false;  // kStart is written (once)
+  bool video = false;  // kVideo is written (once)
+  bool seen = false;   // kSeen exists
+  std::optional<int> own;
+  /// By join number: the skin written under it in kSeen, or kNone.
+  static constexpr int kNone = std::numeric_limits<int>::min();
+  std::vector<int> seenByJoin;
+  // Join numbers past this are written without being remembered.
+  static constexpr int kMostRemembered = 4096;
+};
+
 class SkinsSection final : public ReportSection {
  public:
   void ObserveFrame(PeerView& view) override {
     nlohmann::json& mine = view.sections;
-    if (!mine.contains(kStart) && PlayerPrefs::HasKey("CurrentSkin")) {
-      mine[kStart] = PlayerPrefs::GetInt("CurrentSkin");
+    Written& written = view.StateOf<Written>(this);
+    if (!written.start && PlayerPrefs::HasKey("CurrentSkin")) {
+      if (!mine.contains(kStart)) mine[kStart] = PlayerPrefs::GetInt("CurrentSkin");
+      written.start = true;
     }
-    if (!mine.contains(kVideo)) {
+    if (!written.video) {
       if (auto* bot = FindObjectOfType<bots::BotPlayer>()) {
-        if (bot->chores().watchedVideo()) mine[kVideo] = true;
+        if (bot->chores().watchedVideo()) {
+          mine[kVideo] = true;
+          written.video = true;
+        }
       }
     }
     if (!Room::InRoom()) return;
-    if (auto own = SkinOf(Room::LocalPlayer())) mine[kSkin] = *own;
-    nlohmann::json& seen = mine[kSeen];
+    if (auto own = SkinOf(Room::LocalPlayer()); own && own != written.own) {
+      mine[kSkin] = *own;
+      written.own = own;
+    }
+    if (!written.seen) {
+      mine[kSeen];  // an entry from the first frame in a room, as before any skin is seen
+      written.seen = true;
+    }
+    nlohmann::json* seen = nullptr;
     for (PlayerHandle p : Room::PlayerList()) {
-      if (auto skin = SkinOf(p)) seen[std::to_string(p.actorNumber)] = *skin;
+      const auto skin = SkinOf(p);
+      if (!skin) continue;
+      const int join = p.actorNumber;
+      const bool remembered = join >= 0 && join < Written::kMostRemembered;
+      if (remembered) {
+        if (static_cast<std::size_t>(join) >= written.seenByJoin.size()) {
+          written.seenByJoin.resize(static_cast<std::size_t>(join) + 1, Written::kNone);
+        }
+        int& last = written.seenByJoin[static_cast<std::size_t>(join)];
+        if (last == *skin) continue;
+        last = *skin;
+      }
+      if (!seen) seen = &mine[kSeen];
+      (*seen)[std::to_string(join)] = *skin;
     }
   }
 
