@@ -365,6 +365,47 @@ TEST(ServerWorkers, AWrongExpiredReplayedOrStolenTokenIsRefusedAndTheConnectionG
 }
 
 
+TEST(ServerWorkers, WhatRedirectsMakeTheDirectoryHoldIsBoundedAndGivenBackWhenUnused) {
+  ServerSettings settings = QuietSettings();
+  settings.maxPendingRedirects = 3;
+  settings.redirectTokenLifetime = 3;
+  ServerWorkers server(Workers(2, settings));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  Peer owner("owner"), hostile("hostile");
+  ASSERT_TRUE(Welcomed(owner, server.port(0)));
+  owner.Send(CreateRoom{"r", true, true, 30, {}});
+  ASSERT_TRUE(Until({&owner}, 5, [&] { return owner.Last<JoinedRoom>(); }));
+  // One connection asking again and again holds one token and one seat, never more.
+  ASSERT_TRUE(Welcomed(hostile, server.port(1)));
+  for (int i = 0; i < 20; ++i) hostile.Send(JoinRandom{});
+  ASSERT_TRUE(Until({&hostile}, 5, [&] {
+    return std::count_if(hostile.received.begin(), hostile.received.end(),
+                         [](auto& m) { return std::holds_alternative<Redirect>(m); }) == 20;
+  }));
+  EXPECT_EQ(server.directory().outstandingTokens(), 1u);
+  EXPECT_EQ(server.directory().SeatsOf("r"), 2u);
+  // Past the process-wide limit a join fails as any full server's does.
+  std::vector<std::unique_ptr<Peer>> others;
+  std::vector<Peer*> all;
+  for (int i = 0; i < 3; ++i) {
+    others.push_back(std::make_unique<Peer>("o" + std::to_string(i)));
+    all.push_back(others.back().get());
+    ASSERT_TRUE(Welcomed(*others.back(), server.port(1)));
+    others.back()->Send(JoinRandom{});
+    ASSERT_TRUE(Until(all, 5, [&] { return all.back()->Last<Redirect>() || all.back()->Last<JoinRandomFailed>(); }));
+  }
+  EXPECT_NE(all[0]->Last<Redirect>(), nullptr);
+  EXPECT_NE(all[1]->Last<Redirect>(), nullptr);
+  ASSERT_NE(all[2]->Last<JoinRandomFailed>(), nullptr);
+  EXPECT_EQ(all[2]->Last<JoinRandomFailed>()->reason, Reason::ServerFull);
+  EXPECT_EQ(server.directory().outstandingTokens(), 3u);
+  EXPECT_EQ(server.directory().SeatsOf("r"), 4u);
+  // Nobody came: the seats are the room's again.
+  ASSERT_TRUE(Until({}, 8, [&] { return server.directory().outstandingTokens() == 0; }));
+  EXPECT_EQ(server.directory().SeatsOf("r"), 1u);
+}
+
 // ---- game peers: the room client follows the server between workers -----------------------------
 
 /// A game peer: a world with its room client on ENet, connecting to the addresses given.
