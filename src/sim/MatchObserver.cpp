@@ -132,11 +132,19 @@ void MatchObserver::WatchRound() {
     current_.seconds = world().time() - mapCreatedAt_;
   }
   std::erase_if(watched_, [](const Ref<Object>& o) { return !o; });
-  for (PlayerDeathHandler* death : FindObjectsOfType<PlayerDeathHandler>()) {
-    Object& avatar = death->object();
-    if (std::find(watched_.begin(), watched_.end(), &avatar) != watched_.end()) continue;
-    avatar.AddComponent<FinishWatcher>().observer = this;
-    watched_.emplace_back(&avatar);
+  // The kept find of the death handlers, read in place; watchers are added after the walk, since
+  // adding a component may drop kept finds.
+  const std::vector<Component*>& deaths =
+      detail::ActiveComponentsWhere(typeid(PlayerDeathHandler), &detail::IsA<PlayerDeathHandler>);
+  std::vector<Object*> unwatched;
+  for (Component* death : deaths) {
+    Object* avatar = &death->object();
+    if (std::find(watched_.begin(), watched_.end(), avatar) != watched_.end()) continue;
+    if (std::find(unwatched.begin(), unwatched.end(), avatar) == unwatched.end()) unwatched.push_back(avatar);
+  }
+  for (Object* avatar : unwatched) {
+    avatar->AddComponent<FinishWatcher>().observer = this;
+    watched_.emplace_back(avatar);
   }
 }
 

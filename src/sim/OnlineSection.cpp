@@ -6,6 +6,9 @@
 #include "sim/GameSim.h"
 #include "sim/SimBackend.h"
 
+#include <cstddef>
+#include <optional>
+
 namespace scramble::sim {
 
 namespace {
@@ -19,7 +22,12 @@ class OnlineSection : public ReportSection {
   void ObserveFrame(PeerView& view) override {
     // The friends list lives with the lobby's manager; the last count seen stands.
     if (r_FriendManager* manager = r_FriendManager::instance.get().get()) {
-      view.sections[kFriends] = manager->GetFriendSystem().m_Friends.size();
+      const std::size_t count = manager->GetFriendSystem().m_Friends.size();
+      auto& written = view.StateOf<std::optional<std::size_t>>(this);  // written only when it changes
+      if (written != count) {
+        view.sections[kFriends] = count;
+        written = count;
+      }
     }
   }
 
