@@ -4,6 +4,7 @@
 #include "match/EliminatedHandler.h"
 #include "match/GameModeHandler.h"
 #include "platform/room.h"
+#include "sim/RoomPlayers.h"
 
 #include <algorithm>
 
@@ -83,21 +84,18 @@ void MatchObserver::WatchRoom(bool lobby) {
     view.room = Room::RoomName();
     view.join = Room::LocalPlayer().actorNumber;
   }
-  for (PlayerHandle p : Room::PlayerList()) {
-    std::string name = Room::Nickname(p);
+  ForEachRoomPlayer([&](int join, const std::string& name, const Table&) {
     // The name this join number showed last frame is in the list already.
-    const bool remembered = p.actorNumber >= 0 && p.actorNumber < kMostRemembered;
+    const bool remembered = join >= 0 && join < kMostRemembered;
     if (remembered) {
-      if (static_cast<std::size_t>(p.actorNumber) >= shownName_.size()) {
-        shownName_.resize(static_cast<std::size_t>(p.actorNumber) + 1);
-      }
-      std::optional<std::string>& last = shownName_[static_cast<std::size_t>(p.actorNumber)];
-      if (last && *last == name) continue;
+      if (static_cast<std::size_t>(join) >= shownName_.size()) shownName_.resize(static_cast<std::size_t>(join) + 1);
+      std::optional<std::string>& last = shownName_[static_cast<std::size_t>(join)];
+      if (last && *last == name) return;
       last = name;
     }
-    PlayerRef shown{p.actorNumber, std::move(name)};
+    PlayerRef shown{join, name};
     if (std::find(view.shown.begin(), view.shown.end(), shown) == view.shown.end()) view.shown.push_back(std::move(shown));
-  }
+  });
 }
 
 void MatchObserver::WatchRound() {

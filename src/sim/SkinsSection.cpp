@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/room.h"
+#include "sim/RoomPlayers.h"
 
 #include <limits>
 #include <optional>
@@ -27,11 +28,12 @@ std::string SkinName(int id) {
              : "skin " + std::to_string(id);
 }
 
-std::optional<int> SkinOf(PlayerHandle player) {
-  const Value* s = Room::GetPlayerProperty(player, "s");
+std::optional<int> SkinIn(const Table& properties) {
+  const Value* s = properties.Find("s");
   if (!s) return std::nullopt;
   return s->Get<std::int32_t>();
 }
+std::optional<int> SkinOf(PlayerHandle player) { return SkinIn(Room::PlayerProperties(player)); }
 
 /// What the section last wrote into a peer's records, so that it writes only changes: a skin
 /// is read every frame, and nearly every frame it is the one already written.
@@ -74,22 +76,21 @@ class SkinsSection final : public ReportSection {
       written.seen = true;
     }
     nlohmann::json* seen = nullptr;
-    for (PlayerHandle p : Room::PlayerList()) {
-      const auto skin = SkinOf(p);
-      if (!skin) continue;
-      const int join = p.actorNumber;
+    ForEachRoomPlayer([&](int join, const std::string&, const Table& properties) {
+      const auto skin = SkinIn(properties);
+      if (!skin) return;
       const bool remembered = join >= 0 && join < Written::kMostRemembered;
       if (remembered) {
         if (static_cast<std::size_t>(join) >= written.seenByJoin.size()) {
           written.seenByJoin.resize(static_cast<std::size_t>(join) + 1, Written::kNone);
         }
         int& last = written.seenByJoin[static_cast<std::size_t>(join)];
-        if (last == *skin) continue;
+        if (last == *skin) return;
         last = *skin;
       }
       if (!seen) seen = &mine[kSeen];
       (*seen)[std::to_string(join)] = *skin;
-    }
+    });
   }
 
   std::optional<std::string> Compare(const PeerView& a, const PeerView& b) const override {
