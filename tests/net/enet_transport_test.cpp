@@ -8,6 +8,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +188,17 @@ int Wait(pid_t pid, double seconds) {
   waitpid(pid, &status, 0);
   return -1;
 }
+
+/// Kills and reaps a child still running when the test ends early (a failed assertion returns
+/// from the test before it stops the child itself).
+struct ChildGuard {
+  pid_t pid = -1;
+  ~ChildGuard() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
 
 std::shared_ptr<Content> GameContent() {
   auto c = std::make_shared<Content>();
@@ -409,11 +421,13 @@ TEST(EnetEndToEnd, TheServerExecutableWithoutTheEngineServesPeersThroughARoomAnd
   std::vector<const char*> argv{SCRAMBLE_SERVER_BINARY, "--port", portText.c_str(), "--region", "us",
                                 "--stats-every", "0", nullptr};
   pid_t server = Spawn([&] {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test process that died
     dup2(logPipe[1], 2);
     close(logPipe[0]);
     execv(argv[0], const_cast<char**>(argv.data()));
     return 127;
   });
+  ChildGuard serverGuard{server};
   close(logPipe[1]);
   // It says where it listens once the port is bound.
   std::string first = ReadLine(logPipe[0], 10);
@@ -422,6 +436,7 @@ TEST(EnetEndToEnd, TheServerExecutableWithoutTheEngineServesPeersThroughARoomAnd
   TwoPeers peers = PlayTwoPeers(port);
   kill(server, SIGTERM);
   EXPECT_EQ(Wait(server, 10), 0);
+  serverGuard.pid = -1;
   std::string log, line;
   while (!(line = ReadLine(logPipe[0], 2)).empty()) log += line + "\n";
   close(logPipe[0]);
