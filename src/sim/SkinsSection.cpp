@@ -29,9 +29,12 @@ std::string SkinName(int id) {
 }
 
 std::optional<int> SkinIn(const Table& properties) {
-  const Value* s = properties.Find("s");
-  if (!s) return std::nullopt;
-  return s->Get<std::int32_t>();
+  // A player has a handful of properties: a scan that compares lengths first is cheaper than
+  // the table's ordered search, and keys are unique, so the first match is the one.
+  for (const auto& [key, value] : properties) {
+    if (key.size() == 1 && key[0] == 's') return value.Get<std::int32_t>();
+  }
+  return std::nullopt;
 }
 std::optional<int> SkinOf(PlayerHandle player) { return SkinIn(Room::PlayerProperties(player)); }
 
