@@ -132,19 +132,23 @@ class ChatSection : public ReportSection {
       s[kVisits] = nlohmann::json::array();
     }
     const double now = Time::realtimeSinceStartup();
-    const std::string scene = SceneManager::GetActiveScene().name;
     nlohmann::json& visits = s[kVisits];
     // A new scene: a new visit (the watcher of the old scene went with it).
     const Scene active = SceneManager::GetActiveScene();
     if (visits.empty() || active.handle != s.value(kScene, 0)) {
       s[kScene] = active.handle;
-      visits.push_back(nlohmann::json::array({scene, now}));
+      visits.push_back(nlohmann::json::array({active.name, now}));
     }
     s[kUntil] = now;
     MultiplayerChat* panel = ScenePanel();
     if (!panel) return;
-    ChatLineWatcher* watcher = panel->object().GetComponent<ChatLineWatcher>();
+    // The watcher this section put on the panel, while it lives: the only one on its object.
+    Ref<ChatLineWatcher>& kept = view.StateOf<Ref<ChatLineWatcher>>(this);
+    ChatLineWatcher* watcher = kept && &kept->object() == &panel->object()
+                                   ? kept.get()
+                                   : panel->object().GetComponent<ChatLineWatcher>();
     if (!watcher) watcher = &panel->object().AddComponent<ChatLineWatcher>();
+    if (kept.get() != watcher) kept = watcher;
     const int visit = static_cast<int>(visits.size()) - 1;
     for (Line& line : watcher->heard) {
       s[kSeen].push_back(nlohmann::json::array({line.sender, line.text, line.time, visit}));
