@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace scramble::net {
@@ -164,14 +163,9 @@ std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text,
 }
 
 std::optional<DeploymentSettings> LoadDeploymentSettings(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read \"" + path + "\"";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  auto settings = ParseDeploymentSettings(text.str(), error);
+  const auto text = ReadSettingsFile(path, error);
+  if (!text) return std::nullopt;
+  auto settings = ParseDeploymentSettings(*text, error);
   if (!settings) error = path + ": " + error;
   return settings;
 }

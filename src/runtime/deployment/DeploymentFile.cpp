@@ -103,7 +103,7 @@ std::optional<Deployment> ParseDeployment(std::string_view text, std::string& er
   return out;
 }
 
-std::optional<Deployment> LoadDeployment(const std::string& path, std::string& error) {
+std::optional<std::string> ReadSettingsFile(const std::string& path, std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read \"" + path + "\"";
@@ -111,7 +111,13 @@ std::optional<Deployment> LoadDeployment(const std::string& path, std::string& e
   }
   std::stringstream text;
   text << in.rdbuf();
-  auto settings = ParseDeployment(text.str(), error);
+  return text.str();
+}
+
+std::optional<Deployment> LoadDeployment(const std::string& path, std::string& error) {
+  const auto text = ReadSettingsFile(path, error);
+  if (!text) return std::nullopt;
+  auto settings = ParseDeployment(*text, error);
   if (!settings) error = path + ": " + error;
   return settings;
 }

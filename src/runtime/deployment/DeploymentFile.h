@@ -16,6 +16,9 @@ namespace scramble {
 std::optional<Deployment> ParseDeployment(std::string_view json, std::string& error);
 std::optional<Deployment> LoadDeployment(const std::string& path, std::string& error);
 
+/// The whole text of the settings file at `path`; nullopt with `error` saying it cannot be read.
+std::optional<std::string> ReadSettingsFile(const std::string& path, std::string& error);
+
 /// Whether `url` can serve as a base address: http or https, ending in "/".
 bool IsBaseUrl(std::string_view url);
 
