@@ -15,9 +15,14 @@ void ClientRoom::Reset(const JoinedRoom& j) {
   for (const PlayerInfo& p : j.players) Add(p);
 }
 
-void ClientRoom::Clear() { *this = ClientRoom{}; }
+void ClientRoom::Clear() {
+  const std::uint64_t revision = revision_;
+  *this = ClientRoom{};
+  revision_ = revision + 1;
+}
 
 void ClientRoom::Add(const PlayerInfo& info) {
+  Touch();
   departed.erase(info.actor);
   players[info.actor] = ClientPlayer{info.actor, info.nickname, info.inactive, info.properties};
 }
@@ -25,6 +30,7 @@ void ClientRoom::Add(const PlayerInfo& info) {
 bool ClientRoom::Remove(std::int32_t actor) {
   auto it = players.find(actor);
   if (it == players.end()) return false;
+  Touch();
   departed[actor] = std::move(it->second);
   players.erase(it);
   return true;

@@ -4,6 +4,10 @@
 /// Players are kept by join number, so the list reads sorted. A player who left is moved to
 /// `departed` with what was last known of it (nickname, properties), so that records that still
 /// hold its handle can read them; it is no longer in the room's list.
+///
+/// `revision()` goes up with every change of the copy, so that a reader that looks at the whole
+/// room every frame (the match report) can tell at once that nothing changed since its last look.
+/// Whoever changes the fields directly calls `Touch()`; the member functions do it themselves.
 
 #include "net/Messages.h"
 
@@ -43,6 +47,15 @@ class ClientRoom {
   /// A player in the room, or one who left it; nullptr for an unknown actor.
   const ClientPlayer* Find(std::int32_t actor) const;
   ClientPlayer* FindPresent(std::int32_t actor);
+
+  /// Changes with every change of the copy (it never comes back to an earlier value, not even
+  /// across `Clear` and `Reset`).
+  std::uint64_t revision() const { return revision_; }
+  /// Marks a change made to the fields directly.
+  void Touch() { ++revision_; }
+
+ private:
+  std::uint64_t revision_ = 1;
 };
 
 /// A change set (Null values remove keys) split into what the wire carries.

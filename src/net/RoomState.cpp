@@ -5,6 +5,7 @@ namespace scramble::net {
 void RoomState::Enter(const JoinedRoom& joined, const std::string& localNickname) {
   room_.Reset(joined);
   if (ClientPlayer* self = room_.FindPresent(room_.local)) self->nickname = localNickname;
+  room_.Touch();
 }
 
 // ---- queries --------------------------------------------------------------------------------
@@ -31,6 +32,7 @@ void RoomState::SetOpen(bool open) {
   if (open == room_.open) return;  // nothing would change
   if (!session_.Send(SetRoomFlags{SetRoomFlags::kOpen, open, room_.visible})) return;
   room_.open = open;
+  room_.Touch();
 }
 
 void RoomState::SetVisible(bool visible) {
@@ -42,6 +44,7 @@ void RoomState::SetVisible(bool visible) {
   if (visible == room_.visible) return;  // nothing would change
   if (!session_.Send(SetRoomFlags{SetRoomFlags::kVisible, room_.open, visible})) return;
   room_.visible = visible;
+  room_.Touch();
 }
 
 void RoomState::SetRoomProperties(const Table& changes) {
@@ -50,6 +53,7 @@ void RoomState::SetRoomProperties(const Table& changes) {
   PropertyChanges pc = SplitChanges(changes);
   if (!session_.Send(net::SetRoomProperties{pc})) return;
   net::Apply(room_.properties, pc);
+  room_.Touch();
   Table changed = JoinChanges(pc);
   inbox_.Queue([changed] { NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnRoomPropertiesUpdate(changed); }); });
 }
@@ -59,6 +63,7 @@ void RoomState::SetLocalPlayerProperties(const Table& changes) {
   PropertyChanges pc = SplitChanges(changes);
   if (!session_.Send(SetPlayerProperties{room_.local, pc})) return;
   if (ClientPlayer* p = room_.FindPresent(room_.local)) net::Apply(p->properties, pc);
+  room_.Touch();
   Table changed = JoinChanges(pc);
   PlayerHandle local{room_.local};
   inbox_.Queue([local, changed] {
@@ -67,7 +72,10 @@ void RoomState::SetLocalPlayerProperties(const Table& changes) {
 }
 
 void RoomState::ShowLocalNickname() {
-  if (ClientPlayer* p = session_.InRoom() ? room_.FindPresent(room_.local) : nullptr) p->nickname = session_.nickname();
+  if (ClientPlayer* p = session_.InRoom() ? room_.FindPresent(room_.local) : nullptr) {
+    p->nickname = session_.nickname();
+    room_.Touch();
+  }
 }
 
 bool RoomState::SetMasterClient(PlayerHandle player) {
@@ -104,6 +112,7 @@ void RoomState::On(PlayerInactive& m) {
   ClientPlayer* p = session_.InRoom() ? room_.FindPresent(m.actor) : nullptr;
   if (!p || p->inactive == m.inactive) return;
   p->inactive = m.inactive;
+  room_.Touch();
   PlayerHandle who{m.actor};
   bool inactive = m.inactive;
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnPlayerInactiveChanged(who, inactive); });
@@ -112,6 +121,7 @@ void RoomState::On(PlayerInactive& m) {
 void RoomState::On(MasterSwitched& m) {
   if (!session_.InRoom()) return;
   room_.master = m.actor;
+  room_.Touch();
   PlayerHandle who{m.actor};
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnMasterClientSwitched(who); });
 }
@@ -119,6 +129,7 @@ void RoomState::On(MasterSwitched& m) {
 void RoomState::On(RoomPropertiesChanged& m) {
   if (!session_.InRoom()) return;
   net::Apply(room_.properties, m.changes);
+  room_.Touch();
   Table changed = JoinChanges(m.changes);
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnRoomPropertiesUpdate(changed); });
 }
@@ -127,6 +138,7 @@ void RoomState::On(RoomFlagsChanged& m) {
   if (!session_.InRoom()) return;
   room_.open = m.open;
   room_.visible = m.visible;
+  room_.Touch();
   bool open = m.open, visible = m.visible;
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnRoomFlagsUpdate(open, visible); });
 }
@@ -135,13 +147,17 @@ void RoomState::On(PlayerPropertiesChanged& m) {
   ClientPlayer* p = session_.InRoom() ? room_.FindPresent(m.actor) : nullptr;
   if (!p) return;
   net::Apply(p->properties, m.changes);
+  room_.Touch();
   Table changed = JoinChanges(m.changes);
   PlayerHandle who{m.actor};
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnPlayerPropertiesUpdate(who, changed); });
 }
 
 void RoomState::On(NicknameChanged& m) {
-  if (ClientPlayer* p = session_.InRoom() ? room_.FindPresent(m.actor) : nullptr) p->nickname = m.nickname;
+  if (ClientPlayer* p = session_.InRoom() ? room_.FindPresent(m.actor) : nullptr) {
+    p->nickname = m.nickname;
+    room_.Touch();
+  }
 }
 
 }  // namespace scramble::net

@@ -84,7 +84,8 @@ void MatchObserver::WatchRoom(bool lobby) {
     view.room = Room::RoomName();
     view.join = Room::LocalPlayer().actorNumber;
   }
-  ForEachRoomPlayer([&](int join, const std::string& name, const Table&) {
+  // Only the room's names count here, and a room that did not change shows the ones seen.
+  ForEachChangedRoomPlayer(walkedRoom_, [&](int join, const std::string& name, const Table&) {
     // The name this join number showed last frame is in the list already.
     const bool remembered = join >= 0 && join < kMostRemembered;
     if (remembered) {

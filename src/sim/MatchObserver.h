@@ -9,6 +9,7 @@
 #include "sim/MatchReport.h"
 #include "sim/ReportSection.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ class MatchObserver : public Component {
   // By join number: the nickname the room list showed last frame (it is in `view.shown`).
   static constexpr int kMostRemembered = 4096;
   std::vector<std::optional<std::string>> shownName_;
+  std::uint64_t walkedRoom_ = 0;  // the room's revision at the last walk of its names
 };
 
 /// Put on every avatar copy: it hears the finish RPC in the order the peer's room client

@@ -7,6 +7,7 @@
 #include "platform/room.h"
 #include "sim/RoomPlayers.h"
 
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ struct Written {
   bool video = false;  // kVideo is written (once)
   bool seen = false;   // kSeen exists
   std::optional<int> own;
+  /// The room's revision when its skins were last read: a room that did not change since holds
+  /// the skins written.
+  std::uint64_t room = 0;
   /// By join number: the skin written under it in kSeen, or kNone.
   static constexpr int kNone = std::numeric_limits<int>::min();
   std::vector<int> seenByJoin;
@@ -70,16 +74,12 @@ class SkinsSection final : public ReportSection {
       }
     }
     if (!Room::InRoom()) return;
-    if (auto own = SkinOf(Room::LocalPlayer()); own && own != written.own) {
-      mine[kSkin] = *own;
-      written.own = own;
-    }
     if (!written.seen) {
       mine[kSeen];  // an entry from the first frame in a room, as before any skin is seen
       written.seen = true;
     }
     nlohmann::json* seen = nullptr;
-    ForEachRoomPlayer([&](int join, const std::string&, const Table& properties) {
+    const bool changed = ForEachChangedRoomPlayer(written.room, [&](int join, const std::string&, const Table& properties) {
       const auto skin = SkinIn(properties);
       if (!skin) return;
       const bool remembered = join >= 0 && join < Written::kMostRemembered;
@@ -94,6 +94,11 @@ class SkinsSection final : public ReportSection {
       if (!seen) seen = &mine[kSeen];
       (*seen)[std::to_string(join)] = *skin;
     });
+    if (!changed) return;
+    if (auto own = SkinOf(Room::LocalPlayer()); own && own != written.own) {
+      mine[kSkin] = *own;
+      written.own = own;
+    }
   }
 
   std::optional<std::string> Compare(const PeerView& a, const PeerView& b) const override {

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdint>
+#include <map>
 
 namespace scramble::net::testing {
 namespace {
@@ -424,6 +426,93 @@ TEST_F(Players, AMasterThatFallsSilentLosesTheRoleOnEveryPeerAndLearnsItInTheSer
     }
     EXPECT_THAT(order, ElementsAre("Inactive 1", "MasterSwitched 2", "Active 1"));
   }
+}
+
+// The match report skips a room whose revision did not move, so every change of what a peer's
+// copy of the room holds must move it: on the peer that made the change at once, on the others
+// when the server's update arrives. Traffic that changes nothing in the room leaves it alone.
+TEST_F(Players, TheRoomsRevisionMovesWithEveryChangeOfTheRoomOnEveryPeerAndStaysWhileNothingChanges) {
+  World& a = AddPeer("a");
+  World& b = AddPeer("b");
+  World& c = AddPeer("c");
+  World& d = AddPeer("d");
+  CreateRoom(a, "r");
+  JoinRoom(b);
+  JoinRoom(c);
+  RunFor(0.2);
+  auto revision = [&](World& w) {
+    const ClientRoom* room = w.Service<RoomClient>().room();
+    return room ? room->revision() : 0;
+  };
+  struct Step {
+    std::string what;
+    World* actor;               // whose own copy changes at once (nullptr: none)
+    std::function<void()> act;  // run with the actor's world current
+    std::function<bool()> done;
+  };
+  auto everywhere = [&](auto question) {
+    return [this, &a, &b, &c, question] {
+      for (World* w : {&a, &b, &c}) {
+        if (!In(*w, question)) return false;
+      }
+      return true;
+    };
+  };
+  const std::vector<Step> steps = {
+      {"a room property set", &a, [] { Room::SetRoomProperties(Table{{"k", Value(1)}}); },
+       everywhere([] { return Room::GetRoomProperty("k") != nullptr; })},
+      {"a room property removed", &a, [] { Room::SetRoomProperties(Table{{"k", Value()}}); },
+       everywhere([] { return Room::GetRoomProperty("k") == nullptr; })},
+      {"a player property set", &b, [] { Room::SetLocalPlayerProperties(Table{{"s", Value(4)}}); },
+       everywhere([] { return Room::GetPlayerProperty(PlayerHandle{2}, "s") != nullptr; })},
+      {"a nickname", &b, [] { Room::SetLocalNickname("Bea"); },
+       everywhere([] { return Room::Nickname(PlayerHandle{2}) == "Bea"; })},
+      {"a player joining", nullptr, [this, &d] { JoinRoom(d); },
+       everywhere([] { return Room::IsInRoom(PlayerHandle{4}); })},
+      {"a player leaving", nullptr, [this, &d] { In(d, [] { return Room::LeaveRoom(); }); },
+       everywhere([] { return !Room::IsInRoom(PlayerHandle{4}); })},
+      {"a player falling silent", nullptr, [this, &c] { frozen.push_back(&c); },
+       [this, &a] { return In(a, [] { return Room::IsInactive(PlayerHandle{3}); }); }},
+      {"a player heard again", nullptr, [this] { frozen.clear(); },
+       everywhere([] { return !Room::IsInactive(PlayerHandle{3}); })},
+      {"the master role handed over", nullptr, [this, &a] { In(a, [] { return Room::SetMasterClient(PlayerHandle{2}); }); },
+       everywhere([] { return Room::MasterClient() == PlayerHandle{2}; })},
+      {"the room closed", &b, [] { Room::SetOpen(false); }, everywhere([] { return !Room::IsOpen(); })},
+      {"the room hidden", &b, [] { Room::SetVisible(false); }, everywhere([] { return !Room::IsVisible(); })},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::map<World*, std::uint64_t> before;
+    for (World* w : {&a, &b, &c}) before[w] = revision(*w);
+    if (step.actor) {
+      In(*step.actor, step.act);
+      EXPECT_NE(revision(*step.actor), before[step.actor]) << step.actor->name() << ", at once";
+    } else {
+      step.act();
+    }
+    ASSERT_TRUE(RunUntil(step.done, 10));
+    RunFor(0.1);
+    for (World* w : {&a, &b, &c}) {
+      if (w == &c && step.what == "a player falling silent") continue;  // c itself is not stepped
+      EXPECT_NE(revision(*w), before[w]) << w->name();
+    }
+  }
+
+  // Networked objects and their state stream are not the room.
+  In(a, [] { return Room::Instantiate("Avatar", Vector3{0, 0, 0}, Quaternion{1, 0, 0, 0}); });
+  RunFor(0.3);
+  std::map<World*, std::uint64_t> quiet;
+  for (World* w : {&a, &b, &c}) quiet[w] = revision(*w);
+  RunFor(1);
+  for (World* w : {&a, &b, &c}) EXPECT_EQ(revision(*w), quiet[w]) << w->name();
+
+  // Leaving and entering again start from a revision never seen before.
+  const std::uint64_t inRoom = revision(b);
+  In(b, [] { return Room::LeaveRoom(); });
+  ASSERT_TRUE(RunUntil([&] { return In(b, [] { return Room::IsConnectedAndReady(); }); }));
+  In(b, [] { return Room::CreateRoom("s", RoomOptions{}); });
+  ASSERT_TRUE(RunUntil([&] { return In(b, [] { return Room::InRoom(); }); }));
+  EXPECT_GT(revision(b), inRoom);
 }
 
 class LossyLink : public Peers {
