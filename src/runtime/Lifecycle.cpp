@@ -34,7 +34,7 @@ std::uint8_t OverriddenHooks(Component& c) {
 }  // namespace
 
 std::uint8_t WorldImpl::HooksOf(Component& c) {
-  auto [it, fresh] = hooksByClass.try_emplace(std::type_index(typeid(c)), std::uint8_t{0});
+  auto [it, fresh] = hooksByClass.try_emplace(&typeid(c), std::uint8_t{0});
   if (fresh) it->second = OverriddenHooks(c);
   return it->second;
 }

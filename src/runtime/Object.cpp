@@ -313,8 +313,40 @@ void VisitLoaded(WorldImpl& w, F visit) {
 
 }  // namespace
 
+void Object::SetName(std::string name) {
+  name_ = std::move(name);
+  ++world_->impl().renames;
+}
+
 Object* Object::Find(std::string_view path) {
   WorldImpl& w = World::Current().impl();
+  // Callers look for the same few screens every frame, mostly in vain: while nothing in the
+  // hierarchy changed and nothing was renamed, the answer is the one found last time.
+  WorldImpl::FoundByName* kept = nullptr;
+  for (WorldImpl::FoundByName& e : w.foundByName) {
+    if (e.path == path) {
+      kept = &e;
+      break;
+    }
+  }
+  if (kept && kept->version == w.hierarchyVersion && kept->renames == w.renames) return kept->found.get();
+  Object* found = FindUncached(w, path);
+  if (!kept) {
+    if (w.foundByName.size() < WorldImpl::kFoundByNameKept) {
+      kept = &w.foundByName.emplace_back();
+    } else {
+      kept = &w.foundByName[w.foundByNameNext];
+      w.foundByNameNext = (w.foundByNameNext + 1) % WorldImpl::kFoundByNameKept;
+    }
+    kept->path.assign(path);
+  }
+  kept->version = w.hierarchyVersion;
+  kept->renames = w.renames;
+  kept->found = found;
+  return found;
+}
+
+Object* Object::FindUncached(WorldImpl& w, std::string_view path) {
   bool anchored = !path.empty() && path.front() == '/';
   std::vector<std::string_view> segments;
   std::string_view rest = path;
@@ -360,7 +392,7 @@ std::vector<Object*> Object::FindObjectsWithTag(std::string_view tag) {
 const std::vector<Component*>& detail::ActiveComponentsWhere(const std::type_info& key,
                                                              bool (*matches)(Component*)) {
   WorldImpl& w = World::Current().impl();
-  WorldImpl::FoundByType& entry = w.foundByType[std::type_index(key)];
+  WorldImpl::FoundByType& entry = w.foundByType[&key];
   if (!entry.valid) {
     entry.matches = matches;
     entry.items.clear();

@@ -116,7 +116,9 @@ struct WorldImpl {
   /// renderers, plates) that have none. Zero for an empty slot.
   std::vector<std::uint8_t> liveHooks;
   static constexpr std::uint8_t kHookFixedUpdate = 1, kHookUpdate = 2, kHookLateUpdate = 4, kHookOnGUI = 8;
-  std::unordered_map<std::type_index, std::uint8_t> hooksByClass;
+  /// Keyed by the class's `type_info` object: cheap to hash. Should a class have two such
+  /// objects (one per shared library), it simply has two equal entries.
+  std::unordered_map<const std::type_info*, std::uint8_t> hooksByClass;
   std::uint8_t HooksOf(Component& c);
   std::vector<Ref<Component>> pendingStart;
   int buildDepth = 0;
@@ -153,7 +155,23 @@ struct WorldImpl {
   /// Goes up with every change of the hierarchy (objects or components added, removed, shown,
   /// hidden or moved), for caches of its own kind.
   std::uint64_t hierarchyVersion = 0;
-  std::unordered_map<std::type_index, FoundByType> foundByType;
+  /// Keyed by the `type_info` object of the find's type, hashed by address: hashing a type's
+  /// name was dearer than the find itself. A type with two such objects (one per shared
+  /// library) has two entries, each kept and dropped correctly on its own.
+  std::unordered_map<const std::type_info*, FoundByType> foundByType;
+  /// Finds by name or path: the last answer for each path asked, kept while no object is added,
+  /// removed, shown, hidden, moved or renamed (`hierarchyVersion` and `renames` unchanged).
+  struct FoundByName {
+    std::string path;
+    std::uint64_t version = 0;
+    std::uint64_t renames = 0;
+    Ref<Object> found;
+  };
+  static constexpr std::size_t kFoundByNameKept = 16;
+  std::vector<FoundByName> foundByName;
+  std::size_t foundByNameNext = 0;  // the entry a new path replaces once all are taken
+  /// Goes up whenever an object is renamed.
+  std::uint64_t renames = 0;
   /// Any part of the hierarchy may have changed: every find starts again.
   void HierarchyChanged() {
     ++hierarchyVersion;

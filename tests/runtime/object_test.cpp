@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <vector>
+
 namespace scramble::testing {
 namespace {
 
@@ -141,6 +144,58 @@ TEST_F(Objects, FindSeesActiveObjectsByNameAndPathFindChildSeesInactiveOnes) {
   qualified.SetActive(false);
   EXPECT_EQ(Object::Find("qualified/eliminated"), nullptr);
   EXPECT_EQ(qualified.FindChild("eliminated"), &eliminated);
+}
+
+// Finds by name are asked every frame and their answers kept: each change below must show in
+// the very next answer, for paths that were asked (and answered) just before it.
+TEST_F(Objects, AFindByNameSeesEveryChangeMadeSinceItWasLastAsked) {
+  Object& menu = Object::Create("menu");
+  Object* panel = nullptr;
+  Object* rootPanel = nullptr;
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    std::function<std::vector<Object*>()> expected;  // "panel", "menu/panel", "/panel"
+  };
+  const std::vector<Step> steps = {
+      {"nothing there yet", [] {}, [] { return std::vector<Object*>{nullptr, nullptr, nullptr}; }},
+      {"a child is created", [&] { panel = &Object::Create("panel", &menu); },
+       [&] { return std::vector<Object*>{panel, panel, nullptr}; }},
+      {"its parent is hidden", [&] { menu.SetActive(false); },
+       [&] { return std::vector<Object*>{nullptr, nullptr, nullptr}; }},
+      {"its parent is shown", [&] { menu.SetActive(true); },
+       [&] { return std::vector<Object*>{panel, panel, nullptr}; }},
+      {"it is renamed", [&] { panel->SetName("other"); },
+       [&] { return std::vector<Object*>{nullptr, nullptr, nullptr}; }},
+      {"it is renamed back", [&] { panel->SetName("panel"); },
+       [&] { return std::vector<Object*>{panel, panel, nullptr}; }},
+      {"a root of the same name comes after it", [&] { rootPanel = &Object::Create("panel"); },
+       [&] { return std::vector<Object*>{panel, panel, rootPanel}; }},
+      {"the child moves under that root", [&] { panel->SetParent(rootPanel); },
+       [&] { return std::vector<Object*>{rootPanel, nullptr, rootPanel}; }},
+      {"the root is hidden", [&] { rootPanel->SetActive(false); },
+       [&] { return std::vector<Object*>{nullptr, nullptr, nullptr}; }},
+      {"the root is shown and destroyed", [&] {
+         rootPanel->SetActive(true);
+         Destroy(rootPanel);
+         world.Step(0.02f);
+       },
+       [&] { return std::vector<Object*>{nullptr, nullptr, nullptr}; }},
+      {"a new child is made", [&] { panel = &Object::Create("panel", &menu); },
+       [&] { return std::vector<Object*>{panel, panel, nullptr}; }},
+      {"the menu is renamed", [&] { menu.SetName("main"); },
+       [&] { return std::vector<Object*>{panel, nullptr, nullptr}; }},
+  };
+  auto ask = [] {
+    return std::vector<Object*>{Object::Find("panel"), Object::Find("menu/panel"), Object::Find("/panel")};
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    ask();  // answered and kept before the change
+    step.make();
+    EXPECT_EQ(ask(), step.expected());
+    EXPECT_EQ(ask(), step.expected());  // and kept after it
+  }
 }
 
 TEST_F(Objects, FindsByTypeAndTagSkipInactiveObjects) {

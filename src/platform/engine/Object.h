@@ -14,12 +14,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 namespace scramble {
 
 class World;
+struct WorldImpl;
 
 /// A loaded scene, or an invalid one. `handle` is unique for every load.
 struct Scene {
@@ -51,7 +53,7 @@ class Object : public LifeTracked {
   World& world() const { return *world_; }
 
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -219,6 +221,7 @@ class Object : public LifeTracked {
   explicit Object(World& world, std::string name);
   void Attach(std::unique_ptr<Component> component);
   void SendMessageImpl(std::string_view name, const ValueList& args);
+  static Object* FindUncached(WorldImpl& w, std::string_view path);
   /// The local pose or the parent changed: the cached world poses of this subtree are stale.
   void PoseChanged() {
     if (poseValid_) InvalidatePose();
@@ -279,13 +282,23 @@ template <class T>
 bool IsA(Component* c) {
   return dynamic_cast<T*>(c) != nullptr;
 }
+/// A component that `IsA<T>`, as a T: a plain downcast for component classes, a cross cast for
+/// interfaces that components implement.
+template <class T>
+T* FoundAs(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    return static_cast<T*>(c);
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
 }  // namespace detail
 
 /// The first component of type T on an active object of a loaded scene.
 template <class T>
 T* FindObjectOfType() {
   const std::vector<Component*>& found = detail::ActiveComponentsWhere(typeid(T), &detail::IsA<T>);
-  return found.empty() ? nullptr : dynamic_cast<T*>(found.front());
+  return found.empty() ? nullptr : detail::FoundAs<T>(found.front());
 }
 /// Every component of type T on active objects of loaded scenes, in hierarchy order.
 template <class T>
@@ -293,7 +306,7 @@ std::vector<T*> FindObjectsOfType() {
   const std::vector<Component*>& found = detail::ActiveComponentsWhere(typeid(T), &detail::IsA<T>);
   std::vector<T*> out;
   out.reserve(found.size());
-  for (Component* c : found) out.push_back(dynamic_cast<T*>(c));
+  for (Component* c : found) out.push_back(detail::FoundAs<T>(c));
   return out;
 }
 
