@@ -381,11 +381,14 @@ void PhysicsWorld::BuildCollider(ColliderProxy& p) {
     p.object->forceActivationState(DISABLE_DEACTIVATION);
     if (p.body->body) p.object->setIgnoreCollisionCheck(p.body->body.get(), true);
     p.body->triggers.push_back(&p);
-    dynamics_->addCollisionObject(p.object.get(), detail::kGroupBody,
-                                  detail::kGroupStatic | detail::kGroupBody);
+    dynamics_->addCollisionObject(p.object.get(), detail::kGroupBodyTrigger, detail::kMaskBodyTrigger);
   } else {
     p.object->setCollisionFlags(flags | btCollisionObject::CF_STATIC_OBJECT);
-    dynamics_->addCollisionObject(p.object.get(), detail::kGroupStatic, detail::kGroupBody);
+    if (p.trigger) {
+      dynamics_->addCollisionObject(p.object.get(), detail::kGroupStaticTrigger, detail::kMaskStaticTrigger);
+    } else {
+      dynamics_->addCollisionObject(p.object.get(), detail::kGroupStatic, detail::kMaskStatic);
+    }
     p.object->forceActivationState(ISLAND_SLEEPING);
     ++staticsSinceBalance_;
     stepsSinceStaticBuild_ = 0;
@@ -493,10 +496,11 @@ void PhysicsWorld::RebuildBody(BodyProxy& b) {
   }
 
   if (rb.standIn_) {
-    dynamics_->addRigidBody(&body, detail::kGroupStandIn, detail::kGroupBody);
+    dynamics_->addRigidBody(&body, detail::kGroupStandIn, detail::kMaskStandIn);
+  } else if (rb.kinematic_) {
+    dynamics_->addRigidBody(&body, detail::kGroupKinematic, detail::kMaskKinematic);
   } else {
-    dynamics_->addRigidBody(&body, detail::kGroupBody,
-                            detail::kGroupStatic | detail::kGroupBody | detail::kGroupStandIn);
+    dynamics_->addRigidBody(&body, detail::kGroupDynamic, detail::kMaskDynamic);
   }
   body.setGravity(rb.useGravity_ && !rb.kinematic_ ? ToBt(gravity_) : btVector3(0, 0, 0));
   body.forceActivationState(DISABLE_DEACTIVATION);

@@ -21,9 +21,27 @@ constexpr std::uint64_t kNoStamp = ~std::uint64_t{0};
 /// Tags stored in btCollisionObject::userIndex to tell what its user pointer is.
 enum ProxyTag : int { kTagNone = 0, kTagCollider = 1, kTagBody = 2 };
 
-/// Broadphase groups: static colliders never pair with each other; stand-in bodies pair only
-/// with ordinary bodies (not with static colliders, body triggers or each other).
-enum FilterGroup : int { kGroupStatic = 1, kGroupBody = 2, kGroupStandIn = 4 };
+/// Broadphase groups. Only pairs that can give a call or a response are ever made:
+/// - static colliders never pair with each other;
+/// - a kinematic body's solid contact with a static collider or another kinematic body is
+///   neither solved nor reported, so those pairs are not made (its trigger overlaps are);
+/// - stand-in bodies pair only with dynamic and kinematic bodies (not with static colliders,
+///   triggers or each other).
+enum FilterGroup : int {
+  kGroupStatic = 1,         // static solid colliders
+  kGroupDynamic = 2,        // dynamic bodies
+  kGroupStandIn = 4,        // stand-in bodies (kinematic)
+  kGroupKinematic = 8,      // other kinematic bodies
+  kGroupStaticTrigger = 16, // static triggers
+  kGroupBodyTrigger = 32,   // triggers riding on a body
+};
+constexpr int kMaskStatic = kGroupDynamic | kGroupBodyTrigger;
+constexpr int kMaskDynamic = kGroupStatic | kGroupDynamic | kGroupStandIn | kGroupKinematic | kGroupStaticTrigger |
+                             kGroupBodyTrigger;
+constexpr int kMaskStandIn = kGroupDynamic | kGroupKinematic;
+constexpr int kMaskKinematic = kGroupDynamic | kGroupStandIn | kGroupStaticTrigger | kGroupBodyTrigger;
+constexpr int kMaskStaticTrigger = kGroupDynamic | kGroupKinematic | kGroupBodyTrigger;
+constexpr int kMaskBodyTrigger = kGroupStatic | kGroupDynamic | kGroupKinematic | kGroupStaticTrigger | kGroupBodyTrigger;
 
 struct ColliderProxy {
   Collider* collider = nullptr;  // valid while registered
