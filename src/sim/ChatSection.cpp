@@ -5,6 +5,7 @@
 #include "platform/app.h"
 #include "platform/engine.h"
 #include "platform/room.h"
+#include "sim/KeptFind.h"
 
 #include <algorithm>
 #include <limits>
@@ -44,9 +45,15 @@ class ChatLineWatcher : public Component {
   }
 };
 
+/// What the section keeps for a peer.
+struct Kept {
+  KeptFind<MultiplayerChat> shown;  // the shown panel
+  Ref<ChatLineWatcher> watcher;     // the watcher put on the panel
+};
+
 /// The scene's chat panel, shown or not (the lobby's sits in the hidden in-room panel).
-MultiplayerChat* ScenePanel() {
-  if (MultiplayerChat* shown = FindObjectOfType<MultiplayerChat>()) return shown;
+MultiplayerChat* ScenePanel(KeptFind<MultiplayerChat>& shownPanel) {
+  if (MultiplayerChat* shown = shownPanel.Get()) return shown;
   for (const char* root : {"Canvas", "HUD"}) {
     if (Object* o = Object::Find(root)) {
       if (auto* panel = o->GetComponentInChildren<MultiplayerChat>(true)) return panel;
@@ -140,10 +147,11 @@ class ChatSection : public ReportSection {
       visits.push_back(nlohmann::json::array({active.name, now}));
     }
     s[kUntil] = now;
-    MultiplayerChat* panel = ScenePanel();
+    Kept& state = view.StateOf<Kept>(this);
+    MultiplayerChat* panel = ScenePanel(state.shown);
     if (!panel) return;
     // The watcher this section put on the panel, while it lives: the only one on its object.
-    Ref<ChatLineWatcher>& kept = view.StateOf<Ref<ChatLineWatcher>>(this);
+    Ref<ChatLineWatcher>& kept = state.watcher;
     ChatLineWatcher* watcher = kept && &kept->object() == &panel->object()
                                    ? kept.get()
                                    : panel->object().GetComponent<ChatLineWatcher>();

@@ -4,6 +4,8 @@
 #include "match/EliminatedHandler.h"
 #include "match/GameModeHandler.h"
 #include "platform/room.h"
+#include "runtime/World.h"
+#include "runtime/WorldImpl.h"
 #include "sim/RoomPlayers.h"
 
 #include <algorithm>
@@ -101,7 +103,7 @@ void MatchObserver::WatchRoom(bool lobby) {
 
 void MatchObserver::WatchRound() {
   playedRound_ = true;
-  GameModeHandler* rules = FindObjectOfType<GameModeHandler>();
+  GameModeHandler* rules = rules_.Get();
   if (!rules) return;
   if (!inRound_) {
     inRound_ = true;
@@ -130,6 +132,10 @@ void MatchObserver::WatchRound() {
     roundEnded_ = true;
     current_.seconds = world().time() - mapCreatedAt_;
   }
+  // Avatars come, go, wake and sleep only with a change of the world's hierarchy: while it has not
+  // changed, every death handler found carries its watcher already.
+  WorldImpl& impl = world().impl();
+  if (impl.hierarchyVersion == watchedHierarchy_) return;
   std::erase_if(watched_, [](const Ref<Object>& o) { return !o; });
   // The kept find of the death handlers, read in place; watchers are added after the walk, since
   // adding a component may drop kept finds.
@@ -145,6 +151,7 @@ void MatchObserver::WatchRound() {
     avatar->AddComponent<FinishWatcher>().observer = this;
     watched_.emplace_back(avatar);
   }
+  watchedHierarchy_ = impl.hierarchyVersion;  // with the watchers just added
 }
 
 void MatchObserver::WatchResults() {

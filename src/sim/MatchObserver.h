@@ -5,7 +5,9 @@
 /// order in which the peer counted race finishes, and the results scene. The report sections
 /// read the same frames through it.
 
+#include "match/GameModeHandler.h"
 #include "platform/engine.h"
+#include "sim/KeptFind.h"
 #include "sim/MatchReport.h"
 #include "sim/ReportSection.h"
 
@@ -55,7 +57,10 @@ class MatchObserver : public Component {
   double mapCreatedAt_ = 0;
   RoundOutcome current_;
   std::string lastScene_;
+  KeptFind<GameModeHandler> rules_;    // the round's rules
   std::vector<Ref<Object>> watched_;  // avatars that carry a finish watcher
+  // The world's hierarchy version when every death handler was last seen to carry a watcher.
+  std::uint64_t watchedHierarchy_ = ~std::uint64_t{0};
   // The round rules' avatars as last read, in their order; `current_.players` holds them by
   // join number while `playersRead_`.
   std::vector<PlayerRef> playersAsRegistered_;

@@ -18,8 +18,15 @@ class RoomServiceSection : public ReportSection {
   void ObserveFrame(PeerView& view) override {
     // Stored by the lobby as the match starts, read by the round rules: taken at the first
     // round scene, before anything of the round could change it.
-    if (view.sections.contains(kCount) || SceneManager::GetActiveScene().name != "Game") return;
+    bool& taken = view.StateOf<bool>(this);  // kCount is written (asking the records is dearer)
+    if (taken) return;
+    if (view.sections.contains(kCount)) {
+      taken = true;
+      return;
+    }
+    if (SceneManager::GetActiveScene().name != "Game") return;
     view.sections[kCount] = PlayerPrefs::GetInt("NumOfPlayers");
+    taken = true;
   }
 
   std::optional<std::string> Compare(const PeerView& a, const PeerView& b) const override {

@@ -5,6 +5,7 @@
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/room.h"
+#include "sim/KeptFind.h"
 #include "sim/RoomPlayers.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ struct Written {
   bool start = false;  // kStart is written (once)
   bool video = false;  // kVideo is written (once)
   bool seen = false;   // kSeen exists
+  KeptFind<bots::BotPlayer> bot;
   std::optional<int> own;
   /// The room's revision when its skins were last read: a room that did not change since holds
   /// the skins written.
@@ -66,7 +68,7 @@ class SkinsSection final : public ReportSection {
       written.start = true;
     }
     if (!written.video) {
-      if (auto* bot = FindObjectOfType<bots::BotPlayer>()) {
+      if (auto* bot = written.bot.Get()) {
         if (bot->chores().watchedVideo()) {
           mine[kVideo] = true;
           written.video = true;
