@@ -7,6 +7,14 @@
 /// tagged "Hex" is reported by its object name to the map's hex-floor controller, the scene's
 /// `HexWalkoverFloor`. The floor maps implement these next to `Component`, so the probe reaches
 /// them without depending on the maps.
+///
+/// A remote copy's probe is heard by these floors alone (only the owner's copy keeps
+/// `standingPlatform` for the platforms), so a remote copy casts its ray only while its world
+/// holds an awake tile or the hex floor it found when it was made. Tiles therefore count
+/// themselves in their world: `CountAwakeTile(+1)` in Awake and `CountAwakeTile(-1)` in
+/// OnDestroy (the engine calls OnDestroy exactly for the components it awakened).
+
+#include "platform/engine.h"
 
 #include <string_view>
 
@@ -18,6 +26,17 @@ class WalkoverTile {
   virtual ~WalkoverTile() = default;
   /// An avatar is over this piece in this frame; called again and again while it stays there.
   virtual void OnWalkover() = 0;
+
+  /// The tiles awake in the current world, as the tiles counted themselves. The value lives as
+  /// long as the world.
+  static int& AwakeTiles() { return awakeTiles_.get(); }
+
+ protected:
+  /// From the implementer's Awake (+1) and OnDestroy (-1), with its world current.
+  static void CountAwakeTile(int change) { awakeTiles_.get() += change; }
+
+ private:
+  static inline PerWorld<int> awakeTiles_;
 };
 
 /// A floor of numbered plates whose controller takes the plate under an avatar by name.

@@ -32,6 +32,7 @@ bool PlayerNetManager::IsMine() const {
 
 void PlayerNetManager::Awake() {
   if (auto* floor = FindObjectOfType<HexWalkoverFloor>()) ht = dynamic_cast<Component*>(floor);
+  awakeTiles_ = &WalkoverTile::AwakeTiles();
   pView = GetComponent<NetView>();
   Object& self = object();
   childT = self.childCount() > 0 ? self.GetChild(0) : nullptr;
@@ -81,7 +82,9 @@ void PlayerNetManager::Update() {
              SqrMagnitude(object().position() - lastProbePos_) >= kRemoteProbeStride * kRemoteProbeStride) {
     framesSinceProbe_ = 0;
     lastProbePos_ = object().position();
-    Probe();
+    // Only floors hear a remote copy's probe (the platforms read the owner's copy). The
+    // schedule above runs on regardless, so a floor that wakes later hears the copy on it.
+    if (ht || *awakeTiles_ > 0) Probe();
   }
   const float now = Time::time();
   if (mine) {
@@ -184,7 +187,8 @@ void PlayerNetManager::Read(NetStream& stream, const StreamInfo& info) {
   anim->SetFloat("ForwardSpeed", speeds->z);
   horizontalVelMag = speeds->y;
 
-  auto* audio = GetComponent<PlayerAudio>();
+  if (!audio_) audio_ = GetComponent<PlayerAudio>();
+  PlayerAudio* audio = audio_.get();
   const float now = Time::time();
   if (*hit && now - lastTimeHit > kSoundGap) {
     lastTimeHit = now;

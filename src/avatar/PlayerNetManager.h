@@ -13,8 +13,8 @@
 ///     frame;
 ///   - writes and reads the state stream and plays the remote copy's hit, landing and jump
 ///     sounds from it, at most one hit and one jump per second;
-///   - casts the ground probe every frame on every copy, so each peer's floors react to every
-///     avatar it sees.
+///   - casts the ground probe on every copy (the owner's every frame, a remote one as
+///     FloorContact.h says), so each peer's floors react to every avatar it sees.
 /// A stream message with values of the wrong kinds, numbers that are not finite or a position
 /// outside the world's bounds (`kWorldBound`) is logged and ignored as a whole. A copy starts
 /// its smoothing from the pose it was created with.
@@ -27,6 +27,7 @@
 namespace scramble {
 
 class Animator;
+class PlayerAudio;
 class WalkerController;
 
 class PlayerNetManager : public Component, public NetObserved {
@@ -58,7 +59,8 @@ class PlayerNetManager : public Component, public NetObserved {
   bool jumpSound = false;
   /// As `lastTimeHit`, for jumps.
   float lastTimeJump = 0;
-  /// The object under the avatar at the last ground probe (moving platforms read it).
+  /// The object under the avatar at the last ground probe (moving platforms read it on the
+  /// owner's copy; a remote copy probes only where a floor listens, see FloorContact.h).
   Ref<Object> standingPlatform;
   /// The current map's hex-floor controller (a `HexWalkoverFloor`), if any.
   Ref<Component> ht;
@@ -104,6 +106,10 @@ class PlayerNetManager : public Component, public NetObserved {
   bool IsMine() const;
 
   bool loggedBadStream_ = false;
+  /// This world's count of awake walkover tiles (`WalkoverTile::AwakeTiles`).
+  const int* awakeTiles_ = nullptr;
+  /// The avatar's sound player, once found (found again should it go).
+  Ref<PlayerAudio> audio_;
   Vector3 lastProbePos_{0, 0, 0};
   int framesSinceProbe_ = kRemoteProbeFrames;  // the first frame probes
 };

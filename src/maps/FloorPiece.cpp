@@ -11,9 +11,12 @@ const MethodTable* FloorPiece::Methods() const {
 }
 
 void FloorPiece::Awake() {
+  CountAwakeTile(+1);
   meshRenderer = GetComponent<MeshRenderer>();
   if (auto* collider = GetComponent<Collider>()) collider->SetTrigger(true);
 }
+
+void FloorPiece::OnDestroy() { CountAwakeTile(-1); }
 
 void FloorPiece::SetWalkable(bool walkable) {
   isWalkable = walkable;

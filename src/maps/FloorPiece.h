@@ -32,6 +32,7 @@ class FloorPiece : public Component, public WalkoverTile {
   bool firstTime = true;  ///< the step sound has not played since the piece last turned back
 
   void Awake() override;
+  void OnDestroy() override;
 
   /// Stores the flag; the collider is solid when the piece holds and a trigger otherwise.
   void SetWalkable(bool walkable);

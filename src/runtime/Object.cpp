@@ -167,14 +167,12 @@ void Object::InvalidatePose() {
 }
 
 void Object::SetPosition(const Vector3& p) {
-  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-  PoseChanged();
+  SetLocalPart(localPosition_, parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
 void Object::SetRotation(const Quaternion& r) {
   Quaternion n = glm::normalize(r);
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * n) : n;
-  PoseChanged();
+  SetLocalPart(localRotation_, parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * n) : n);
 }
 
 void Object::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {

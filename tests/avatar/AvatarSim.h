@@ -45,6 +45,8 @@ namespace scramble::testing {
 class CountingTile : public Component, public WalkoverTile {
  public:
   int walkovers = 0;
+  void Awake() override { CountAwakeTile(+1); }
+  void OnDestroy() override { CountAwakeTile(-1); }
   void OnWalkover() override { ++walkovers; }
 };
 

@@ -410,6 +410,46 @@ TEST(GroundProbe, EveryPeerTellsTheFloorWhichPieceEachAvatarStandsOn) {
   }
 }
 
+// A remote copy leaves its ray out while no floor could hear it: a tile that wakes later, in a
+// world that by then has no floor left, must still hear the copy standing on it.
+TEST(GroundProbe, ATileThatWakesWhereNoFloorWasHearsTheRemoteCopyOnIt) {
+  AvatarSim sim({.players = 2});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  const Vector3 spot{10, 0, -4};
+  for (int i = 0; i < 2; ++i) {
+    sim.In(i, [] {
+      Destroy(Object::Find("HexFloor"));
+      Destroy(Object::Find("TilePlate"));
+    });
+  }
+  sim.Teleport(0, spot + Vector3(0, 0.2f, 0));
+  sim.RunFor(1);
+  for (int i = 0; i < 2; ++i) {
+    sim.In(i, [&] {
+      ASSERT_EQ(FindObjectOfType<CountingTile>(), nullptr);
+      Object& late = Object::Create("LateTile");
+      late.SetTag("Tile");
+      late.SetPosition(spot + Vector3(0, 0.05f, 0));
+      late.AddComponent<BoxCollider>().SetSize({2, 0.1f, 2});
+      late.AddComponent<CountingTile>();
+    });
+  }
+  sim.RunFor(1);
+  for (int i = 0; i < 2; ++i) {
+    sim.In(i, [&] {
+      auto* tile = FindObjectOfType<CountingTile>();
+      ASSERT_NE(tile, nullptr);
+      EXPECT_GT(tile->walkovers, i == 0 ? 10 : 25 / PlayerNetManager::kRemoteProbeFrames) << "peer " << i;
+    });
+  }
+  // Once it goes, a copy's probe has nobody to tell again, and nothing breaks.
+  for (int i = 0; i < 2; ++i) sim.In(i, [] { Destroy(Object::Find("LateTile")); });
+  sim.RunFor(0.5);
+  for (int i = 0; i < 2; ++i) {
+    sim.In(i, [] { EXPECT_EQ(WalkoverTile::AwakeTiles(), 0); });
+  }
+}
+
 TEST(NameLabel, TurnsAboutTheVerticalAxisOnlyToFaceTheLocalCamera) {
   AvatarSim sim({.players = 2});
   sim.peer(1).SetPresented(true);  // as a window drawing peer 1 would

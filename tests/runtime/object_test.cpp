@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace scramble::testing {
@@ -117,6 +119,41 @@ TEST_F(Objects, AKeptWorldPoseFollowsEveryChangeAboveItExactly) {
   (void)leaf.position();
   (void)leaf.TransformPoint({1, 1, 1});
   EXPECT_EQ(leaf.poseStamp(), stamp) << "reading the pose changes nothing";
+}
+
+// Remote copies and resting bodies are set to the pose they hold, frame after frame: that keeps
+// the kept poses and the stamp, while the smallest real change still reaches every descendant.
+TEST_F(Objects, SettingThePoseAnObjectHoldsKeepsItsStampAndTheSmallestChangeDoesNot) {
+  Object& top = Object::Create("top");
+  Object& leaf = Object::Create("leaf", &top);
+  top.SetPosition({1, 2, 3});
+  top.SetRotation(Quaternion{0, 0, 1, 0});
+  top.SetLocalScale({2, 2, 2});
+  leaf.SetLocalPosition({0, 1, 0});
+  const float up = std::nextafter(2.0f, 3.0f);
+  const std::vector<std::tuple<const char*, std::function<void()>, bool>> sets = {
+      {"same position", [&] { top.SetPosition(top.position()); }, false},
+      {"same local position", [&] { top.SetLocalPosition(top.localPosition()); }, false},
+      {"same rotation", [&] { top.SetRotation(top.rotation()); }, false},
+      {"same local rotation", [&] { top.SetLocalRotation(top.localRotation()); }, false},
+      {"same scale", [&] { top.SetLocalScale(top.localScale()); }, false},
+      {"position one step up", [&] { top.SetPosition({1, up, 3}); }, true},
+      {"scale one step up", [&] { top.SetLocalScale({2, up, 2}); }, true},
+      {"the zero of the rotation turns negative", [&] { top.SetRotation(Quaternion{-0.0f, 0, 1, 0}); }, true},
+  };
+  for (const auto& [what, set, changes] : sets) {
+    SCOPED_TRACE(what);
+    (void)leaf.position();
+    const std::uint32_t topStamp = top.poseStamp();
+    const std::uint32_t leafStamp = leaf.poseStamp();
+    set();
+    EXPECT_EQ(top.poseStamp() != topStamp, changes);
+    EXPECT_EQ(leaf.poseStamp() != leafStamp, changes);
+    ComposedPose expected = Compose(leaf);
+    EXPECT_EQ(leaf.position(), expected.position);
+    EXPECT_EQ(leaf.rotation(), expected.rotation);
+    EXPECT_EQ(leaf.lossyScale(), expected.scale);
+  }
 }
 
 TEST_F(Objects, ReparentingUnderItsOwnDescendantIsRefused) {

@@ -11,6 +11,7 @@
 #include "platform/math.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,18 +92,11 @@ class Object : public LifeTracked {
   const Vector3& localPosition() const { return localPosition_; }
   const Quaternion& localRotation() const { return localRotation_; }
   const Vector3& localScale() const { return localScale_; }
-  void SetLocalPosition(const Vector3& p) {
-    localPosition_ = p;
-    PoseChanged();
-  }
-  void SetLocalRotation(const Quaternion& r) {
-    localRotation_ = glm::normalize(r);
-    PoseChanged();
-  }
-  void SetLocalScale(const Vector3& s) {
-    localScale_ = s;
-    PoseChanged();
-  }
+  // Setting a pose to the value it holds, bit for bit, changes nothing: the kept world poses,
+  // the pose stamp and the watcher stay as they are.
+  void SetLocalPosition(const Vector3& p) { SetLocalPart(localPosition_, p); }
+  void SetLocalRotation(const Quaternion& r) { SetLocalPart(localRotation_, glm::normalize(r)); }
+  void SetLocalScale(const Vector3& s) { SetLocalPart(localScale_, s); }
   Vector3 localEulerAngles() const { return EulerAngles(localRotation_); }
   void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Euler(degrees)); }
 
@@ -228,6 +222,12 @@ class Object : public LifeTracked {
   }
   void InvalidatePose();
   void RefreshPose() const;
+  template <class V>
+  void SetLocalPart(V& part, const V& value) {
+    if (std::memcmp(&part, &value, sizeof(V)) == 0) return;
+    part = value;
+    PoseChanged();
+  }
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy() && !inert_) return;
