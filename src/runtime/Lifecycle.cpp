@@ -40,9 +40,14 @@ std::uint8_t WorldImpl::HooksOf(Component& c) {
 }
 
 void WorldImpl::AddLive(Component& c) {
-  c.liveSlot_ = static_cast<int>(live.size());
+  const auto slot = static_cast<std::uint32_t>(live.size());
+  c.liveSlot_ = static_cast<int>(slot);
   live.push_back(&c);
-  liveHooks.push_back(HooksOf(c));
+  const std::uint8_t hooks = HooksOf(c);
+  liveHooks.push_back(hooks);
+  for (int k = 0; k < kHooks; ++k) {
+    if (hooks & (1u << k)) hookSlots[k].push_back(slot);
+  }
 }
 
 void WorldImpl::RemoveLive(Component& c) {
@@ -67,6 +72,14 @@ void WorldImpl::CompactLive() {
   live.resize(out);
   liveHooks.resize(out);
   liveHoles = false;
+  for (auto& slots : hookSlots) slots.clear();
+  for (std::size_t i = 0; i < out; ++i) {
+    const std::uint8_t hooks = liveHooks[i];
+    if (!hooks) continue;
+    for (int k = 0; k < kHooks; ++k) {
+      if (hooks & (1u << k)) hookSlots[k].push_back(static_cast<std::uint32_t>(i));
+    }
+  }
 }
 
 void WorldImpl::Activate(Component& c) {

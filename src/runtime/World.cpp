@@ -144,12 +144,7 @@ void World::Step(float dt) {
     w.fixedTime += w.fixedDeltaTime;
     w.inFixed = true;
     w.FlushStarts();
-    std::size_t n = w.live.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!(w.liveHooks[i] & WorldImpl::kHookFixedUpdate)) continue;
-      Component* c = w.live[i];
-      if (c && c->started_) c->FixedUpdate();
-    }
+    w.RunHook(WorldImpl::kFixedUpdateHook, [](Component& c) { c.FixedUpdate(); });
     w.FlushDestroys();
     for (std::size_t i = 0; i < services_.size(); ++i) services_[i].second->OnFixedStep(w.fixedDeltaTime);
     w.FlushDestroys();
@@ -161,14 +156,7 @@ void World::Step(float dt) {
 
   // 4. Start, then Update.
   w.FlushStarts();
-  {
-    std::size_t n = w.live.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!(w.liveHooks[i] & WorldImpl::kHookUpdate)) continue;
-      Component* c = w.live[i];
-      if (c && c->started_) c->Update();
-    }
-  }
+  w.RunHook(WorldImpl::kUpdateHook, [](Component& c) { c.Update(); });
   w.FlushDestroys();
 
   // 5. Scheduled calls, then routines.
@@ -178,20 +166,8 @@ void World::Step(float dt) {
   w.FlushDestroys();
 
   // 6. LateUpdate, OnGUI, the services' late tick.
-  {
-    std::size_t n = w.live.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!(w.liveHooks[i] & WorldImpl::kHookLateUpdate)) continue;
-      Component* c = w.live[i];
-      if (c && c->started_) c->LateUpdate();
-    }
-    n = w.live.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!(w.liveHooks[i] & WorldImpl::kHookOnGUI)) continue;
-      Component* c = w.live[i];
-      if (c && c->started_) c->OnGUI();
-    }
-  }
+  w.RunHook(WorldImpl::kLateUpdateHook, [](Component& c) { c.LateUpdate(); });
+  w.RunHook(WorldImpl::kOnGUIHook, [](Component& c) { c.OnGUI(); });
   w.FlushDestroys();
   for (std::size_t i = 0; i < services_.size(); ++i) services_[i].second->OnLateTick();
   w.FlushDestroys();

@@ -116,6 +116,23 @@ struct WorldImpl {
   /// renderers, plates) that have none. Zero for an empty slot.
   std::vector<std::uint8_t> liveHooks;
   static constexpr std::uint8_t kHookFixedUpdate = 1, kHookUpdate = 2, kHookLateUpdate = 4, kHookOnGUI = 8;
+  /// The hooks by number: bit k of kHook* is hook k.
+  enum HookIndex : int { kFixedUpdateHook, kUpdateHook, kLateUpdateHook, kOnGUIHook, kHooks };
+  /// For each frame hook (bit k of kHook*): the slots of `live` whose class has it, ascending.
+  /// A pass walks these instead of every live slot; a slot emptied since reads null in `live`.
+  /// Appended to with `live`, rebuilt when `live` is compacted.
+  std::vector<std::uint32_t> hookSlots[kHooks];
+  /// Calls `hook` on each started component of the slots listed for `hook` (in slot order), as
+  /// far as the list reached when the pass began: components made live during the pass wait
+  /// for the next one.
+  template <class F>
+  void RunHook(int hook, F call) {
+    const std::size_t n = hookSlots[hook].size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = live[hookSlots[hook][i]];
+      if (c && c->started_) call(*c);
+    }
+  }
   /// Keyed by the class's `type_info` object: cheap to hash. Should a class have two such
   /// objects (one per shared library), it simply has two equal entries.
   std::unordered_map<const std::type_info*, std::uint8_t> hooksByClass;

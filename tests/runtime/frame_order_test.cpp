@@ -85,6 +85,46 @@ TEST_F(FrameOrder, EachFrameHookReachesTheComponentsWhoseClassHasItInCreationOrd
   hookJournal = nullptr;
 }
 
+// The passes walk lists of the components that have each hook: a component that leaves in the
+// middle of a pass is skipped, one that comes back joins at the end from the next pass on, and
+// the order holds after the lists are rebuilt between frames.
+TEST_F(FrameOrder, ComponentsLeavingAndComingBackDuringAPassKeepEveryHookInOrder) {
+  hookJournal = &journal;
+  Object& walks = Object::Create("walks");
+  walks.AddComponent<Walks>();
+  auto& a = Object::Create("a").AddComponent<Recorder>(journal, "a");
+  auto& b = Object::Create("b").AddComponent<Recorder>(journal, "b");
+  Object& draws = Object::Create("draws");
+  draws.AddComponent<DrawsLate>();
+  auto& c = Object::Create("c").AddComponent<Recorder>(journal, "c");
+  world.Step(0.02f);
+  Take();
+
+  a.onUpdate = [&] {
+    b.SetEnabled(false);  // gone for the rest of this pass
+    b.SetEnabled(true);   // back at the end: from the next pass on
+    walks.SetActive(false);
+  };
+  world.Step(0.02f);
+  EXPECT_THAT(Take(), ElementsAre("a.FixedUpdate", "b.FixedUpdate", "draws.FixedUpdate", "c.FixedUpdate",
+                                  "walks.Update", "a.Update", "b.OnDisable", "b.OnEnable", "c.Update",
+                                  "a.LateUpdate", "draws.LateUpdate", "c.LateUpdate", "b.LateUpdate", "a.OnGUI",
+                                  "draws.OnGUI", "draws.OnGUI again", "c.OnGUI", "b.OnGUI"));
+  a.onUpdate = [&] { walks.SetActive(true); };
+  world.Step(0.02f);
+  EXPECT_THAT(Take(), ElementsAre("a.FixedUpdate", "draws.FixedUpdate", "c.FixedUpdate", "b.FixedUpdate",
+                                  "a.Update", "c.Update", "b.Update", "a.LateUpdate", "draws.LateUpdate",
+                                  "c.LateUpdate", "b.LateUpdate", "a.OnGUI", "draws.OnGUI",
+                                  "draws.OnGUI again", "c.OnGUI", "b.OnGUI"));
+  a.onUpdate = nullptr;
+  world.Step(0.02f);
+  EXPECT_THAT(Take(), ElementsAre("a.FixedUpdate", "draws.FixedUpdate", "c.FixedUpdate", "b.FixedUpdate",
+                                  "a.Update", "c.Update", "b.Update", "walks.Update", "a.LateUpdate",
+                                  "draws.LateUpdate", "c.LateUpdate", "b.LateUpdate", "a.OnGUI", "draws.OnGUI",
+                                  "draws.OnGUI again", "c.OnGUI", "b.OnGUI"));
+  hookJournal = nullptr;
+}
+
 TEST_F(FrameOrder, FixedStepsRunAsOftenAsTheGameClockAllows) {
   Object& o = Object::Create("a");
   auto& r = o.AddComponent<Recorder>(journal, "a");
