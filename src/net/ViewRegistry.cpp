@@ -58,10 +58,14 @@ void ViewRegistry::Observers(NetView& view, std::vector<NetObserved*>& out, std:
   // hierarchy has not changed at all, nothing is compared; after a change elsewhere (an effect
   // made, a fruit gone) the object's components are compared with those remembered. A cached
   // component that was destroyed reads empty, so it never matches the one now in its place.
-  Object& o = view.object();
   auto it = views_.find(view.viewID());
   Entry unlisted;
-  Entry& entry = it != views_.end() && it->second.view.get() == &view ? it->second : unlisted;
+  ObserversOf(it != views_.end() && it->second.view.get() == &view ? it->second : unlisted, view, out, keep);
+}
+
+void ViewRegistry::ObserversOf(Entry& entry, NetView& view, std::vector<NetObserved*>& out,
+                               std::vector<Ref<Component>>& keep) {
+  Object& o = view.object();
   const std::uint64_t version = o.world().impl().hierarchyVersion;
   bool same = entry.hierarchyVersion == version;
   if (!same) {
@@ -74,18 +78,22 @@ void ViewRegistry::Observers(NetView& view, std::vector<NetObserved*>& out, std:
   if (!same) {
     entry.components.clear();
     entry.observers.clear();
+    entry.observed.clear();
     for (std::size_t i = 0; i < o.componentCount(); ++i) {
       Component* c = o.GetComponentAt(i);
       entry.components.emplace_back(c);
-      if (dynamic_cast<NetObserved*>(c)) entry.observers.emplace_back(c);
+      if (auto* observed = dynamic_cast<NetObserved*>(c)) {
+        entry.observers.emplace_back(c);
+        entry.observed.push_back(observed);
+      }
     }
   }
   out.clear();
   keep.clear();
-  for (const Ref<Component>& c : entry.observers) {
-    if (!c) continue;
-    out.push_back(dynamic_cast<NetObserved*>(c.get()));
-    keep.push_back(c);
+  for (std::size_t i = 0; i < entry.observers.size(); ++i) {
+    if (!entry.observers[i]) continue;
+    out.push_back(entry.observed[i]);
+    keep.push_back(entry.observers[i]);
   }
 }
 
@@ -260,11 +268,13 @@ void ViewRegistry::On(StreamBatch& m) {
   std::vector<NetObserved*> observers = std::move(streamObservers_);
   ValueList values = std::move(streamValues_);
   for (StreamRelayEntry& e : m.entries) {
-    NetView* view = FindView(e.view);
+    // One look-up for the view and its stream components (FindView and Observers each do one).
+    auto it = views_.find(e.view);
+    NetView* view = it == views_.end() ? nullptr : it->second.view.get();
     if (!view || view->isMine()) continue;
     if (IsNetworkedView(e.view) && CreatorOf(*view).actorNumber != e.sender) continue;
     Ref<NetView> alive(view);
-    Observers(*view, observers, keep);
+    ObserversOf(it->second, *view, observers, keep);
     if (observers.empty()) continue;
     Unpack(e.values, values);
     NetStream stream = NetStream::ForReading(std::move(values));

@@ -72,9 +72,13 @@ class ViewRegistry {
     Ref<NetView> view;
     std::vector<Ref<Component>> components;  // the object's, at the last look-up
     std::vector<Ref<Component>> observers;   // those of them that are NetObserved
+    std::vector<NetObserved*> observed;      // the same, as NetObserved (read while alive)
     std::uint64_t hierarchyVersion = ~0ull;  // the world's, when they were last found the same
   };
 
+  /// `Observers` for the entry of a view (an unlisted view's own entry).
+  static void ObserversOf(Entry& entry, NetView& view, std::vector<NetObserved*>& out,
+                          std::vector<Ref<Component>>& keep);
   Object* Create(const Template& templ, int viewId, PlayerHandle owner, const Vector3& position,
                  const Quaternion& rotation);
   void DestroyNetworked(const std::function<bool(const NetView&)>& which);

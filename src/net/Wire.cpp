@@ -66,7 +66,7 @@ void WireReader::Fail(WireError error, std::string text) {
   pos_ = in_.size();
 }
 
-bool WireReader::Need(std::size_t n, const char* what) {
+bool WireReader::NeedSlow(std::size_t n, const char* what) {
   if (!ok()) return false;
   if (remaining() < n) {
     Fail(WireError::Truncated, std::string(what) + " needs " + std::to_string(n) + " bytes, " +
@@ -76,7 +76,7 @@ bool WireReader::Need(std::size_t n, const char* what) {
   return true;
 }
 
-std::uint8_t WireReader::U8() {
+std::uint8_t WireReader::U8Slow() {
   if (!Need(1, "byte")) return 0;
   return in_[pos_++];
 }
@@ -87,7 +87,7 @@ bool WireReader::Bool() {
   return b == 1;
 }
 
-std::uint32_t WireReader::VarU32() {
+std::uint32_t WireReader::VarU32Slow() {
   std::uint32_t v = 0;
   for (int i = 0; i < 5; ++i) {
     if (!Need(1, "varint")) return 0;
@@ -101,29 +101,6 @@ std::uint32_t WireReader::VarU32() {
   }
   Fail(WireError::BadVarint, "varint longer than 5 bytes");
   return 0;
-}
-
-std::int32_t WireReader::VarI32() {
-  std::uint32_t u = VarU32();
-  return static_cast<std::int32_t>((u >> 1) ^ (~(u & 1) + 1));
-}
-
-float WireReader::F32() {
-  if (!Need(4, "float")) return 0;
-  std::uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(in_[pos_++]) << (8 * i);
-  float v;
-  std::memcpy(&v, &u, 4);
-  return v;
-}
-
-double WireReader::F64() {
-  if (!Need(8, "double")) return 0;
-  std::uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(in_[pos_++]) << (8 * i);
-  double v;
-  std::memcpy(&v, &u, 8);
-  return v;
 }
 
 std::string WireReader::Str(std::uint32_t maxBytes) { return std::string(StrView(maxBytes)); }

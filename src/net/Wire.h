@@ -9,6 +9,7 @@
 /// allocated, so a reader never allocates more than a small multiple of its input.
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -64,14 +65,53 @@ class WireReader {
  public:
   explicit WireReader(ByteSpan in) : in_(in) {}
 
-  std::uint8_t U8();
+  // The reads most messages are made of are inline; what fails, and a varint near the end of
+  // the input, take the out-of-line path, which reads the same bytes in the same way.
+  std::uint8_t U8() {
+    if (ok() && pos_ < in_.size()) [[likely]] return in_[pos_++];
+    return U8Slow();
+  }
   /// The next byte without reading it (0 at the end; the read that follows then fails).
   std::uint8_t PeekU8() const { return pos_ < in_.size() ? in_[pos_] : 0; }
   bool Bool();
-  std::uint32_t VarU32();
-  std::int32_t VarI32();
-  float F32();
-  double F64();
+  std::uint32_t VarU32() {
+    if (ok() && remaining() >= 5) [[likely]] {
+      const std::uint8_t* p = in_.data() + pos_;
+      std::uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) {
+        v |= static_cast<std::uint32_t>(p[i] & 0x7F) << (7 * i);
+        if (!(p[i] & 0x80)) {
+          pos_ += static_cast<std::size_t>(i) + 1;
+          return v;
+        }
+      }
+      if (p[4] <= 0x0F) {
+        pos_ += 5;
+        return v | static_cast<std::uint32_t>(p[4]) << 28;
+      }
+    }
+    return VarU32Slow();  // from the same position: it fails the same way
+  }
+  std::int32_t VarI32() {
+    std::uint32_t u = VarU32();
+    return static_cast<std::int32_t>((u >> 1) ^ (~(u & 1) + 1));
+  }
+  float F32() {
+    if (!Need(4, "float")) return 0;
+    std::uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(in_[pos_++]) << (8 * i);
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+  }
+  double F64() {
+    if (!Need(8, "double")) return 0;
+    std::uint64_t u = 0;
+    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(in_[pos_++]) << (8 * i);
+    double v;
+    std::memcpy(&v, &u, 8);
+    return v;
+  }
   /// A length-prefixed string of at most `maxBytes` bytes.
   std::string Str(std::uint32_t maxBytes);
   /// As Str, into `out` (its storage is used again; empty after a failure).
@@ -95,7 +135,13 @@ class WireReader {
   void ExpectEnd();
 
  private:
-  bool Need(std::size_t n, const char* what);
+  bool Need(std::size_t n, const char* what) {
+    if (ok() && remaining() >= n) [[likely]] return true;
+    return NeedSlow(n, what);
+  }
+  bool NeedSlow(std::size_t n, const char* what);
+  std::uint8_t U8Slow();
+  std::uint32_t VarU32Slow();
   ByteSpan in_;
   std::size_t pos_ = 0;
   WireError error_ = WireError::None;

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace scramble::net {
 namespace {
@@ -236,6 +238,67 @@ TEST(Wire, VarintsTakeTheFewestBytesAndSignedOnesZigzag) {
   w.VarU32(std::numeric_limits<std::uint32_t>::max());
   WireReader r(w.bytes());
   EXPECT_EQ(r.VarU32(), std::numeric_limits<std::uint32_t>::max());
+}
+
+// Reads with room to spare after them take a shorter path than reads near the end of the input:
+// both must read the same values and fail with the same error at the same byte.
+TEST(Wire, AReadGivesTheSameValueOrErrorWhetherMoreBytesFollowItOrNot) {
+  const std::vector<std::uint32_t> values = {0,       1,        127,        128,        16383,     16384,
+                                             2097151, 2097152,  268435455,  268435456,  0x7FFFFFFF,
+                                             0xFFFFFFFF};
+  for (std::uint32_t v : values) {
+    WireWriter w;
+    w.VarU32(v);
+    const std::size_t size = w.size();
+    Bytes padded = w.bytes();
+    padded.insert(padded.end(), 8, 0xAB);
+    for (const Bytes& input : {w.bytes(), padded}) {
+      WireReader r(input);
+      EXPECT_EQ(r.VarU32(), v);
+      EXPECT_TRUE(r.ok());
+      EXPECT_EQ(r.position(), size) << v;
+    }
+  }
+  const std::vector<std::pair<const char*, Bytes>> broken = {
+      {"six bytes", {0x80, 0x80, 0x80, 0x80, 0x80, 0x01}},
+      {"over 32 bits", {0xFF, 0xFF, 0xFF, 0xFF, 0x10}},
+      {"over 32 bits with the continuation bit", {0xFF, 0xFF, 0xFF, 0xFF, 0x8F}},
+      {"cut short", {0xFF, 0xFF}},
+      {"empty", {}},
+  };
+  for (const auto& [what, bytes] : broken) {
+    SCOPED_TRACE(what);
+    WireReader alone(bytes);
+    alone.VarU32();
+    ASSERT_FALSE(alone.ok());
+    // Only inputs that stop on their own differ when more follows; a cut-short one then reads.
+    if (bytes.size() >= 5) {
+      Bytes padded = bytes;
+      padded.insert(padded.end(), 8, 0x00);
+      WireReader more(padded);
+      EXPECT_EQ(more.VarU32(), 0u);
+      EXPECT_EQ(more.error(), alone.error());
+      EXPECT_EQ(more.errorText(), alone.errorText());
+    }
+  }
+  // Fixed-size reads and bytes: at the end, and one byte short of it.
+  WireWriter w;
+  w.U8(7);
+  w.F32(1.5f);
+  w.F64(-2.25);
+  WireReader r(w.bytes());
+  EXPECT_EQ(r.U8(), 7);
+  EXPECT_EQ(r.F32(), 1.5f);
+  EXPECT_EQ(r.F64(), -2.25);
+  EXPECT_TRUE(r.ok() && r.AtEnd());
+  Bytes shortF64(w.bytes().begin(), w.bytes().end() - 1);
+  WireReader s(shortF64);
+  s.U8();
+  s.F32();
+  EXPECT_EQ(s.F64(), 0.0);
+  EXPECT_EQ(s.error(), WireError::Truncated);
+  EXPECT_EQ(s.errorText(), "truncated at byte 5: double needs 8 bytes, 7 left");
+  EXPECT_EQ(s.U8(), 0) << "nothing is read after a failure";
 }
 
 TEST(Wire, AReaderStopsAtTheFirstErrorAndKeepsIt) {
