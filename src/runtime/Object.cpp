@@ -1,5 +1,6 @@
 #include "runtime/World.h"
 
+#include <atomic>
 #include <functional>
 
 namespace scramble {
@@ -387,14 +388,19 @@ std::vector<Object*> Object::FindObjectsWithTag(std::string_view tag) {
   return out;
 }
 
-const std::vector<Component*>& detail::ActiveComponentsWhere(const std::type_info& key,
-                                                             bool (*matches)(Component*)) {
-  WorldImpl& w = World::Current().impl();
-  WorldImpl::FoundByType& entry = w.foundByType[&key];
+WorldImpl::FoundByType& WorldImpl::FindEntry(const std::type_info& key, bool (*matches)(Component*)) {
+  FoundByType*& entry = foundByType[&key];
+  if (!entry) {
+    entry = finds.emplace_back(std::make_unique<FoundByType>()).get();
+    entry->matches = matches;
+  }
+  return *entry;
+}
+
+const std::vector<Component*>& WorldImpl::FoundItems(FoundByType& entry) {
   if (!entry.valid) {
-    entry.matches = matches;
     entry.items.clear();
-    VisitLoaded(w, [&](Object& o) {
+    VisitLoaded(*this, [&](Object& o) {
       for (std::size_t i = 0; i < o.componentCount(); ++i) {
         Component* c = o.GetComponentAt(i);
         if (entry.Matches(*c)) entry.items.push_back(c);
@@ -404,6 +410,26 @@ const std::vector<Component*>& detail::ActiveComponentsWhere(const std::type_inf
     entry.valid = true;
   }
   return entry.items;
+}
+
+const std::vector<Component*>& detail::ActiveComponentsWhere(const std::type_info& key,
+                                                             bool (*matches)(Component*)) {
+  WorldImpl& w = World::Current().impl();
+  return w.FoundItems(w.FindEntry(key, matches));
+}
+
+std::size_t detail::NewFindSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+const std::vector<Component*>& detail::ActiveComponentsAt(std::size_t slot, const std::type_info& key,
+                                                          bool (*matches)(Component*)) {
+  WorldImpl& w = World::Current().impl();
+  if (slot >= w.foundBySlot.size()) w.foundBySlot.resize(slot + 1, nullptr);
+  WorldImpl::FoundByType*& entry = w.foundBySlot[slot];
+  if (!entry) entry = &w.FindEntry(key, matches);
+  return w.FoundItems(*entry);
 }
 
 bool WorldImpl::FoundByType::Matches(Component& c) {
@@ -416,13 +442,24 @@ bool WorldImpl::FoundByType::Matches(Component& c) {
   return match;
 }
 
+void WorldImpl::DropFindsOf(Component& c) {
+  ClassFinds& known = findsOfClass[&typeid(c)];
+  while (known.checked < finds.size()) {
+    FoundByType* entry = finds[known.checked++].get();
+    if (entry->Matches(c)) known.matching.push_back(entry);
+  }
+  for (FoundByType* entry : known.matching) entry->valid = false;
+}
+
 namespace {
+// One component of each concrete class in the subtree (classes told apart by their type_info
+// object: a class with two of them is sampled twice, which is harmless).
 void CollectClasses(Object& o, std::vector<Component*>& samples) {
   for (std::size_t i = 0; i < o.componentCount(); ++i) {
     Component* c = o.GetComponentAt(i);
-    const std::type_info& kind = typeid(*c);
+    const std::type_info* kind = &typeid(*c);
     bool seen = false;
-    for (Component* s : samples) seen = seen || typeid(*s) == kind;
+    for (Component* s : samples) seen = seen || &typeid(*s) == kind;
     if (!seen) samples.push_back(c);
   }
   for (std::size_t i = 0; i < o.childCount(); ++i) CollectClasses(*o.GetChild(i), samples);
@@ -431,28 +468,15 @@ void CollectClasses(Object& o, std::vector<Component*>& samples) {
 
 void WorldImpl::SubtreeChanged(Object& root) {
   ++hierarchyVersion;
-  std::vector<Component*> samples;  // one component of each class in the subtree
-  bool collected = false;
-  for (auto& [key, entry] : foundByType) {
-    if (!entry.valid) continue;
-    if (!collected) {
-      CollectClasses(root, samples);
-      collected = true;
-    }
-    for (Component* c : samples) {
-      if (entry.Matches(*c)) {
-        entry.valid = false;
-        break;
-      }
-    }
-  }
+  if (finds.empty()) return;
+  classSamples.clear();
+  CollectClasses(root, classSamples);
+  for (Component* c : classSamples) DropFindsOf(*c);
 }
 
 void WorldImpl::ComponentChanged(Component& c) {
   ++hierarchyVersion;
-  for (auto& [key, entry] : foundByType) {
-    if (entry.valid && entry.Matches(c)) entry.valid = false;
-  }
+  if (!finds.empty()) DropFindsOf(c);
 }
 
 std::vector<Component*> detail::ActiveComponents() {

@@ -172,10 +172,27 @@ struct WorldImpl {
   /// Goes up with every change of the hierarchy (objects or components added, removed, shown,
   /// hidden or moved), for caches of its own kind.
   std::uint64_t hierarchyVersion = 0;
-  /// Keyed by the `type_info` object of the find's type, hashed by address: hashing a type's
+  /// Every find by type this world was asked, in the order first asked (stable addresses).
+  std::vector<std::unique_ptr<FoundByType>> finds;
+  /// The finds by the `type_info` object of their type, hashed by address: hashing a type's
   /// name was dearer than the find itself. A type with two such objects (one per shared
-  /// library) has two entries, each kept and dropped correctly on its own.
-  std::unordered_map<const std::type_info*, FoundByType> foundByType;
+  /// library) has two finds, each kept and dropped correctly on its own.
+  std::unordered_map<const std::type_info*, FoundByType*> foundByType;
+  /// The finds of `FindObjectOfType<T>` and friends by the type's process-wide number
+  /// (`detail::ActiveComponentsOf`): no hashing at all. Null until first asked here.
+  std::vector<FoundByType*> foundBySlot;
+  FoundByType& FindEntry(const std::type_info& key, bool (*matches)(Component*));
+  const std::vector<Component*>& FoundItems(FoundByType& entry);
+  /// For each concrete class met in a change: the finds it matches, among the first `checked`
+  /// finds (later ones are classified when the class is next met).
+  struct ClassFinds {
+    std::size_t checked = 0;
+    std::vector<FoundByType*> matching;
+  };
+  std::unordered_map<const std::type_info*, ClassFinds> findsOfClass;
+  /// The finds that a component of the class of `c` belongs to start again.
+  void DropFindsOf(Component& c);
+  std::vector<Component*> classSamples;  // scratch of SubtreeChanged
   /// Finds by name or path: the last answer for each path asked, kept while no object is added,
   /// removed, shown, hidden, moved or renamed (`hierarchyVersion` and `renames` unchanged).
   struct FoundByName {
@@ -192,7 +209,7 @@ struct WorldImpl {
   /// Any part of the hierarchy may have changed: every find starts again.
   void HierarchyChanged() {
     ++hierarchyVersion;
-    for (auto& [key, entry] : foundByType) entry.valid = false;
+    for (auto& entry : finds) entry->valid = false;
   }
   /// `root` and its descendants were added, removed, shown, hidden or moved: the finds whose
   /// type one of their components has start again; the others still hold (their order too).

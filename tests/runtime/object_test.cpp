@@ -235,6 +235,72 @@ TEST_F(Objects, AFindByNameSeesEveryChangeMadeSinceItWasLastAsked) {
   }
 }
 
+// Finds by type are kept and dropped by the classes a change touches, classes that are sorted
+// against the finds as they are met: a class met before a find of its type was first asked
+// must still drop that find later. Each kept answer is compared with a fresh walk.
+class Walker : public Component {};
+class Runner : public Walker {};
+class Listens {
+ public:
+  virtual ~Listens() = default;
+};
+class Ear : public Component, public Listens {};
+
+template <class T>
+std::vector<T*> FreshWalk() {
+  std::vector<T*> out;
+  for (Component* c : detail::ActiveComponents()) {
+    if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+  }
+  return out;
+}
+
+TEST_F(Objects, AKeptFindByTypeAnswersAsAFreshWalkAfterEveryChange) {
+  Object& a = Object::Create("a");
+  Object& b = Object::Create("b");
+  Object& c = Object::Create("c", &b);
+  bool asksListens = false;  // that find is first asked halfway
+  auto askAll = [&] {
+    (void)FindObjectsOfType<Walker>();
+    (void)FindObjectsOfType<Runner>();
+    (void)FindObjectOfType<Marker>();
+    if (asksListens) (void)FindObjectsOfType<Listens>();
+  };
+  auto expectFresh = [&] {
+    EXPECT_EQ(FindObjectsOfType<Walker>(), FreshWalk<Walker>());
+    EXPECT_EQ(FindObjectsOfType<Runner>(), FreshWalk<Runner>());
+    EXPECT_EQ(FindObjectsOfType<Marker>(), FreshWalk<Marker>());
+    if (asksListens) EXPECT_EQ(FindObjectsOfType<Listens>(), FreshWalk<Listens>());
+  };
+  Ear* secondEar = nullptr;
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"a runner added", [&] { a.AddComponent<Runner>(); }},
+      {"an ear added before anyone asks for listeners", [&] { b.AddComponent<Ear>(); }},
+      {"listeners asked for the first time", [&] { asksListens = true; }},
+      {"another ear, on a child", [&] { secondEar = &c.AddComponent<Ear>(); }},
+      {"a plain walker next to it", [&] { c.AddComponent<Walker>(); }},
+      {"the child's parent hidden", [&] { b.SetActive(false); }},
+      {"and shown", [&] { b.SetActive(true); }},
+      {"the child moved under the runner", [&] { c.SetParent(&a); }},
+      {"a marker on a new object", [&] { Object::Create("d", &c).AddComponent<Marker>(); }},
+      {"the second ear removed", [&] {
+         Destroy(secondEar);
+         world.Step(0.02f);
+       }},
+      {"the runner's object destroyed", [&] {
+         Destroy(&a);
+         world.Step(0.02f);
+       }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    askAll();  // kept before the change
+    change();
+    expectFresh();
+  }
+  EXPECT_THAT(FindObjectsOfType<Listens>(), ElementsAre(b.GetComponent<Ear>()));
+}
+
 TEST_F(Objects, FindsByTypeAndTagSkipInactiveObjects) {
   Object& a = Object::Create("a");
   auto& ma = a.AddComponent<Marker>();

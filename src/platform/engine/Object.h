@@ -282,6 +282,17 @@ template <class T>
 bool IsA(Component* c) {
   return dynamic_cast<T*>(c) != nullptr;
 }
+/// A process-wide number for a type's finds.
+std::size_t NewFindSlot();
+/// `ActiveComponentsWhere(key, matches)` reached through the type's number `slot`.
+const std::vector<Component*>& ActiveComponentsAt(std::size_t slot, const std::type_info& key,
+                                                  bool (*matches)(Component*));
+/// `ActiveComponentsWhere` for the components of type T, without hashing anything.
+template <class T>
+const std::vector<Component*>& ActiveComponentsOf() {
+  static const std::size_t slot = NewFindSlot();
+  return ActiveComponentsAt(slot, typeid(T), &IsA<T>);
+}
 /// A component that `IsA<T>`, as a T: a plain downcast for component classes, a cross cast for
 /// interfaces that components implement.
 template <class T>
@@ -297,13 +308,13 @@ T* FoundAs(Component* c) {
 /// The first component of type T on an active object of a loaded scene.
 template <class T>
 T* FindObjectOfType() {
-  const std::vector<Component*>& found = detail::ActiveComponentsWhere(typeid(T), &detail::IsA<T>);
+  const std::vector<Component*>& found = detail::ActiveComponentsOf<T>();
   return found.empty() ? nullptr : detail::FoundAs<T>(found.front());
 }
 /// Every component of type T on active objects of loaded scenes, in hierarchy order.
 template <class T>
 std::vector<T*> FindObjectsOfType() {
-  const std::vector<Component*>& found = detail::ActiveComponentsWhere(typeid(T), &detail::IsA<T>);
+  const std::vector<Component*>& found = detail::ActiveComponentsOf<T>();
   std::vector<T*> out;
   out.reserve(found.size());
   for (Component* c : found) out.push_back(detail::FoundAs<T>(c));
