@@ -553,6 +553,102 @@ TEST_F(Contacts, EveryPlateOfALargeFloorIsHitWhereItIsAfterTheFloorHasSettled) {
   }
 }
 
+// A mover goes through the place of a target that has rested for two seconds, out the other
+// side, and back again, at a walk or far faster than anything in a round. Whatever can touch
+// the target is reported on each pass; whatever cannot, never.
+struct PassCase {
+  const char* name;
+  enum Mover { StandIn, Kinematic, Dynamic } mover;
+  float perStep;  // units per fixed step
+  enum Target { RestingCrate, DoorPiece, Wall, Zone } target;
+  const char* expected;  // the target's call on each pass, or nothing
+};
+
+class Passes : public PhysicsTest, public ::testing::WithParamInterface<PassCase> {};
+
+TEST_P(Passes, AMoverMeetsARestingTargetOnEveryPassIfTheyCanTouchAtAll) {
+  const PassCase& c = GetParam();
+  Physics::SetGravity(Vector3(0));
+  Object* target = nullptr;
+  switch (c.target) {
+    case PassCase::RestingCrate:  // dynamic and held still: it stays where it is
+      target = &BoxBody("target", Vector3(0, 0.5f, 0), Vector3(1));
+      target->GetComponent<Rigidbody>()->SetConstraints(RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionY |
+                                                       RigidbodyConstraints::FreezePositionZ | RigidbodyConstraints::FreezeRotation);
+      break;
+    case PassCase::DoorPiece:
+      target = &BoxBody("target", Vector3(0, 0.5f, 0), Vector3(1));
+      target->GetComponent<Rigidbody>()->SetKinematic(true);
+      break;
+    case PassCase::Wall:
+      target = &StaticBox("target", Vector3(0, 0.5f, 0), Vector3(1));
+      break;
+    case PassCase::Zone:
+      target = &TriggerBox("target", Vector3(0, 0.5f, 0), Vector3(1));
+      break;
+  }
+  Probe(*target, "target");
+  const Vector3 start(-6, 0.5f, 0.2f);
+  Object& mover = BoxBody("mover", start, Vector3(1));
+  Rigidbody& body = *mover.GetComponent<Rigidbody>();
+  if (c.mover == PassCase::StandIn) body.SetStandIn(true);
+  if (c.mover == PassCase::Kinematic) body.SetKinematic(true);
+  Seconds(2);
+  ASSERT_THAT(Take(), IsEmpty());
+
+  // The boxes overlap (by 4 cm or more) from this step of a pass on.
+  int firstOverlap = 1;
+  while (start.x + firstOverlap * c.perStep <= -1) ++firstOverlap;
+  const int steps = static_cast<int>(std::ceil(12 / c.perStep));
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<int> enterSteps;
+    Journal enters;
+    for (int i = 1; i <= steps + 10; ++i) {  // the last ten at rest at the far end
+      const float x = std::min(12.0f, i * c.perStep);
+      const Vector3 at = start + Vector3(pass == 0 ? x : 12 - x, 0, 0);
+      if (c.mover == PassCase::Kinematic) {
+        body.MovePosition(at);
+      } else {
+        mover.SetPosition(at);  // as the stream moves a stand-in; a script write for a dynamic body
+        if (c.mover == PassCase::Dynamic) body.SetVelocity(Vector3(0));
+      }
+      Run(1);
+      for (const std::string& call : Take()) {
+        if (call.rfind("target.", 0) != 0 || call.find("Exit") != std::string::npos) continue;
+        enters.push_back(call);
+        enterSteps.push_back(i);
+      }
+    }
+    if (*c.expected) {
+      EXPECT_THAT(enters, ElementsAre(c.expected)) << "pass " << pass;
+      EXPECT_THAT(enterSteps, ElementsAre(firstOverlap)) << "pass " << pass << ": on the step they first overlap";
+    } else {
+      EXPECT_THAT(enters, IsEmpty()) << "pass " << pass;
+    }
+  }
+}
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Broadphase, Passes,
+    ::testing::Values(
+        PassCase{"StandInWalksIntoARestingCrate", PassCase::StandIn, 0.14f, PassCase::RestingCrate, "target.CollisionEnter(mover)"},
+        PassCase{"StandInRacesThroughARestingCrate", PassCase::StandIn, 1.5f, PassCase::RestingCrate, "target.CollisionEnter(mover)"},
+        PassCase{"StandInWalksIntoADoorPiece", PassCase::StandIn, 0.14f, PassCase::DoorPiece, "target.CollisionEnter(mover)"},
+        PassCase{"StandInRacesThroughADoorPiece", PassCase::StandIn, 0.6f, PassCase::DoorPiece, "target.CollisionEnter(mover)"},
+        PassCase{"StandInPassesAWall", PassCase::StandIn, 0.14f, PassCase::Wall, ""},
+        PassCase{"StandInPassesATrigger", PassCase::StandIn, 0.14f, PassCase::Zone, ""},
+        PassCase{"KinematicBodyWalksIntoARestingCrate", PassCase::Kinematic, 0.14f, PassCase::RestingCrate, "target.CollisionEnter(mover)"},
+        PassCase{"KinematicBodyRacesThroughATrigger", PassCase::Kinematic, 1.5f, PassCase::Zone, "target.TriggerEnter(mover)"},
+        PassCase{"KinematicBodyPassesADoorPiece", PassCase::Kinematic, 0.14f, PassCase::DoorPiece, ""},
+        PassCase{"KinematicBodyPassesAWall", PassCase::Kinematic, 0.6f, PassCase::Wall, ""},
+        PassCase{"DynamicBodyIsCarriedIntoARestingCrate", PassCase::Dynamic, 0.14f, PassCase::RestingCrate, "target.CollisionEnter(mover)"},
+        PassCase{"DynamicBodyIsCarriedFastIntoADoorPiece", PassCase::Dynamic, 0.6f, PassCase::DoorPiece, "target.CollisionEnter(mover)"},
+        PassCase{"DynamicBodyIsCarriedFastIntoAWall", PassCase::Dynamic, 1.5f, PassCase::Wall, "target.CollisionEnter(mover)"},
+        PassCase{"DynamicBodyIsCarriedThroughATrigger", PassCase::Dynamic, 0.14f, PassCase::Zone, "target.TriggerEnter(mover)"}),
+    [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
 // --- ray casts ------------------------------------------------------------------------------
 
 using Rays = PhysicsTest;

@@ -20,6 +20,9 @@ namespace {
 constexpr float kMaxRayLength = 1e5f;
 // A solid pair counts as touching up to this gap (Bullet keeps points a little beyond it).
 constexpr float kContactOffset = 0.01f;
+// How many of its last moves a moving proxy's broadphase box reaches ahead.
+constexpr float kStandInLookahead = 8;
+constexpr float kBodyLookahead = 4;
 
 Vector3 LinearFactor(RigidbodyConstraints c) {
   return Vector3(HasAny(c, RigidbodyConstraints::FreezePositionX) ? 0.f : 1.f,
@@ -105,7 +108,7 @@ PhysicsWorld::PhysicsWorld(World& world)
     : world_(world),
       config_(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
-      broadphase_(std::make_unique<btDbvtBroadphase>()),
+      broadphase_(std::make_unique<detail::Broadphase>()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
       dynamics_(std::make_unique<detail::StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                     config_.get())),
@@ -123,6 +126,11 @@ PhysicsWorld::PhysicsWorld(World& world)
   // body resting on a floor settles in one or two.
   dynamics_->getSolverInfo().m_leastSquaresResidualThreshold = 1e-7f;
   dynamics_->setGravity(ToBt(gravity_));
+  // A stand-in's box reaches eight of its last moves ahead: it pairs only with the few bodies
+  // of the world, and a walking player is put back into the broadphase every few steps instead
+  // of every step. A dynamic body's reaches four (it pairs with the map's pieces too).
+  broadphase_->SetLookahead(detail::kGroupStandIn, kStandInLookahead);
+  broadphase_->SetLookahead(detail::kGroupDynamic, kBodyLookahead);
   // Static colliders are kept asleep; we update their bounds ourselves when they move.
   dynamics_->setForceUpdateAllAabbs(false);
 }

@@ -15,6 +15,7 @@
 //   5. contact and trigger calls (ContactTracker).
 
 #include "platform/physics.h"
+#include "runtime/physics/Broadphase.h"
 #include "runtime/physics/ContactTracker.h"
 #include "runtime/physics/Proxies.h"
 
@@ -117,7 +118,7 @@ class PhysicsWorld final : public WorldService {
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_, boxSphere_;
-  std::unique_ptr<btDbvtBroadphase> broadphase_;
+  std::unique_ptr<detail::Broadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
   detail::StepWorld* stepWorld_;  // dynamics_, as what it is
