@@ -1,6 +1,7 @@
 #include "net/LocalNetwork.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <map>
 
@@ -123,7 +124,12 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   std::uint64_t order = 0;
   ConnectionId nextId = 1;
   std::vector<std::unique_ptr<Region>> regions;
-  std::map<ConnectionId, Conn> conns;
+  /// Every connection ever opened, by id: ids are handed out from 1 in order and a connection
+  /// stays (closed) once it ends, so connection `id` is `conns[id - 1]`, at a fixed address.
+  std::deque<Conn> conns;
+  Conn* FindConn(ConnectionId id) {
+    return id >= 1 && id <= conns.size() ? &conns[static_cast<std::size_t>(id - 1)] : nullptr;
+  }
   /// A heap (std::push_heap / pop_heap with `Later`): the earliest event is moved out of it
   /// rather than copied with its bytes.
   std::vector<Event> events;
@@ -140,7 +146,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
 
   ConnectionId Open(Region& region) {
     ConnectionId id = nextId++;
-    Conn& c = conns[id];
+    Conn& c = conns.emplace_back();
     c.id = id;
     c.region = &region;
     c.link = settings.link;
@@ -152,8 +158,8 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void ClientSend(ConnectionId id, Channel channel, Bytes bytes) {
-    auto it = conns.find(id);
-    if (it == conns.end() || !it->second.clientConnected) return;
+    Conn* c = FindConn(id);
+    if (!c || !c->clientConnected) return;
     SendDatagram(id, true, channel, std::move(bytes));
   }
 
@@ -197,9 +203,9 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void SendDatagram(ConnectionId id, bool toServer, Channel channel, Bytes bytes) {
-    auto it = conns.find(id);
-    if (it == conns.end()) return;
-    Conn& c = it->second;
+    Conn* found = FindConn(id);
+    if (!found) return;
+    Conn& c = *found;
     if (!c.clientOpen || !c.serverOpen) return;
     Direction& dir = toServer ? c.up : c.down;
     Event e = Make(now, Kind::Datagram, id);
@@ -258,9 +264,9 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void ServerClose(ConnectionId id, Reason reason) {
-    auto it = conns.find(id);
-    if (it == conns.end() || !it->second.serverOpen) return;
-    Conn& c = it->second;
+    Conn* found = FindConn(id);
+    if (!found || !found->serverOpen) return;
+    Conn& c = *found;
     // The client hears of it after what the server sent before closing.
     double at = std::max(now + Delay(c.link), c.down.lastReliableArrival);
     c.serverOpen = false;
@@ -269,9 +275,9 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void ClientClose(ConnectionId id) {
-    auto it = conns.find(id);
-    if (it == conns.end() || !it->second.clientOpen) return;
-    Conn& c = it->second;
+    Conn* found = FindConn(id);
+    if (!found || !found->clientOpen) return;
+    Conn& c = *found;
     double at = std::max(now + Delay(c.link), c.up.lastReliableArrival);
     c.clientOpen = false;
     c.inbox.clear();
@@ -321,9 +327,9 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
   }
 
   void Process(Event& e) {
-    auto it = conns.find(e.conn);
-    if (it == conns.end()) return;
-    Conn& c = it->second;
+    Conn* found = FindConn(e.conn);
+    if (!found) return;
+    Conn& c = *found;
     switch (e.kind) {
       case Kind::Datagram:
         if (e.toServer ? (c.serverOpen && c.serverKnows) : c.clientOpen) Receive(c, e);
@@ -410,12 +416,12 @@ class LocalConnection : public ClientConnection {
     // A held network was advanced before the frame; its clock is not this world's to move.
     if (!(lane_ && net->held)) net->AdvanceTo(now);
     if (handle_->id == kNoConnection) return;
-    auto it = net->conns.find(handle_->id);
-    if (it == net->conns.end()) return;
+    auto* conn = net->FindConn(handle_->id);
+    if (!conn) return;
     // Arrival stamps are on the network's clock; a caller whose clock started later (a world
     // made after the others) gets them on its own.
     double offset = now - net->now;
-    auto& inbox = it->second.inbox;
+    auto& inbox = conn->inbox;
     for (auto& e : inbox) {
       e.receivedAt += offset;
       out.push_back(std::move(e));
@@ -517,18 +523,16 @@ double LocalNetwork::now() const { return impl_->now; }
 
 std::vector<ConnectionId> LocalNetwork::connections() const {
   std::vector<ConnectionId> out;
-  for (auto& [id, c] : impl_->conns) out.push_back(id);
+  for (auto& c : impl_->conns) out.push_back(c.id);
   return out;
 }
 
 void LocalNetwork::SetLink(ConnectionId id, LinkSettings link) {
-  auto it = impl_->conns.find(id);
-  if (it != impl_->conns.end()) it->second.link = link;
+  if (auto* c = impl_->FindConn(id)) c->link = link;
 }
 
 void LocalNetwork::Cut(ConnectionId id, bool cut) {
-  auto it = impl_->conns.find(id);
-  if (it != impl_->conns.end()) it->second.cut = cut;
+  if (auto* c = impl_->FindConn(id)) c->cut = cut;
 }
 
 const LocalNetworkStats& LocalNetwork::stats() const { return impl_->stats; }

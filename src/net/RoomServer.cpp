@@ -208,7 +208,7 @@ void RoomServer::OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now
     return;
   }
 
-  auto decoded = DecodeClientMessage(bytes);
+  auto decoded = decoder_.Decode(bytes);
   if (!decoded.ok()) {
     Expel(c, op, decoded.error == WireError::Oversized ? Reason::Oversized : Reason::Malformed,
           decoded.text);
@@ -221,6 +221,7 @@ void RoomServer::OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now
   if (RoomPlayer* p = PlayerFor(c); p && p->inactive) SetInactive(*c.room, *p, false);
   // Handlers may expel the client: nothing after this line touches `c`.
   std::visit([&](auto& m) { Handle(c, m); }, *decoded.message);
+  decoder_.Recycle(std::move(*decoded.message));
 }
 
 void RoomServer::Tick(double now) {

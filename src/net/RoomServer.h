@@ -181,6 +181,9 @@ class RoomServer : public ServerHandler {
   RoomDirectory* directory_ = nullptr;
   std::size_t worker_ = 0;
   ServerStats stats_;
+  // Reads each client message into the storage of the last one of its kind (the steady stream
+  // of updates is read without allocating).
+  ClientMessageDecoder decoder_;
   double now_ = 0;
   double nextSweep_ = 0;
   double nextStreamDeadline_ = 0;  // no open stream window times out before this

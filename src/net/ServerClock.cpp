@@ -10,6 +10,13 @@ void ServerClock::AddSample(double sentAt, double receivedAt, double serverTime)
   if (rtt < 0) return;
   samples_.push_back(Sample{rtt, serverTime + rtt / 2 - receivedAt});
   if (samples_.size() > kWindow) samples_.pop_front();
+  FindBest();
+}
+
+void ServerClock::FindBest() {
+  if (samples_.empty()) return;
+  best_ = *std::min_element(samples_.begin(), samples_.end(),
+                            [](const Sample& a, const Sample& b) { return a.rtt < b.rtt; });
 }
 
 void ServerClock::Seed(double receivedAt, double serverTime) {
@@ -20,9 +27,7 @@ void ServerClock::Seed(double receivedAt, double serverTime) {
 double ServerClock::Now(double now) {
   double offset;
   if (!samples_.empty()) {
-    offset = std::min_element(samples_.begin(), samples_.end(),
-                              [](const Sample& a, const Sample& b) { return a.rtt < b.rtt; })
-                 ->offset;
+    offset = best_.offset;
   } else if (seeded_) {
     offset = seedOffset_;
   } else {
@@ -32,15 +37,9 @@ double ServerClock::Now(double now) {
   return last_;
 }
 
-double ServerClock::roundTrip() const {
-  if (samples_.empty()) return 0;
-  return std::min_element(samples_.begin(), samples_.end(),
-                          [](const Sample& a, const Sample& b) { return a.rtt < b.rtt; })
-      ->rtt;
-}
-
 void ServerClock::Reset() {
   samples_.clear();
+  best_ = Sample{0, 0};
   seeded_ = false;
   seedOffset_ = 0;
   last_ = 0;

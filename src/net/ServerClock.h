@@ -24,7 +24,7 @@ class ServerClock {
   bool synchronized() const { return !samples_.empty(); }
   std::size_t sampleCount() const { return samples_.size(); }
   /// Round trip of the best sample, seconds (0 before any).
-  double roundTrip() const;
+  double roundTrip() const { return samples_.empty() ? 0 : best_.rtt; }
   void Reset();
 
   static constexpr std::size_t kWindow = 16;
@@ -34,7 +34,11 @@ class ServerClock {
     double rtt;
     double offset;
   };
+  /// The sample with the shortest round trip (the first of equals), found again only when the
+  /// samples change: the clock is read many times a frame.
+  void FindBest();
   std::deque<Sample> samples_;
+  Sample best_{0, 0};
   bool seeded_ = false;
   double seedOffset_ = 0;
   double last_ = 0;
