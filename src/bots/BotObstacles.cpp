@@ -41,20 +41,34 @@ float PhaseAfter(float phase, int dir, float seconds) {
   return Clamp(p, -1.0f, 1.0f);
 }
 
-/// The scene's sweepers and pendulums with their colliders, looked up once for all the moments
-/// of one look ahead (nothing moves or changes between them).
+/// The scene's sweepers and pendulums, read once for all the moments of one look ahead: nothing
+/// moves or changes between them, so all that differs from moment to moment is the turn of each
+/// arm about its hub and the swing of each ball about its pivot.
 struct HazardParts {
+  /// One trigger box of a sweeping arm as it is now, along its longer horizontal side.
+  struct ArmPiece {
+    Vector3 centre;
+    Vector3 axis;
+    float length;
+    float radius;
+    float bottom;
+    float top;
+  };
   struct Arm {
     const PropelerObstacle* propeller;
-    const Object* hub;
-    std::vector<BoxCollider*> boxes;
+    Vector3 pivot;
+    std::vector<ArmPiece> pieces;
   };
-  struct Row {
-    const BallsRotating* row;
-    std::vector<std::vector<SphereCollider*>> spheres;  // per ball; empty for a missing pivot
+  /// A pendulum ball: the largest sphere about its pivot, in the pivot's frame.
+  struct Ball {
+    float progress;
+    int dir;
+    Vector3 pivot;
+    Vector3 local;
+    float radius;
   };
   std::vector<Arm> arms;
-  std::vector<Row> rows;
+  std::vector<Ball> balls;
 };
 
 HazardParts GatherHazards() {
@@ -62,40 +76,51 @@ HazardParts GatherHazards() {
   for (const PropelerObstacle* p : FindObjectsOfType<PropelerObstacle>()) {
     const Object* hub = p->tr.get();
     if (!hub) continue;
-    parts.arms.push_back({p, hub, hub->GetComponentsInChildren<BoxCollider>()});
-  }
-  for (const BallsRotating* b : FindObjectsOfType<BallsRotating>()) {
-    HazardParts::Row row{b, {}};
-    const std::size_t n = std::min(b->ballProgress.size(), b->balls.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const Object* pivot = b->balls[i].get();
-      row.spheres.push_back(pivot ? pivot->GetComponentsInChildren<SphereCollider>() : std::vector<SphereCollider*>{});
+    HazardParts::Arm arm{p, hub->position(), {}};
+    for (const BoxCollider* box : hub->GetComponentsInChildren<BoxCollider>()) {
+      if (!box->isTrigger()) continue;
+      const Object& o = box->object();
+      const Vector3 half = box->size() * o.lossyScale() * 0.5f;
+      const Vector3 centre = o.TransformPoint(box->center());
+      const bool alongX = half.x >= half.z;
+      const Vector3 axis = o.rotation() * (alongX ? vec3::right : vec3::forward);
+      arm.pieces.push_back({centre, axis, alongX ? half.x : half.z, alongX ? half.z : half.x, centre.y - half.y,
+                            centre.y + half.y});
     }
-    parts.rows.push_back(std::move(row));
+    parts.arms.push_back(std::move(arm));
+  }
+  for (const BallsRotating* row : FindObjectsOfType<BallsRotating>()) {
+    const std::size_t n = std::min(row->ballProgress.size(), row->balls.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const Object* pivot = row->balls[i].get();
+      if (!pivot) continue;
+      float radius = 0;
+      Vector3 local{};
+      for (const SphereCollider* sphere : pivot->GetComponentsInChildren<SphereCollider>()) {
+        const float r = sphere->radius() * sphere->object().lossyScale().x;
+        if (r <= radius) continue;
+        radius = r;
+        local = glm::inverse(pivot->rotation()) * (sphere->object().TransformPoint(sphere->center()) - pivot->position());
+      }
+      if (radius <= 0) continue;
+      parts.balls.push_back({row->ballProgress[i], i < row->ballDir.size() ? row->ballDir[i] : 1, pivot->position(),
+                             local, radius});
+    }
   }
   return parts;
 }
 
 void AddArm(std::vector<HazardShape>& out, const HazardParts::Arm& arm, float seconds) {
   const PropelerObstacle& propeller = *arm.propeller;
-  const Object* hub = arm.hub;
   const Quaternion turn = Euler(propeller.rotateDir * seconds);
-  const Vector3 pivot = hub->position();
-  for (const BoxCollider* box : arm.boxes) {
-    if (!box->isTrigger()) continue;
-    const Object& o = box->object();
-    const Vector3 half = box->size() * o.lossyScale() * 0.5f;
-    const Vector3 centre = o.TransformPoint(box->center());
-    // Along its longer horizontal side.
-    const bool alongX = half.x >= half.z;
-    const Vector3 axis = o.rotation() * (alongX ? vec3::right : vec3::forward);
-    const float length = alongX ? half.x : half.z;
+  const Vector3 pivot = arm.pivot;
+  for (const HazardParts::ArmPiece& piece : arm.pieces) {
     HazardShape s;
-    s.a = pivot + turn * (centre - axis * length - pivot);
-    s.b = pivot + turn * (centre + axis * length - pivot);
-    s.radius = alongX ? half.z : half.x;
-    s.bottom = centre.y - half.y;
-    s.top = centre.y + half.y;
+    s.a = pivot + turn * (piece.centre - piece.axis * piece.length - pivot);
+    s.b = pivot + turn * (piece.centre + piece.axis * piece.length - pivot);
+    s.radius = piece.radius;
+    s.bottom = piece.bottom;
+    s.top = piece.top;
     s.arm = true;
     s.pivot = pivot;
     s.turnRate = propeller.rotateDir.y * kDeg2Rad;
@@ -103,30 +128,15 @@ void AddArm(std::vector<HazardShape>& out, const HazardParts::Arm& arm, float se
   }
 }
 
-void AddBalls(std::vector<HazardShape>& out, const HazardParts::Row& parts, float seconds) {
-  const BallsRotating& row = *parts.row;
-  const std::size_t n = parts.spheres.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Object* pivot = row.balls[i].get();
-    if (!pivot) continue;
-    const float phase = PhaseAfter(row.ballProgress[i], i < row.ballDir.size() ? row.ballDir[i] : 1, seconds);
-    const Quaternion swing = Euler(0, 0, BallsRotating::kMaxAngle * phase);
-    float radius = 0;
-    Vector3 local{};
-    for (const SphereCollider* sphere : parts.spheres[i]) {
-      const float r = sphere->radius() * sphere->object().lossyScale().x;
-      if (r <= radius) continue;
-      radius = r;
-      local = glm::inverse(pivot->rotation()) * (sphere->object().TransformPoint(sphere->center()) - pivot->position());
-    }
-    if (radius <= 0) continue;
-    HazardShape s;
-    s.a = s.b = pivot->position() + swing * local;
-    s.radius = radius;
-    s.bottom = s.a.y - radius;
-    s.top = s.a.y + radius;
-    out.push_back(s);
-  }
+void AddBall(std::vector<HazardShape>& out, const HazardParts::Ball& ball, float seconds) {
+  const float phase = PhaseAfter(ball.progress, ball.dir, seconds);
+  const Quaternion swing = Euler(0, 0, BallsRotating::kMaxAngle * phase);
+  HazardShape s;
+  s.a = s.b = ball.pivot + swing * ball.local;
+  s.radius = ball.radius;
+  s.bottom = s.a.y - ball.radius;
+  s.top = s.a.y + ball.radius;
+  out.push_back(s);
 }
 
 // Pieces that push, kick or knock players: the maps without them are left to the route and the
@@ -166,7 +176,7 @@ namespace {
 std::vector<HazardShape> ForecastOf(const HazardParts& parts, float seconds) {
   std::vector<HazardShape> out;
   for (const HazardParts::Arm& arm : parts.arms) AddArm(out, arm, seconds);
-  for (const HazardParts::Row& row : parts.rows) AddBalls(out, row, seconds);
+  for (const HazardParts::Ball& ball : parts.balls) AddBall(out, ball, seconds);
   return out;
 }
 }  // namespace
