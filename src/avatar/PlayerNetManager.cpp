@@ -13,6 +13,7 @@
 #include "platform/ui.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace scramble {
@@ -97,8 +98,26 @@ void PlayerNetManager::Update() {
   // The targets are checked where they come in; a step that is not finite is still never taken.
   if (const Vector3 next = Lerp(self.position(), desiredPos, t); IsFinite(next)) self.SetPosition(next);
   if (Object* pivot = childT.get()) {
-    if (const Quaternion next = Lerp(pivot->rotation(), desiredRot, t); IsFinite(next)) pivot->SetRotation(next);
+    if (const Quaternion next = Lerp(pivot->rotation(), desiredRot, t); IsFinite(next)) TurnPivot(*pivot, next);
   }
+}
+
+void PlayerNetManager::TurnPivot(Object& pivot, const Quaternion& rotation) {
+  // The local rotation that SetRotation gives depends on the rotation asked for and the
+  // parent's alone: a copy that has come round to its target asks for the same one frame after
+  // frame, and gets the local rotation it already has.
+  const Object* parent = pivot.parent();
+  const Quaternion parentRotation = parent ? parent->rotation() : Quaternion{1, 0, 0, 0};
+  auto same = [](const Quaternion& a, const Quaternion& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (turned_ && same(rotation, turnAsked_) && same(parentRotation, turnParent_) &&
+      same(pivot.localRotation(), turnGot_)) {
+    return;
+  }
+  pivot.SetRotation(rotation);
+  turned_ = true;
+  turnAsked_ = rotation;
+  turnParent_ = parentRotation;
+  turnGot_ = pivot.localRotation();
 }
 
 void PlayerNetManager::Probe() {

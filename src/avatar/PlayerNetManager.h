@@ -101,6 +101,9 @@ class PlayerNetManager : public Component, public NetObserved {
 
  private:
   void Probe();
+  /// `pivot.SetRotation(rotation)`, left out when it would give the pivot the local rotation
+  /// it has already.
+  void TurnPivot(Object& pivot, const Quaternion& rotation);
   void Write(NetStream& stream);
   void Read(NetStream& stream, const StreamInfo& info);
   bool IsMine() const;
@@ -110,6 +113,12 @@ class PlayerNetManager : public Component, public NetObserved {
   const int* awakeTiles_ = nullptr;
   /// The avatar's sound player, once found (found again should it go).
   Ref<PlayerAudio> audio_;
+  /// The pivot's last turn: the rotation asked for, the parent's rotation then and the local
+  /// rotation it gave.
+  bool turned_ = false;
+  Quaternion turnAsked_{1, 0, 0, 0};
+  Quaternion turnParent_{1, 0, 0, 0};
+  Quaternion turnGot_{1, 0, 0, 0};
   Vector3 lastProbePos_{0, 0, 0};
   int framesSinceProbe_ = kRemoteProbeFrames;  // the first frame probes
 };

@@ -179,6 +179,21 @@ std::vector<HazardShape> ForecastOf(const HazardParts& parts, float seconds) {
   for (const HazardParts::Ball& ball : parts.balls) AddBall(out, ball, seconds);
   return out;
 }
+
+/// The balls that can come near enough to count for a bot somewhere on the flat segment from
+/// `from` to `to` (a ball stays within its offset's length of its pivot). The rest could never
+/// pass FirstHit's distance test, so the look ahead leaves them out. The slack keeps the test
+/// clear of rounding.
+std::vector<HazardParts::Ball> BallsNear(const std::vector<HazardParts::Ball>& balls, const Vector3& from,
+                                         const Vector3& to) {
+  constexpr float kSlack = 0.5f;
+  std::vector<HazardParts::Ball> near;
+  for (const HazardParts::Ball& ball : balls) {
+    const float reach = Magnitude(ball.local) + ball.radius + kBodyRadius + kMargin + kSlack;
+    if (SegmentDistance(ball.pivot, from, to) <= reach) near.push_back(ball);
+  }
+  return near;
+}
 }  // namespace
 
 std::vector<HazardShape> BotObstacles::Forecast(float seconds) { return ForecastOf(GatherHazards(), seconds); }
@@ -222,10 +237,14 @@ void BotObstacles::Adjust(BotCommand& command, const BotSense& sense, const Rout
   }
   if (now < blindUntil_) return;
 
-  std::vector<std::vector<HazardShape>> frames;
-  const HazardParts parts = GatherHazards();
-  for (float t = 0; t <= kHorizon + 1e-4f; t += kStep) frames.push_back(ForecastOf(parts, t));
-  if (frames.front().empty()) return;
+  HazardParts parts = GatherHazards();
+  if (parts.balls.empty() && std::all_of(parts.arms.begin(), parts.arms.end(),
+                                         [](const HazardParts::Arm& a) { return a.pieces.empty(); })) {
+    return;
+  }
+  // The arms as they are now, in the order the look ahead lists them.
+  std::vector<HazardShape> armsNow;
+  for (const HazardParts::Arm& arm : parts.arms) AddArm(armsNow, arm, 0);
 
   // Where the command takes it: the camera-relative axes back in world axes.
   const float yaw = sense.cameraYaw * kDeg2Rad;
@@ -235,7 +254,7 @@ void BotObstacles::Adjust(BotCommand& command, const BotSense& sense, const Rout
   Vector3 going = (right * command.horizontal + forward * command.vertical) * kRunSpeed;
 
   // Near the middle of a sweeping arm it passes too slowly to jump over: out to where it is quick.
-  for (const HazardShape& s : frames.front()) {
+  for (const HazardShape& s : armsNow) {
     if (!s.arm || std::abs(s.turnRate) < 1e-3f || s.top - sense.position.y > kJumpable) continue;
     if (s.top < sense.position.y - 0.5f) continue;
     const Vector3 out = Flat(sense.position - s.pivot);
@@ -249,6 +268,16 @@ void BotObstacles::Adjust(BotCommand& command, const BotSense& sense, const Rout
     command.vertical = c.vertical;
     break;
   }
+
+  // The moments looked at; the bot is somewhere between its feet and where `going` takes it
+  // by the last of them.
+  int moments = 0;
+  for (float t = 0; t <= kHorizon + 1e-4f; t += kStep) ++moments;
+  const float last = kStep * static_cast<float>(moments - 1);
+  parts.balls = BallsNear(parts.balls, sense.position, sense.position + Flat(going) * last);
+  std::vector<std::vector<HazardShape>> frames;
+  frames.reserve(static_cast<std::size_t>(moments));
+  for (float t = 0; t <= kHorizon + 1e-4f; t += kStep) frames.push_back(ForecastOf(parts, t));
 
   const Hit ahead = FirstHit(sense.position, going, frames);
   // A jump for the route (a gap, a step, being stuck) waits while an arm is on its way: the bot

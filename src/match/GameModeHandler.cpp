@@ -51,13 +51,32 @@ int GameModeHandler::PlacesFor(int numOfPlayers, int roundIndex) {
   return 1;
 }
 
-std::string GameModeHandler::FormatTimeLeft(float seconds) {
+namespace {
+struct TimeText {
+  char text[32];
+};
+TimeText TimeLeftText(float seconds) {
   const double whole = std::floor(static_cast<double>(seconds));
   const long long s = whole > 0 ? static_cast<long long>(whole) : 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%02lld:%02lld", s / 60, s % 60);
-  return text;
+  TimeText t;
+  std::snprintf(t.text, sizeof t.text, "%02lld:%02lld", s / 60, s % 60);
+  return t;
 }
+
+// The HUD is written every frame; a label already reading the text is left as it is.
+void Show(Text* label, std::string_view text) {
+  if (label && label->text != text) label->text = text;
+}
+
+void ShowCount(Text* label, int count, int of) {
+  if (!label) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d/%d", count, of);
+  Show(label, text);
+}
+}  // namespace
+
+std::string GameModeHandler::FormatTimeLeft(float seconds) { return TimeLeftText(seconds).text; }
 
 void GameModeHandler::Awake() {
   if (FindObjectOfType<EliminatedHandler>()) return;
@@ -104,7 +123,7 @@ void GameModeHandler::RegisterPlayer(PlayerHandle p, Object* pGO) {
 }
 
 void GameModeHandler::Update() {
-  playersAlive = static_cast<int>(FindObjectsOfType<PlayerNetManager>().size());
+  playersAlive = static_cast<int>(CountObjectsOfType<PlayerNetManager>());
 
   if (tSinceLoad < kGracePeriod) {
     tSinceLoad += Time::deltaTime();
@@ -113,7 +132,7 @@ void GameModeHandler::Update() {
   }
 
   if (!roundEnded.get()) UpdateCount();
-  if (timeLeftTxt) timeLeftTxt->text = FormatTimeLeft(timeToCompleteLevel);
+  if (Text* label = timeLeftTxt.get()) Show(label, TimeLeftText(timeToCompleteLevel).text);
 
   if (elimSceneReady && Room::IsMasterClient()) {
     if (auto* room = FindObjectOfType<RoomHandler>(); room && room->pView) {
@@ -132,18 +151,13 @@ void GameModeHandler::Update() {
 void GameModeHandler::UpdateCount() {
   if (survivalMode) {
     const int registered = static_cast<int>(characters.size());
-    if (qualifiedEliminatedTxt) qualifiedEliminatedTxt->text = "Eliminated:";
-    if (numQualifiedTxt) {
-      numQualifiedTxt->text =
-          std::to_string(registered - playersAlive) + "/" + std::to_string(registered);
-    }
+    Show(qualifiedEliminatedTxt.get(), "Eliminated:");
+    ShowCount(numQualifiedTxt.get(), registered - playersAlive, registered);
   } else {
     // Late finishers can count places below zero; the board never shows more than all places.
     const int taken = totalToQualify - std::max(playersToQualify, 0);
-    if (qualifiedEliminatedTxt) qualifiedEliminatedTxt->text = "Qualified:";
-    if (numQualifiedTxt) {
-      numQualifiedTxt->text = std::to_string(taken) + "/" + std::to_string(totalToQualify);
-    }
+    Show(qualifiedEliminatedTxt.get(), "Qualified:");
+    ShowCount(numQualifiedTxt.get(), taken, totalToQualify);
   }
 }
 

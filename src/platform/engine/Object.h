@@ -321,6 +321,12 @@ std::vector<T*> FindObjectsOfType() {
   return out;
 }
 
+/// How many components `FindObjectsOfType<T>()` would list, without making the list.
+template <class T>
+std::size_t CountObjectsOfType() {
+  return detail::ActiveComponentsOf<T>().size();
+}
+
 // --- Component conveniences defined here, where Object is complete -------------------------
 template <class T>
 T* Component::GetComponent() const {
