@@ -143,6 +143,34 @@ TEST_F(Bodies, AKinematicBodyFollowsItsObjectAndMovePositionAndPushesDynamicBodi
   EXPECT_THAT(pusher.position(), Near(Vector3(-10, 0.5f, 0), 1e-5f));
 }
 
+TEST_F(Bodies, AKinematicBodyMovesAtTheVelocityOfItsStepsAndSpinsOnlyWhileItTurns) {
+  // Turned once, then carried along X: no spin, whatever the turn it holds. Then turned a
+  // degree a step about Y while it moves on.
+  Object& cart = BoxBody("cart", Vector3(0, 5, 0), Vector3(1));
+  Rigidbody& rb = *cart.GetComponent<Rigidbody>();
+  rb.SetKinematic(true);
+  const Quaternion held = AngleAxis(30, Vector3(0.6f, 0.8f, 0));
+  cart.SetRotation(held);
+  Run(2);
+  for (int i = 0; i < 10; ++i) {
+    rb.MovePosition(cart.position() + Vector3(0.1f, 0, 0));
+    Run(1);
+    EXPECT_THAT(rb.velocity(), Near(Vector3(5, 0, 0), 1e-3f)) << "step " << i;
+    EXPECT_EQ(rb.angularVelocity(), Vector3(0)) << "step " << i;
+  }
+  for (int i = 0; i < 10; ++i) {
+    rb.MovePosition(cart.position() + Vector3(0.1f, 0, 0));
+    rb.MoveRotation(AngleAxis(1, vec3::up) * cart.rotation());
+    Run(1);
+    EXPECT_THAT(rb.velocity(), Near(Vector3(5, 0, 0), 1e-3f)) << "step " << i;
+    EXPECT_THAT(rb.angularVelocity(), Near(Vector3(0, kDeg2Rad * 50, 0), 1e-3f)) << "step " << i;
+  }
+  cart.SetPosition(cart.position());  // a script write to where it is: it stops
+  Run(1);
+  EXPECT_EQ(rb.velocity(), Vector3(0));
+  EXPECT_EQ(rb.angularVelocity(), Vector3(0));
+}
+
 TEST_F(Bodies, AStandInTouchesOnlyBodiesAndItsContactWithAKinematicBodyCounts) {
   // Each stand-in overlaps the static floor, a static wall, a dynamic crate, a kinematic
   // door piece, the other stand-in and a trigger: only the crate and the door piece touch it.

@@ -100,6 +100,50 @@ class StepWorld final : public btDiscreteDynamicsWorld {
       if (o->isActive()) updateSingleAabb(o);
     }
   }
+
+  /// Bullet derives each kinematic body's velocity from its last two poses, looking for the
+  /// kinematic bodies among every object of the world. Only bodies can be kinematic. A body
+  /// that did not turn has no angular velocity: Bullet would still work out the turn between
+  /// its two equal bases (an inverse, a rotation, an arc cosine), which gives exactly zero for
+  /// an unturned basis and rounding noise for a turned one.
+  void saveKinematicState(btScalar timeStep) override {
+    for (btCollisionObject* o : movers) {
+      btRigidBody* body = btRigidBody::upcast(o);
+      if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject()) continue;
+      const btTransform& from = body->getInterpolationWorldTransform();
+      const btTransform& to = body->getWorldTransform();
+      if (timeStep == 0 || body->getMotionState() || !(to.getBasis() == from.getBasis())) {
+        body->saveKinematicState(timeStep);
+        continue;
+      }
+      const btVector3 linear = (to.getOrigin() - from.getOrigin()) / timeStep;  // as Bullet works it out
+      const btVector3 still(0, 0, 0);
+      body->setLinearVelocity(linear);
+      body->setAngularVelocity(still);
+      body->setInterpolationLinearVelocity(linear);
+      body->setInterpolationAngularVelocity(still);
+      body->setInterpolationWorldTransform(to);
+    }
+  }
+
+  /// Bullet works out every dynamic body's coming pose once more here, to see whether it moves
+  /// far enough for a swept test; it is the pose the step's motion prediction has just left in
+  /// the body's interpolation transform, from the same pose and velocities. Only a body that
+  /// moves that far is handed to Bullet's own code, in the same order.
+  void createPredictiveContacts(btScalar timeStep) override {
+    releasePredictiveContacts();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      body->setHitFraction(1.f);
+      if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+      const btScalar squareMotion =
+          (body->getInterpolationWorldTransform().getOrigin() - body->getWorldTransform().getOrigin()).length2();
+      const btScalar threshold = body->getCcdSquareMotionThreshold();
+      if (getDispatchInfo().m_useContinuous && threshold != 0 && threshold < squareMotion) {
+        createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, timeStep);
+      }
+    }
+  }
 };
 
 }  // namespace detail
@@ -128,9 +172,13 @@ PhysicsWorld::PhysicsWorld(World& world)
   dynamics_->setGravity(ToBt(gravity_));
   // A stand-in's box reaches eight of its last moves ahead: it pairs only with the few bodies
   // of the world, and a walking player is put back into the broadphase every few steps instead
-  // of every step. A dynamic body's reaches four (it pairs with the map's pieces too).
+  // of every step. Everything else that moves (bodies, and colliders and triggers that scripts
+  // move) reaches four.
   broadphase_->SetLookahead(detail::kGroupStandIn, kStandInLookahead);
-  broadphase_->SetLookahead(detail::kGroupDynamic, kBodyLookahead);
+  for (int group : {detail::kGroupStatic, detail::kGroupDynamic, detail::kGroupKinematic, detail::kGroupStaticTrigger,
+                    detail::kGroupBodyTrigger}) {
+    broadphase_->SetLookahead(group, kBodyLookahead);
+  }
   // Static colliders are kept asleep; we update their bounds ourselves when they move.
   dynamics_->setForceUpdateAllAabbs(false);
 }
@@ -645,9 +693,9 @@ void PhysicsWorld::SyncBeforeStep() {
         b.writtenRotation = targetRot;
       }
     } else if (scripted || rb.hasMovePosition_ || rb.hasMoveRotation_) {
+      // Its broadphase box follows in the step (bodies are never put to sleep).
       body.setWorldTransform(ToBt(target, targetRot));
       body.setInterpolationWorldTransform(body.getWorldTransform());
-      dynamics_->updateSingleAabb(&body);
     }
     // Colliders on child objects that a script moved relative to the body.
     bool moved = false;
@@ -664,10 +712,7 @@ void PhysicsWorld::SyncBeforeStep() {
       b.compound->updateChildTransform(c->childIndex, local, false);
       moved = true;
     }
-    if (moved) {
-      b.compound->recalculateLocalAabb();
-      dynamics_->updateSingleAabb(&body);
-    }
+    if (moved) b.compound->recalculateLocalAabb();
     b.contactVelocity = FromBt(body.getLinearVelocity());
   }
 }
