@@ -52,31 +52,52 @@ int GameModeHandler::PlacesFor(int numOfPlayers, int roundIndex) {
 }
 
 namespace {
-struct TimeText {
-  char text[32];
-};
-TimeText TimeLeftText(float seconds) {
+long long WholeSecondsLeft(float seconds) {
   const double whole = std::floor(static_cast<double>(seconds));
-  const long long s = whole > 0 ? static_cast<long long>(whole) : 0;
-  TimeText t;
-  std::snprintf(t.text, sizeof t.text, "%02lld:%02lld", s / 60, s % 60);
-  return t;
+  return whole > 0 ? static_cast<long long>(whole) : 0;
+}
+
+std::string TimeText(long long s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld", s / 60, s % 60);
+  return text;
+}
+
+std::string CountText(int count, int of) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d/%d", count, of);
+  return text;
 }
 
 // The HUD is written every frame; a label already reading the text is left as it is.
 void Show(Text* label, std::string_view text) {
   if (label && label->text != text) label->text = text;
 }
-
-void ShowCount(Text* label, int count, int of) {
-  if (!label) return;
-  char text[32];
-  std::snprintf(text, sizeof text, "%d/%d", count, of);
-  Show(label, text);
-}
 }  // namespace
 
-std::string GameModeHandler::FormatTimeLeft(float seconds) { return TimeLeftText(seconds).text; }
+std::string GameModeHandler::FormatTimeLeft(float seconds) { return TimeText(WholeSecondsLeft(seconds)); }
+
+void GameModeHandler::ShowTimeLeft() {
+  Text* label = timeLeftTxt.get();
+  if (!label) return;
+  const long long s = WholeSecondsLeft(timeToCompleteLevel);
+  if (s != shownSeconds_ || shownTime_.empty()) {
+    shownSeconds_ = s;
+    shownTime_ = TimeText(s);
+  }
+  Show(label, shownTime_);
+}
+
+void GameModeHandler::ShowCount(int count, int of) {
+  Text* label = numQualifiedTxt.get();
+  if (!label) return;
+  if (count != shownCount_ || of != shownOf_ || shownCountText_.empty()) {
+    shownCount_ = count;
+    shownOf_ = of;
+    shownCountText_ = CountText(count, of);
+  }
+  Show(label, shownCountText_);
+}
 
 void GameModeHandler::Awake() {
   if (FindObjectOfType<EliminatedHandler>()) return;
@@ -132,7 +153,7 @@ void GameModeHandler::Update() {
   }
 
   if (!roundEnded.get()) UpdateCount();
-  if (Text* label = timeLeftTxt.get()) Show(label, TimeLeftText(timeToCompleteLevel).text);
+  ShowTimeLeft();
 
   if (elimSceneReady && Room::IsMasterClient()) {
     if (auto* room = FindObjectOfType<RoomHandler>(); room && room->pView) {
@@ -152,12 +173,12 @@ void GameModeHandler::UpdateCount() {
   if (survivalMode) {
     const int registered = static_cast<int>(characters.size());
     Show(qualifiedEliminatedTxt.get(), "Eliminated:");
-    ShowCount(numQualifiedTxt.get(), registered - playersAlive, registered);
+    ShowCount(registered - playersAlive, registered);
   } else {
     // Late finishers can count places below zero; the board never shows more than all places.
     const int taken = totalToQualify - std::max(playersToQualify, 0);
     Show(qualifiedEliminatedTxt.get(), "Qualified:");
-    ShowCount(numQualifiedTxt.get(), taken, totalToQualify);
+    ShowCount(taken, totalToQualify);
   }
 }
 

@@ -86,8 +86,18 @@ class GameModeHandler : public Component {
 
  private:
   void UpdateCount();
+  /// The HUD's timer and count labels; each text is formatted again only when its numbers
+  /// change.
+  void ShowTimeLeft();
+  void ShowCount(int count, int of);
   void ApplyLocalOutcome();
   void OnActiveSceneChanged();
+
+  long long shownSeconds_ = 0;
+  std::string shownTime_;
+  int shownCount_ = 0;
+  int shownOf_ = 0;
+  std::string shownCountText_;
 };
 
 }  // namespace scramble

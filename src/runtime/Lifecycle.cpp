@@ -54,13 +54,13 @@ void WorldImpl::RemoveLive(Component& c) {
   if (c.liveSlot_ >= 0 && c.liveSlot_ < static_cast<int>(live.size()) && live[c.liveSlot_] == &c) {
     live[c.liveSlot_] = nullptr;
     liveHooks[c.liveSlot_] = 0;
-    liveHoles = true;
+    ++liveHoles;
   }
   c.liveSlot_ = -1;
 }
 
 void WorldImpl::CompactLive() {
-  if (!liveHoles) return;
+  if (liveHoles == 0 || liveHoles * 4 < live.size()) return;
   std::size_t out = 0;
   for (std::size_t i = 0; i < live.size(); ++i) {
     if (Component* c = live[i]) {
@@ -71,7 +71,7 @@ void WorldImpl::CompactLive() {
   }
   live.resize(out);
   liveHooks.resize(out);
-  liveHoles = false;
+  liveHoles = 0;
   for (auto& slots : hookSlots) slots.clear();
   for (std::size_t i = 0; i < out; ++i) {
     const std::uint8_t hooks = liveHooks[i];

@@ -110,7 +110,9 @@ struct WorldImpl {
 
   // Components.
   std::vector<Component*> live;  // slots go null on disable; compacted between phases
-  bool liveHoles = false;
+  /// Slots of `live` emptied since it was last compacted. The passes step over them; `live` is
+  /// compacted (order kept) once they are a quarter of it, not after every frame that made one.
+  std::size_t liveHoles = 0;
   /// Beside each slot of `live`: which frame hooks its component's class overrides (kHook*),
   /// so that the frame's passes skip, without touching them, the many components (colliders,
   /// renderers, plates) that have none. Zero for an empty slot.
