@@ -128,7 +128,9 @@ void MatchObserver::WatchRound() {
     SortByJoin(current_.players);
     playersRead_ = true;
   }
-  if (!roundEnded_ && GameModeHandler::roundEnded.get()) {
+  // The world's flag, kept where it lives (a world's values stay put until the world goes).
+  if (!roundEndedFlag_) roundEndedFlag_ = &GameModeHandler::roundEnded.get();
+  if (!roundEnded_ && *roundEndedFlag_) {
     roundEnded_ = true;
     current_.seconds = world().time() - mapCreatedAt_;
   }

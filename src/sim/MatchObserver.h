@@ -58,6 +58,7 @@ class MatchObserver : public Component {
   RoundOutcome current_;
   std::string lastScene_;
   KeptFind<GameModeHandler> rules_;    // the round's rules
+  const bool* roundEndedFlag_ = nullptr;  // GameModeHandler::roundEnded of this world
   std::vector<Ref<Object>> watched_;  // avatars that carry a finish watcher
   // The world's hierarchy version when every death handler was last seen to carry a watcher.
   std::uint64_t watchedHierarchy_ = ~std::uint64_t{0};
