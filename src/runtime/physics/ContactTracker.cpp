@@ -3,6 +3,7 @@
 #include "runtime/physics/BulletMath.h"
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 namespace scramble::detail {
@@ -12,6 +13,11 @@ template <class T>
 auto Key(const T& t) {
   return std::make_tuple(t.a, t.b, t.kind);
 }
+
+// The recipients of the calls being delivered, one list per level of calls made from inside
+// calls (an exit or enter may end other pairs), kept for the next delivery.
+thread_local std::vector<std::unique_ptr<std::vector<Ref<Component>>>> tRecipients;
+thread_local std::size_t tDepth = 0;
 }  // namespace
 
 void ContactTracker::Begin() { touches_.clear(); }
@@ -65,7 +71,17 @@ void ContactTracker::DeliverTo(const Side& side, Call&& call) {
   Collider* c = side.collider.get();
   if (!c) return;
   // Snapshot first: the calls may add or remove components.
-  std::vector<Ref<Component>> recipients;
+  if (tRecipients.size() <= tDepth) tRecipients.push_back(std::make_unique<std::vector<Ref<Component>>>());
+  std::vector<Ref<Component>>& recipients = *tRecipients[tDepth];
+  recipients.clear();
+  struct Level {
+    std::vector<Ref<Component>>& list;
+    Level(std::vector<Ref<Component>>& l) : list(l) { ++tDepth; }
+    ~Level() {
+      list.clear();
+      --tDepth;
+    }
+  } level(recipients);
   auto add = [&](Object& o) {
     if (o.isDestroying() || !o.activeInHierarchy()) return;
     for (std::size_t i = 0; i < o.componentCount(); ++i) recipients.emplace_back(o.GetComponentAt(i));
@@ -96,9 +112,18 @@ ContactTracker::Pair* ContactTracker::FindPair(std::uint32_t a, std::uint32_t b,
 }
 
 void ContactTracker::End() {
-  // One record per pair, in key order.
-  std::stable_sort(touches_.begin(), touches_.end(),
-                   [](const Touch& x, const Touch& y) { return Key(x) < Key(y); });
+  // One record per pair, in key order; touches of one key keep the order they came in (their
+  // indices are sorted by key and then by place, and each touch is copied once).
+  order_.clear();
+  for (std::size_t i = 0; i < touches_.size(); ++i) order_.push_back(i);
+  std::sort(order_.begin(), order_.end(), [this](std::size_t x, std::size_t y) {
+    const auto kx = Key(touches_[x]);
+    const auto ky = Key(touches_[y]);
+    return kx < ky || (kx == ky && x < y);
+  });
+  sorted_.clear();
+  for (std::size_t i : order_) sorted_.push_back(touches_[i]);
+  touches_.swap(sorted_);
   std::size_t out = 0;
   for (std::size_t i = 0; i < touches_.size(); ++i) {
     if (out > 0 && Key(touches_[out - 1]) == Key(touches_[i])) {
@@ -148,6 +173,11 @@ void ContactTracker::End() {
   for (const Enter& e : enters) {
     if (e.kind == Kind::Collision) DeliverEnter(e);
   }
+  // The lists' storage serves the next step.
+  exits.clear();
+  enters.clear();
+  if (exits_.empty()) exits_.swap(exits);
+  if (enters_.empty()) enters_.swap(enters);
 }
 
 void ContactTracker::DeliverEnter(const Enter& e) {

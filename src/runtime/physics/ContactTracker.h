@@ -81,6 +81,8 @@ class ContactTracker {
   Pair* FindPair(std::uint32_t a, std::uint32_t b, Kind kind);
 
   std::vector<Touch> touches_;
+  std::vector<Touch> sorted_;                              // touches_ in key order, reused
+  std::vector<std::size_t> order_;                         // indices into touches_, scratch
   std::vector<Pair> current_;
   std::vector<Pair> next_;
   std::vector<Pair> exits_;

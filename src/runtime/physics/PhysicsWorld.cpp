@@ -635,9 +635,13 @@ void PhysicsWorld::BalanceStaticTree() {
   staticsSinceBalance_ = 0;
 }
 
-void PhysicsWorld::ObjectWatch::PoseStale(Object&) {
+void PhysicsWorld::ObjectWatch::PoseStale(Object& object) {
   for (ColliderProxy* p = colliders; p; p = p->nextOnObject) {
     if (!p->built || p->queued) continue;
+    // The step writing a body's pose back to its object: the body's colliders on that object
+    // have nothing to bring up to date (the pose is read back at once, so a later change by a
+    // script is told again).
+    if (&object == physics->writing_ && p->body) continue;
     p->queued = true;
     physics->stale_.push_back(p);
   }
@@ -725,7 +729,9 @@ void PhysicsWorld::SyncAfterStep() {
     Object& o = *b.owner;
     if (!rb.kinematic_) {
       const btTransform& t = b.body->getWorldTransform();
+      writing_ = &o;
       o.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
+      writing_ = nullptr;
     } else {
       if (rb.hasMovePosition_ || rb.hasMoveRotation_) o.SetPositionAndRotation(b.writtenPosition, b.writtenRotation);
       b.contactVelocity = FromBt(b.body->getLinearVelocity());

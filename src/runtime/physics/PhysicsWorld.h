@@ -130,6 +130,7 @@ class PhysicsWorld final : public WorldService {
   // object's pose went stale since the last step: only these are looked at before a step.
   std::unordered_map<const Object*, std::unique_ptr<ObjectWatch>> onObject_;
   std::vector<ColliderProxy*> stale_;
+  const Object* writing_ = nullptr;  // the body object whose pose the step is writing back
   std::vector<ColliderProxy*> staleScratch_;
   std::uint32_t nextId_ = 1;
   bool dirty_ = false;
