@@ -27,7 +27,6 @@ Component::~Component() {
   if (live_ && object_) object_->world().impl().RemoveLive(*this);
 }
 
-World& Component::world() const { return object_->world(); }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;

@@ -336,6 +336,7 @@ template <class T>
 T* Component::GetComponentInChildren(bool includeInactive) const {
   return object_->GetComponentInChildren<T>(includeInactive);
 }
+inline World& Component::world() const { return object_->world(); }
 inline const std::string& Component::name() const { return object_->name(); }
 inline bool Component::CompareTag(std::string_view tag) const { return object_->CompareTag(tag); }
 
