@@ -141,13 +141,15 @@ BENCHMARK(BM_RoundFixedStep)->Unit(benchmark::kMicrosecond);
 // One peer's world as a 30-player match steps it: its own walker, 29 remote copies driven as
 // stand-ins from the stream (moved every step, ground-probed every other step), a floor of
 // `plates` static hex plates that never move (9: a small course; 1324: the four-floor hex
-// map), and `fruits` spheres rolling on an arena box. Each iteration is one fixed step.
+// map), `fruits` spheres rolling on an arena box, and `doors` rows of door pieces (kinematic
+// boxes a few centimetres apart between two walls, 28 to a row). Each iteration is one fixed
+// step.
 struct PeerWorld {
   std::unique_ptr<World> world;
   std::vector<Object*> copies;
 };
 
-PeerWorld BuildPeerWorld(int plates, int fruits) {
+PeerWorld BuildPeerWorld(int plates, int fruits, int doors) {
   PeerWorld p;
   p.world = std::make_unique<World>();
   World::Scope scope(*p.world);
@@ -174,6 +176,22 @@ PeerWorld BuildPeerWorld(int plates, int fruits) {
     rb.SetVelocity(Vector3(std::sin(i * 1.3f) * 4, 0, std::cos(i * 1.3f) * 4));
     o.AddComponent<Recycle>();
   }
+  for (int row = 0; row < doors; ++row) {
+    const float z = 14.0f + 3.0f * static_cast<float>(row);  // beyond the copies' circles
+    for (int d = 0; d < 7; ++d) {
+      for (int piece = 0; piece < 4; ++piece) {
+        Object& o = Object::Create("piece");
+        o.SetPosition(Vector3(-10.5f + 3.0f * d + (piece % 2 - 0.5f) * 1.5f, 0.75f + (piece / 2) * 1.5f, z));
+        o.AddComponent<BoxCollider>().SetSize(Vector3(1.46f, 1.46f, 0.5f));
+        o.AddComponent<Rigidbody>().SetKinematic(true);
+      }
+    }
+    for (float side : {-11.0f, 11.0f}) {
+      Object& wall = Object::Create("wall", &map);
+      wall.SetLocalPosition(Vector3(side, 1.5f, z));
+      wall.AddComponent<BoxCollider>().SetSize(Vector3(1, 3, 0.5f));
+    }
+  }
   Object& own = Object::Create("walker");
   own.SetPosition(Vector3(0, 0.5f, 0));
   own.AddComponent<Rigidbody>();
@@ -196,7 +214,8 @@ PeerWorld BuildPeerWorld(int plates, int fruits) {
 }
 
 void BM_PeerWorldFixedStep(benchmark::State& state) {
-  PeerWorld p = BuildPeerWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  PeerWorld p = BuildPeerWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                               static_cast<int>(state.range(2)));
   World::Scope scope(*p.world);
   int step = 0;
   long hits = 0;
@@ -218,7 +237,12 @@ void BM_PeerWorldFixedStep(benchmark::State& state) {
   benchmark::DoNotOptimize(hits);
   state.counters["probe_hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PeerWorldFixedStep)->Args({9, 0})->Args({1324, 0})->Args({9, 20})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeerWorldFixedStep)
+    ->Args({9, 0, 0})
+    ->Args({1324, 0, 0})
+    ->Args({9, 20, 0})
+    ->Args({9, 0, 3})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace scramble
