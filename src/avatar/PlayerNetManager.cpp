@@ -96,10 +96,12 @@ void PlayerNetManager::Update() {
   const float t = Clamp01(Time::deltaTime() * kSmoothing);
   Object& self = object();
   // The targets are checked where they come in; a step that is not finite is still never taken.
-  if (const Vector3 next = Lerp(self.position(), desiredPos, t); IsFinite(next)) self.SetPosition(next);
+  // The pivot turns first: no rotation depends on where the avatar stands, and the move after
+  // it then finds the pivot's kept pose already stale.
   if (Object* pivot = childT.get()) {
     if (const Quaternion next = Lerp(pivot->rotation(), desiredRot, t); IsFinite(next)) TurnPivot(*pivot, next);
   }
+  if (const Vector3 next = Lerp(self.position(), desiredPos, t); IsFinite(next)) self.SetPosition(next);
 }
 
 void PlayerNetManager::TurnPivot(Object& pivot, const Quaternion& rotation) {
