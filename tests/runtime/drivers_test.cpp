@@ -58,6 +58,51 @@ TEST(LockstepDriver, RunUntilStopsWhenTheConditionHoldsOrTimeRunsOut) {
   EXPECT_EQ(w.frameCount(), 15);
 }
 
+/// Worlds join and leave between frames and the number of threads changes mid-run: each world
+/// steps once in every frame it is part of, on whichever thread, and draws what it would draw on
+/// one thread.
+std::vector<std::vector<int>> RunChangingWorlds(int threadsAtStart) {
+  constexpr int kWorlds = 9;
+  std::vector<std::unique_ptr<World>> worlds;
+  std::vector<std::vector<int>> rolls(kWorlds);
+  LockstepDriver driver(0.02f);
+  driver.SetThreads(threadsAtStart);
+  for (int i = 0; i < kWorlds; ++i) {
+    WorldSettings s;
+    s.seed = 100 + static_cast<std::uint64_t>(i);
+    worlds.push_back(std::make_unique<World>(std::move(s)));
+    World::Scope scope(*worlds.back());
+    Object::Create("dice").AddComponent<Dice>().rolls = &rolls[static_cast<std::size_t>(i)];
+  }
+  for (int i = 0; i < 5; ++i) driver.Add(*worlds[static_cast<std::size_t>(i)]);
+  driver.AddBeforeFrame([&](double) {
+    const long f = driver.frames();
+    if (f == 10) driver.Add(*worlds[5]);
+    if (f == 12) driver.Remove(*worlds[1]);
+    if (f == 20) {
+      driver.Add(*worlds[6]);
+      driver.Add(*worlds[7]);
+      driver.Remove(*worlds[0]);
+    }
+    if (f == 30) driver.Add(*worlds[8]);
+  });
+  driver.RunFor(0.5);  // 25 frames
+  if (threadsAtStart > 1) driver.SetThreads(threadsAtStart == 4 ? 2 : 4);
+  driver.RunFor(0.5);
+  if (threadsAtStart > 1) driver.SetThreads(3);
+  driver.RunFor(0.5);
+  const std::vector<long> joined{1, 1, 1, 1, 1, 10, 20, 20, 30}, left{19, 11, 75, 75, 75, 75, 75, 75, 75};
+  for (std::size_t i = 0; i < worlds.size(); ++i)
+    EXPECT_EQ(worlds[i]->frameCount(), left[i] - joined[i] + 1) << "world " << i << " on " << threadsAtStart << " threads";
+  return rolls;
+}
+
+TEST(LockstepDriver, ThreadsStepEveryWorldOnceAFrameAsWorldsComeAndGo) {
+  const auto one = RunChangingWorlds(1);
+  EXPECT_EQ(RunChangingWorlds(4), one);
+  EXPECT_EQ(RunChangingWorlds(2), one);
+}
+
 TEST(RealTimeDriver, AdvancesWorldsByTheWallClock) {
   World w;
   RealTimeDriver driver(100);

@@ -44,12 +44,12 @@ T AwaitChange(const std::atomic<T>& value, T old) {
 /// Helper threads that wait for a frame, step worlds until none is left, and wait again; the
 /// driver's thread steps worlds too and returns once every world of the frame is done.
 ///
-/// Each world belongs to one thread (the k-th world of the list to thread k mod threads), so
-/// that its objects, physics and caches stay in that core's cache from frame to frame: handing
-/// worlds out afresh each frame cost every world about half as much again in cache misses. A
-/// thread steps its own worlds dearest first (by what each cost in the frame before), then
-/// helps with the cheapest worlds that other threads have not started yet, so that one dear
-/// world does not leave the rest waiting and few worlds change cores.
+/// Each world belongs to one thread (its lane, which the driver chooses and keeps), so that its
+/// objects, physics and caches stay in that core's cache from frame to frame: a world stepped on
+/// another core than in the frame before costs about half as much again in cache misses, so
+/// threads that finish early do not help with the worlds of a thread that is stepping. They
+/// only take worlds of a lane whose thread has not started the frame at all (it lost its core
+/// to another process), from the cheapest, so that a busy machine does not stall every frame.
 struct LockstepDriver::Pool {
   explicit Pool(int helpers) : lanes(static_cast<std::size_t>(helpers) + 1) {
     for (int i = 0; i < helpers; ++i) threads.emplace_back([this, i] { Work(static_cast<std::size_t>(i) + 1); });
@@ -61,19 +61,21 @@ struct LockstepDriver::Pool {
     for (std::thread& t : threads) t.join();
   }
 
-  /// Steps the worlds of `list`, writing each world's step time in seconds to `cost` (by
-  /// index; it holds the previous frame's on entry).
-  void Run(const std::vector<World*>& list, std::vector<double>& cost, float dt) {
+  std::size_t size() const { return lanes.size(); }
+
+  /// Steps the worlds of `list`, each on the thread of its lane in `lane` (by index), writing
+  /// each world's step time in seconds to `cost` (by index; it holds the previous frame's on
+  /// entry).
+  void Run(const std::vector<World*>& list, std::vector<double>& cost, const std::vector<std::size_t>& lane,
+           float dt) {
     worlds = &list;
     cost_ = &cost;
     frameTime = dt;
-    for (std::size_t t = 0; t < lanes.size(); ++t) {
-      Lane& lane = lanes[t];
-      lane.worlds.clear();
-      for (std::size_t i = t; i < list.size(); i += lanes.size()) lane.worlds.push_back(i);
-      std::stable_sort(lane.worlds.begin(), lane.worlds.end(),
-                       [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
-      lane.Reset();
+    for (Lane& l : lanes) l.worlds.clear();
+    for (std::size_t i = 0; i < list.size(); ++i) lanes[lane[i]].worlds.push_back(i);
+    for (Lane& l : lanes) {
+      std::stable_sort(l.worlds.begin(), l.worlds.end(), [&](std::size_t a, std::size_t b) { return cost[a] > cost[b]; });
+      l.Reset();
     }
     remaining.store(static_cast<int>(threads.size()), std::memory_order_relaxed);
     generation.fetch_add(1, std::memory_order_acq_rel);
@@ -83,7 +85,8 @@ struct LockstepDriver::Pool {
     worlds = nullptr;
   }
 
-  /// Thread `self`'s own worlds from the dearest, then the cheapest left of the others'.
+  /// Thread `self`'s own worlds from the dearest, then the cheapest left of lanes whose thread
+  /// has not begun the frame.
   void Take(std::size_t self) {
     for (std::size_t k = 0; k < lanes.size(); ++k) {
       Lane& lane = lanes[(self + k) % lanes.size()];
@@ -107,19 +110,20 @@ struct LockstepDriver::Pool {
   }
 
   /// One thread's worlds of the frame (indices into the list, dearest first): its owner takes
-  /// them from the front, other threads from the back. `range` packs the front (high half) and
-  /// the back (low half, one past the last) of what is left.
+  /// them from the front, other threads from the back while the owner has taken none. `range`
+  /// packs the front (high half) and the back (low half, one past the last) of what is left.
   struct alignas(64) Lane {
     std::vector<std::size_t> worlds;
     std::atomic<std::uint64_t> range{0};
 
     void Reset() { range.store(static_cast<std::uint64_t>(worlds.size()), std::memory_order_relaxed); }
-    /// Takes the front (the owner) or the back (a helper) into `n`; false when none is left.
+    /// Takes the front (the owner) or the back (a helper) into `n`; false when none is left, or
+    /// for a helper once the owner has begun.
     bool Claim(bool front, std::size_t& n) {
       std::uint64_t r = range.load(std::memory_order_relaxed);
       for (;;) {
         const std::uint64_t first = r >> 32, end = r & 0xFFFFFFFFu;
-        if (first >= end) return false;
+        if (first >= end || (!front && first != 0)) return false;
         const std::uint64_t next = front ? ((first + 1) << 32 | end) : (first << 32 | (end - 1));
         if (range.compare_exchange_weak(r, next, std::memory_order_relaxed)) {
           n = static_cast<std::size_t>(front ? first : end - 1);
@@ -149,6 +153,7 @@ void LockstepDriver::SetThreads(int threads) {
   if (threads == threads_) return;
   threads_ = threads;
   pool_.reset();
+  costFor_.clear();  // lanes are chosen afresh for the new threads
   if (threads_ > 1) pool_ = std::make_unique<Pool>(threads_ - 1);
 }
 
@@ -162,21 +167,71 @@ void LockstepDriver::StepFrame() {
   const std::vector<World*>& stepping = stepping_;
   for (World* w : stepping) w->BeforeFrame(frameTime_);
   if (pool_ && stepping.size() > 1) {
-    // What each world cost in the frame before (a new world counts as dear), by position.
-    if (stepping != costFor_) {
-      std::vector<double> cost(stepping.size(), 1.0);
-      for (std::size_t i = 0; i < stepping.size(); ++i) {
-        auto at = std::find(costFor_.begin(), costFor_.end(), stepping[i]);
-        if (at != costFor_.end()) cost[i] = cost_[static_cast<std::size_t>(at - costFor_.begin())];
-      }
-      cost_ = std::move(cost);
-      costFor_ = stepping;
-    }
-    pool_->Run(stepping, cost_, frameTime_);
+    if (stepping != costFor_) Reassign(stepping);
+    pool_->Run(stepping, cost_, lane_, frameTime_);
+    Balance();
   } else {
     for (World* w : stepping) w->Step(frameTime_);
   }
   for (auto& hook : afterFrame_) hook();
+}
+
+void LockstepDriver::Reassign(const std::vector<World*>& stepping) {
+  // What each world cost before and where it stepped, by its new position.
+  const std::size_t n = stepping.size();
+  std::vector<double> cost(n, 1.0), load(n, -1.0);
+  std::vector<std::size_t> lane(n, 0);
+  std::vector<double> laneLoad(pool_->size(), 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto at = std::find(costFor_.begin(), costFor_.end(), stepping[i]);
+    if (at == costFor_.end()) continue;
+    const auto was = static_cast<std::size_t>(at - costFor_.begin());
+    cost[i] = cost_[was];
+    load[i] = load_[was];
+    lane[i] = lane_[was];
+    laneLoad[lane[i]] += std::max(0.0, load[i]);
+  }
+  // A new world joins the lane with the least work, counted as the dearest world there is
+  // until its first step is measured (a negative load).
+  double dearest = 0;
+  for (double l : load) dearest = std::max(dearest, l);
+  if (dearest == 0) dearest = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (load[i] >= 0) continue;
+    lane[i] = static_cast<std::size_t>(std::min_element(laneLoad.begin(), laneLoad.end()) - laneLoad.begin());
+    laneLoad[lane[i]] += dearest;
+  }
+  cost_ = std::move(cost);
+  load_ = std::move(load);
+  lane_ = std::move(lane);
+  costFor_ = stepping;
+  sinceBalance_ = 0;
+}
+
+void LockstepDriver::Balance() {
+  // A world's work changes with its scene; what it cost lately decides where it steps.
+  constexpr double kFollow = 0.05;
+  for (std::size_t i = 0; i < cost_.size(); ++i) load_[i] = load_[i] < 0 ? cost_[i] : load_[i] + kFollow * (cost_[i] - load_[i]);
+  // Moving a world costs its caches once, so it moves only when that shortens the frames
+  // clearly, and at most one world every half second of frames.
+  if (++sinceBalance_ < 30) return;
+  sinceBalance_ = 0;
+  std::vector<double> laneLoad(pool_->size(), 0.0);
+  for (std::size_t i = 0; i < load_.size(); ++i) laneLoad[lane_[i]] += load_[i];
+  const auto most = static_cast<std::size_t>(std::max_element(laneLoad.begin(), laneLoad.end()) - laneLoad.begin());
+  const auto least = static_cast<std::size_t>(std::min_element(laneLoad.begin(), laneLoad.end()) - laneLoad.begin());
+  const double gap = laneLoad[most] - laneLoad[least];
+  std::size_t best = load_.size();
+  double bestLongest = laneLoad[most] * 0.97;
+  for (std::size_t i = 0; i < load_.size(); ++i) {
+    if (lane_[i] != most) continue;
+    const double longest = std::max(laneLoad[most] - load_[i], laneLoad[least] + load_[i]);
+    if (load_[i] < gap && longest < bestLongest) {
+      bestLongest = longest;
+      best = i;
+    }
+  }
+  if (best < load_.size()) lane_[best] = least;
 }
 
 void LockstepDriver::RunFor(double seconds) {

@@ -63,9 +63,16 @@ class LockstepDriver {
   std::vector<std::function<void()>> afterFrame_;
   std::unique_ptr<Pool> pool_;
   std::vector<World*> stepping_;  ///< the worlds of the frame being stepped
-  // Threads only: each world's last step in seconds, for the worlds of `costFor_` in its order.
+  // Threads only, for the worlds of `costFor_` in its order: each world's last step in seconds,
+  // its recent steps smoothed, and the thread (lane) that steps it.
   std::vector<World*> costFor_;
   std::vector<double> cost_;
+  std::vector<double> load_;
+  std::vector<std::size_t> lane_;
+  int sinceBalance_ = 0;
+
+  void Reassign(const std::vector<World*>& stepping);
+  void Balance();
 };
 
 }  // namespace scramble
