@@ -60,12 +60,13 @@ struct RayCandidates : btBroadphaseRayCallback {
   std::function<void(btCollisionObject*)> test_;
 };
 
-/// Bullet's default pools hold 4096 manifolds and 4096 pair algorithms (4.4 MB a world). A
-/// round's world has a few hundred pairs at most; beyond the pools Bullet takes from the heap.
+/// Bullet's default pools hold 4096 manifolds and 4096 pair algorithms (4.4 MB a world). Now
+/// that remote copies touch only bodies, a peer's world holds 76 manifolds at the most in whole
+/// 30-player matches (a fruit round); beyond the pools Bullet takes from the heap.
 btDefaultCollisionConstructionInfo PoolSizes() {
   btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = 256;
-  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  info.m_defaultMaxPersistentManifoldPoolSize = 128;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
   return info;
 }
 
