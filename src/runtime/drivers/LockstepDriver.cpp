@@ -213,20 +213,20 @@ void LockstepDriver::Balance() {
   constexpr double kFollow = 0.05;
   for (std::size_t i = 0; i < cost_.size(); ++i) load_[i] = load_[i] < 0 ? cost_[i] : load_[i] + kFollow * (cost_[i] - load_[i]);
   // Moving a world costs its caches once, so it moves only when that shortens the frames
-  // clearly, and at most one world every half second of frames.
+  // clearly (both lanes end under 97 % of the dearest), and at most one world every half
+  // second of frames.
   if (++sinceBalance_ < 30) return;
   sinceBalance_ = 0;
   std::vector<double> laneLoad(pool_->size(), 0.0);
   for (std::size_t i = 0; i < load_.size(); ++i) laneLoad[lane_[i]] += load_[i];
   const auto most = static_cast<std::size_t>(std::max_element(laneLoad.begin(), laneLoad.end()) - laneLoad.begin());
   const auto least = static_cast<std::size_t>(std::min_element(laneLoad.begin(), laneLoad.end()) - laneLoad.begin());
-  const double gap = laneLoad[most] - laneLoad[least];
   std::size_t best = load_.size();
   double bestLongest = laneLoad[most] * 0.97;
   for (std::size_t i = 0; i < load_.size(); ++i) {
     if (lane_[i] != most) continue;
     const double longest = std::max(laneLoad[most] - load_[i], laneLoad[least] + load_[i]);
-    if (load_[i] < gap && longest < bestLongest) {
+    if (longest < bestLongest) {
       bestLongest = longest;
       best = i;
     }
