@@ -9,7 +9,7 @@
 //                       values unpacked included
 //   bytes               the encoded message
 
-#include "net/MessageCodec.h"
+#include "net/wire/MessageCodec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -28,10 +28,10 @@
 //
 // Arguments: rooms, workers.
 
-#include "net/EnetTransport.h"
-#include "net/MessageCodec.h"
-#include "net/ServerClock.h"
-#include "net/ServerWorkers.h"
+#include "net/server/EnetTransport.h"
+#include "net/wire/MessageCodec.h"
+#include "net/client/ServerClock.h"
+#include "net/server/ServerWorkers.h"
 
 #include <benchmark/benchmark.h>
 

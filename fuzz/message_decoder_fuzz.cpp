@@ -3,7 +3,7 @@
 // no crash, no read out of bounds, anything that decodes survives a round trip, and a decoder
 // that reuses the messages of earlier inputs says exactly what a fresh decode says.
 
-#include "net/MessageCodec.h"
+#include "net/wire/MessageCodec.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // its rooms consistent: join numbers ascending, a master who is in the room, views owned by
 // players who are.
 
-#include "net/MessageCodec.h"
-#include "net/RoomServer.h"
+#include "net/wire/MessageCodec.h"
+#include "net/server/RoomServer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "apps/BotCommand.h"
 
 #include "bots/BotPlayer.h"
-#include "net/DeploymentSettings.h"
-#include "net/EnetTransport.h"
+#include "net/server/DeploymentSettings.h"
+#include "net/server/EnetTransport.h"
 #include "platform/room.h"
 #include "sim/GameSim.h"
 

@@ -3,7 +3,7 @@
 //
 //   scramble-server --port 5055 [--region us] [--settings deploy.json] [--stats-every 30]
 
-#include "net/ServerCommand.h"
+#include "net/server/ServerCommand.h"
 
 #include <CLI/CLI.hpp>
 

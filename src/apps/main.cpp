@@ -4,7 +4,7 @@
 #include "apps/BotCommand.h"
 #include "apps/SimCommand.h"
 #include "backend/BackendCommand.h"
-#include "net/ServerCommand.h"
+#include "net/server/ServerCommand.h"
 
 #ifdef SCRAMBLE_HAVE_CLIENT
 #include "client/PlayCommand.h"

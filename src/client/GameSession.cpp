@@ -1,8 +1,8 @@
 #include "client/GameSession.h"
 
 #include "bots/BotPlayer.h"
-#include "net/DeploymentSettings.h"
-#include "net/EnetTransport.h"
+#include "net/server/DeploymentSettings.h"
+#include "net/server/EnetTransport.h"
 #include "platform/app.h"
 #include "platform/prefs.h"
 #include "platform/room.h"

@@ -1,7 +1,7 @@
 #include "sim/GameSim.h"
 
 #include "content/GameContent.h"
-#include "net/RoomClient.h"
+#include "net/client/RoomClient.h"
 #include "platform/room.h"
 
 namespace scramble::sim {

@@ -8,7 +8,7 @@
 /// test suites, which keep thin helpers of their own on top of it (tests/avatar/AvatarSim.h,
 /// tests/match/LobbyWorlds.h, tests/match/RoundSim.h): drive peers by hand, read their objects.
 
-#include "net/LocalNetwork.h"
+#include "net/server/LocalNetwork.h"
 #include "platform/engine.h"
 #include "runtime/drivers/LockstepDriver.h"
 #include "runtime/drivers/RealTimeDriver.h"

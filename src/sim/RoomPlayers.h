@@ -5,7 +5,7 @@
 /// report, which reads every player of every peer every frame: most frames nothing in the room
 /// changed, and `ForEachChangedRoomPlayer` passes such a room over.
 
-#include "net/RoomClient.h"
+#include "net/client/RoomClient.h"
 #include "platform/engine.h"
 
 #include <cstdint>

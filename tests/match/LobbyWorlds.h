@@ -5,8 +5,8 @@
 
 #include "content/GameContent.h"
 #include "match/GameModeHandler.h"
-#include "net/LocalNetwork.h"
-#include "net/RoomClient.h"
+#include "net/server/LocalNetwork.h"
+#include "net/client/RoomClient.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "platform/room.h"

@@ -3,7 +3,7 @@
 // the load late.
 
 #include "match/EliminatedHandler.h"
-#include "net/RoomClient.h"
+#include "net/client/RoomClient.h"
 
 #include "AvatarProbe.h"
 #include "RoundSim.h"

@@ -2,8 +2,8 @@
 // Several worlds (peers) on one simulated network, stepped in lockstep, with a small content of
 // scenes and templates whose components record what the room service delivers to them.
 
-#include "net/LocalNetwork.h"
-#include "net/RoomClient.h"
+#include "net/server/LocalNetwork.h"
+#include "net/client/RoomClient.h"
 #include "platform/engine.h"
 #include "platform/room.h"
 

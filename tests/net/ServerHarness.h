@@ -2,8 +2,8 @@
 // A room server on a link that records what it sends, with helpers that speak the protocol
 // for a handful of test clients.
 
-#include "net/MessageCodec.h"
-#include "net/RoomServer.h"
+#include "net/wire/MessageCodec.h"
+#include "net/server/RoomServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The room service's part of the deployment settings: region addresses and server limits,
 // with every bad value named.
 
-#include "net/DeploymentSettings.h"
+#include "net/server/DeploymentSettings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

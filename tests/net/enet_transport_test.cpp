@@ -2,7 +2,7 @@
 // server and two game peers in three separate processes.
 
 #include "PeerHarness.h"
-#include "net/EnetTransport.h"
+#include "net/server/EnetTransport.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // The simulated network: timing, the two channels under loss, duplicates and jitter, link
 // failure, and the same run for the same seed.
 
-#include "net/LocalNetwork.h"
+#include "net/server/LocalNetwork.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Whole messages: every kind survives a round trip byte for byte, and the decoder turns every
 // truncated, padded, oversized or ill-typed input into a clear error.
 
-#include "net/EnetTransport.h"
-#include "net/MessageCodec.h"
+#include "net/server/EnetTransport.h"
+#include "net/wire/MessageCodec.h"
 #include "platform/room.h"
 
 #include <gmock/gmock.h>

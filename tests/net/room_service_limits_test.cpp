@@ -3,8 +3,8 @@
 // watch on a server that went silent. Other machines are stood for by 127.0.0.x addresses.
 
 #include "PeerHarness.h"
-#include "net/EnetTransport.h"
-#include "net/RoomServer.h"
+#include "net/server/EnetTransport.h"
+#include "net/server/RoomServer.h"
 
 #include <gtest/gtest.h>
 

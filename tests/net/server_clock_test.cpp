@@ -1,6 +1,6 @@
 // The client's estimate of the server clock from round trips.
 
-#include "net/ServerClock.h"
+#include "net/client/ServerClock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // with a token that holds its seat or name; bad tokens are refused and change nothing.
 
 #include "PeerHarness.h"
-#include "net/EnetTransport.h"
-#include "net/MessageCodec.h"
-#include "net/ServerWorkers.h"
+#include "net/server/EnetTransport.h"
+#include "net/wire/MessageCodec.h"
+#include "net/server/ServerWorkers.h"
 
 #include <gtest/gtest.h>
 

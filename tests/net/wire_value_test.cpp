@@ -1,6 +1,6 @@
 // Values on the wire: every kind round-trips, limits hold at their edge, varints are exact.
 
-#include "net/WireValue.h"
+#include "net/wire/WireValue.h"
 #include "platform/room.h"
 
 #include <gtest/gtest.h>

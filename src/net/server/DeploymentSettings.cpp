@@ -1,0 +1,173 @@
+#include "net/server/DeploymentSettings.h"
+
+#include "runtime/deployment/DeploymentFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <sstream>
+
+namespace scramble::net {
+
+namespace {
+
+using Json = nlohmann::json;
+
+template <class T>
+bool ReadNumber(const Json& server, const char* key, T& out, double min, double max, std::string& error) {
+  auto it = server.find(key);
+  if (it == server.end()) return true;
+  if (!it->is_number()) {
+    error = std::string("roomService.server.") + key + " must be a number";
+    return false;
+  }
+  double v = it->get<double>();
+  if (!(v >= min && v <= max)) {
+    std::ostringstream range;
+    range << " must be from " << min << " to " << max;
+    error = std::string("roomService.server.") + key + range.str();
+    return false;
+  }
+  out = static_cast<T>(v);
+  return true;
+}
+
+}  // namespace
+
+std::optional<RegionAddress> ParseAddress(std::string_view text, std::string& error) {
+  auto colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    error = "address \"" + std::string(text) + "\" is not host:port";
+    return std::nullopt;
+  }
+  std::string_view portText = text.substr(colon + 1);
+  unsigned port = 0;
+  auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+  if (ec != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535) {
+    error = "address \"" + std::string(text) + "\" has no port from 1 to 65535";
+    return std::nullopt;
+  }
+  return RegionAddress{std::string(text.substr(0, colon)), static_cast<std::uint16_t>(port)};
+}
+
+std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text, std::string& error) {
+  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (root.is_discarded() || !root.is_object()) {
+    error = "the deployment settings are not a JSON object";
+    return std::nullopt;
+  }
+  DeploymentSettings out;
+  auto services = ParseDeployment(text, error);
+  if (!services) return std::nullopt;
+  out.services = std::move(*services);
+  auto rs = root.find("roomService");
+  if (rs == root.end()) return out;
+  if (!rs->is_object()) {
+    error = "roomService must be an object";
+    return std::nullopt;
+  }
+  if (auto v = rs->find("appVersion"); v != rs->end()) {
+    if (!v->is_string()) {
+      error = "roomService.appVersion must be a string";
+      return std::nullopt;
+    }
+    out.appVersion = v->get<std::string>();
+  }
+  if (auto regions = rs->find("regions"); regions != rs->end()) {
+    if (!regions->is_object()) {
+      error = "roomService.regions must map region codes to \"host:port\"";
+      return std::nullopt;
+    }
+    for (auto& [code, address] : regions->items()) {
+      if (!address.is_string()) {
+        error = "roomService.regions." + code + " must be a \"host:port\" string";
+        return std::nullopt;
+      }
+      auto a = ParseAddress(address.get<std::string>(), error);
+      if (!a) {
+        error = "roomService.regions." + code + ": " + error;
+        return std::nullopt;
+      }
+      out.regions[code] = *a;
+    }
+  }
+  if (auto workers = rs->find("workerAddresses"); workers != rs->end()) {
+    if (!workers->is_object()) {
+      error = "roomService.workerAddresses must map region codes to lists of \"host:port\"";
+      return std::nullopt;
+    }
+    for (auto& [code, list] : workers->items()) {
+      if (!list.is_array() || list.empty() || list.size() > 256) {
+        error = "roomService.workerAddresses." + code + " must be a list of 1 to 256 \"host:port\" strings";
+        return std::nullopt;
+      }
+      std::vector<RegionAddress>& out_list = out.workerAddresses[code];
+      for (auto& address : list) {
+        if (!address.is_string()) {
+          error = "roomService.workerAddresses." + code + " must hold \"host:port\" strings";
+          return std::nullopt;
+        }
+        auto a = ParseAddress(address.get<std::string>(), error);
+        if (!a) {
+          error = "roomService.workerAddresses." + code + ": " + error;
+          return std::nullopt;
+        }
+        out_list.push_back(*a);
+      }
+    }
+  }
+  if (auto server = rs->find("server"); server != rs->end()) {
+    if (!server->is_object()) {
+      error = "roomService.server must be an object";
+      return std::nullopt;
+    }
+    ServerSettings& s = out.server;
+    bool ok = ReadNumber(*server, "workers", out.workers, 1, 256, error) &&
+              ReadNumber(*server, "redirectTokenLifetime", s.redirectTokenLifetime, 0.5, 600, error) &&
+              ReadNumber(*server, "maxPendingRedirects", s.maxPendingRedirects, 1, 1e6, error) &&
+              ReadNumber(*server, "placementSlack", s.placementSlack, 0, 1e6, error) &&
+              ReadNumber(*server, "roomListsPerSecond", s.roomListsPerSecond, 0.01, 1e6, error) &&
+              ReadNumber(*server, "roomListBurst", s.roomListBurst, 1, 1e6, error) &&
+              ReadNumber(*server, "maxPlayersPerRoom", s.maxPlayersPerRoom, 1, 255, error) &&
+              ReadNumber(*server, "maxRooms", s.maxRooms, 1, 1e6, error) &&
+              ReadNumber(*server, "maxRoomPropertyBytes", s.maxRoomPropertyBytes, 64, 1 << 20, error) &&
+              ReadNumber(*server, "maxPlayerPropertyBytes", s.maxPlayerPropertyBytes, 64, 1 << 20, error) &&
+              ReadNumber(*server, "maxCachedEvents", s.maxCachedEvents, 0, 1e6, error) &&
+              ReadNumber(*server, "maxCachedBytes", s.maxCachedBytes, 0, 1 << 30, error) &&
+              ReadNumber(*server, "streamHold", s.streamHold, 0, 1, error) &&
+              ReadNumber(*server, "helloTimeout", s.helloTimeout, 0.1, 600, error) &&
+              ReadNumber(*server, "inactiveAfter", s.inactiveAfter, 0.1, 600, error) &&
+              ReadNumber(*server, "dropAfter", s.dropAfter, 0.1, 3600, error) &&
+              ReadNumber(*server, "messagesPerSecond", s.messagesPerSecond, 1, 1e6, error) &&
+              ReadNumber(*server, "messageBurst", s.messageBurst, 1, 1e6, error) &&
+              ReadNumber(*server, "bytesPerSecond", s.bytesPerSecond, 1024, 1e9, error) &&
+              ReadNumber(*server, "byteBurst", s.byteBurst, 1024, 1e9, error) &&
+              ReadNumber(*server, "strikesPerSecond", s.strikesPerSecond, 0, 1e6, error) &&
+              ReadNumber(*server, "strikeBurst", s.strikeBurst, 1, 1e6, error) &&
+              ReadNumber(*server, "refusalsPerSecond", s.refusalsPerSecond, 0, 1e6, error) &&
+              ReadNumber(*server, "maxConnections", s.maxConnections, 1, 65000, error) &&
+              ReadNumber(*server, "maxConnectionsPerAddress", s.maxConnectionsPerAddress, 1, 4000, error) &&
+              ReadNumber(*server, "connectsPerSecondPerAddress", s.connectsPerSecondPerAddress, 0.01, 1e6, error) &&
+              ReadNumber(*server, "connectBurstPerAddress", s.connectBurstPerAddress, 1, 1e6, error) &&
+              ReadNumber(*server, "lobbyIdleLimit", s.lobbyIdleLimit, 1, 86400, error) &&
+              ReadNumber(*server, "lobbyEvictAfter", s.lobbyEvictAfter, 0, 86400, error) &&
+              ReadNumber(*server, "logLinesPerSecond", s.logLinesPerSecond, 0, 1e6, error) &&
+              ReadNumber(*server, "logBurst", s.logBurst, 1, 1e6, error);
+    if (!ok) return std::nullopt;
+    if (s.dropAfter <= s.inactiveAfter) {
+      error = "roomService.server.dropAfter must be longer than inactiveAfter";
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::optional<DeploymentSettings> LoadDeploymentSettings(const std::string& path, std::string& error) {
+  const auto text = ReadSettingsFile(path, error);
+  if (!text) return std::nullopt;
+  auto settings = ParseDeploymentSettings(*text, error);
+  if (!settings) error = path + ": " + error;
+  return settings;
+}
+
+}  // namespace scramble::net

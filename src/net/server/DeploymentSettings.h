@@ -1,0 +1,54 @@
+#pragma once
+/// The room service's part of the deployment settings file: where each region's server is and
+/// the limits a server runs with.
+///
+///   {
+///     "roomService": {
+///       "appVersion": "1",
+///       "regions": { "us": "203.0.113.5:5055", "eu": "eu.rooms.example.org:5055" },
+///       "workerAddresses": { "us": ["203.0.113.5:5055", "203.0.113.5:5056"] },
+///       "server": { "workers": 2, "maxPlayersPerRoom": 64, "messagesPerSecond": 200, ... }
+///     }
+///   }
+///
+/// "workerAddresses" is optional: every worker of a region's server, where clients spread their
+/// connections (a client without it connects to the region's address, and the server moves it
+/// on when that worker is full or its room lives elsewhere). "server.workers" is the number of
+/// worker threads a server runs (the command line's --workers wins).
+///
+/// The other sections (accounts, leaderboard, store links) are the game's: they are read into
+/// `services` by the runtime's reader of the same file (runtime/deployment/DeploymentFile.h).
+/// Every key of "server" is optional and named after the `ServerSettings` field it sets.
+
+#include "net/server/EnetTransport.h"
+#include "net/server/ServerSettings.h"
+#include "platform/deployment.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace scramble::net {
+
+struct DeploymentSettings {
+  std::string appVersion;
+  std::map<std::string, RegionAddress> regions;
+  /// Optional: every worker's address per region code.
+  std::map<std::string, std::vector<RegionAddress>> workerAddresses;
+  /// "server.workers"; 0 when not set.
+  std::uint32_t workers = 0;
+  ServerSettings server;
+  /// Every section as the game sees it (base addresses of the online services, store links).
+  Deployment services;
+};
+
+/// "host:port" with a port from 1 to 65535.
+std::optional<RegionAddress> ParseAddress(std::string_view text, std::string& error);
+
+/// The settings from a JSON text; nullopt with `error` naming the bad key or value.
+std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view json, std::string& error);
+std::optional<DeploymentSettings> LoadDeploymentSettings(const std::string& path, std::string& error);
+
+}  // namespace scramble::net

@@ -1,0 +1,196 @@
+#pragma once
+/// `RoomDirectory`: what the workers of one server process share about its rooms.
+///
+/// A room lives on exactly one worker: that worker's `RoomServer`, on its own thread with its own
+/// ENet host and port, relays the room's traffic without taking any lock. The directory holds
+/// only what every worker must see the same way:
+///   - room names, unique across the workers, and the worker each room lives on;
+///   - each room's flags and seats (players plus seats reserved for players on their way), so
+///     that a random join and the room list span every worker and a room never overfills;
+///   - the connections of each worker, so that new rooms and new connections go where there is
+///     room;
+///   - the reservations of redirects: a worker that sends a client to another worker reserves a
+///     seat (or, for a new room, its name) there and hands the client a token for it. A token is
+///     good once, for one user, at one worker, for a few seconds; the directory holds a bounded
+///     number of them and gives an expired one's seat or name back.
+///
+/// Thread-safe. One mutex guards the rooms and reservations; it is taken on joins, creations,
+/// leaves, flag changes and room lists, never for a relayed message. Connection counts are
+/// atomics. Times are seconds on the clock that every worker shares.
+
+#include "net/wire/Messages.h"
+#include "net/server/Transport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace scramble::net {
+
+/// Where clients reach a worker. An empty host means: the host the client already reached.
+struct WorkerAddress {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+/// A seat or a room name held for a client that follows a redirect.
+struct Reservation {
+  enum class Kind : std::uint8_t { Seat, Name };
+  Kind kind = Kind::Seat;
+  std::string room;
+  std::uint64_t roomId = 0;  ///< the directory's id of the room (names can come back)
+  std::size_t worker = 0;    ///< where the room lives
+  std::string userId;        ///< only this user may use it
+  bool inLobby = false;      ///< the client was in the lobby where it asked
+  double expires = 0;
+};
+
+class RoomDirectory {
+ public:
+  struct Limits {
+    std::uint32_t maxRooms = 20000;           ///< across every worker
+    std::uint32_t maxReservations = 4096;     ///< redirect tokens not yet used
+    double tokenLifetime = 10;                ///< seconds a token holds its seat or name
+    std::uint32_t maxConnectionsPerWorker = 4000;
+    /// A new room stays on the worker asked unless that worker's seats exceed the emptiest
+    /// worker's by more than this.
+    std::uint32_t placementSlack = 30;
+  };
+
+  RoomDirectory(std::size_t workers, Limits limits);
+  RoomDirectory(const RoomDirectory&) = delete;
+  RoomDirectory& operator=(const RoomDirectory&) = delete;
+
+  std::size_t workers() const { return workers_.size(); }
+  const Limits& limits() const { return limits_; }
+
+  // --- addresses (set before the workers start, read-only afterwards) ----------------------------
+  /// Where worker `worker` is reached (its first, or only, host).
+  void SetAddress(std::size_t worker, WorkerAddress address);
+  /// Another host (port) of the same worker; returns its number within the worker.
+  std::size_t AddHost(std::size_t worker, WorkerAddress address);
+  /// The worker's host with the fewest connections: where a redirect sends a client.
+  WorkerAddress address(std::size_t worker) const;
+  /// Transport connections per host, counted by whoever runs the hosts.
+  void HostConnectionOpened(std::size_t worker, std::size_t host);
+  void HostConnectionClosed(std::size_t worker, std::size_t host);
+  const WorkerAddress& hostAddress(std::size_t worker, std::size_t host) const {
+    return workers_[worker]->hosts[host]->address;
+  }
+  std::uint32_t hostConnections(std::size_t worker, std::size_t host) const {
+    return workers_[worker]->hosts[host]->connections.load(std::memory_order_relaxed);
+  }
+
+  // --- connections ---------------------------------------------------------------------------------
+  void ConnectionOpened(std::size_t worker);
+  void ConnectionClosed(std::size_t worker);
+  std::uint32_t connections(std::size_t worker) const;
+  /// The worker other than `except` with the fewest connections and a free slot, if any.
+  std::optional<std::size_t> RoomiestWorker(std::size_t except) const;
+
+  // --- rooms -----------------------------------------------------------------------------------
+  enum class AddResult : std::uint8_t { Added, NameTaken, TooManyRooms };
+  /// Registers a room on `worker` with one reserved seat (its creator's). A `pending` room is
+  /// held for a creator on its way to that worker: it takes its name but is not listed or
+  /// joined until `ActivateRoom`. `id` is set to the room's id (ascending: older rooms are lower).
+  AddResult AddRoom(const std::string& name, std::size_t worker, const std::string& appVersion, bool open,
+                    bool visible, std::uint32_t maxPlayers, bool pending, std::uint64_t& id);
+  /// A pending room whose creator arrived: listed and joinable from now on. False if it is gone.
+  bool ActivateRoom(const std::string& name, std::uint64_t id, bool open, bool visible, std::uint32_t maxPlayers);
+  void RemoveRoom(const std::string& name, std::uint64_t id);
+  void SetFlags(const std::string& name, std::uint64_t id, bool open, bool visible);
+  /// A reserved seat became a player in the room.
+  void SeatTaken(const std::string& name, std::uint64_t id);
+  /// A player left the room.
+  void SeatFreed(const std::string& name, std::uint64_t id);
+  /// A name that no room has: "room-" and a number.
+  std::string NewRoomName();
+  /// Where a new room asked for on `worker` goes: that worker, unless another with a free
+  /// connection slot holds fewer seats by more than the placement slack.
+  std::size_t PlaceRoom(std::size_t worker) const;
+
+  struct Found {
+    std::string name;
+    std::uint64_t id = 0;
+    std::size_t worker = 0;
+  };
+  /// The oldest open, visible, live room of `appVersion` with a free seat, on `worker` or on a
+  /// worker with a free connection slot; a seat is reserved in it.
+  std::optional<Found> ReserveRandomSeat(const std::string& appVersion, std::size_t worker);
+  /// Visible live rooms of `appVersion`, oldest first, at most `max`.
+  std::vector<ListedRoom> List(const std::string& appVersion, std::size_t max) const;
+
+  // --- redirect tokens -------------------------------------------------------------------------
+  /// A token for `reservation` (whose seat or pending room the caller already reserved), issued
+  /// by connection `issuer` of worker `issuerWorker`: a newer token of the same issuer replaces
+  /// its older one. Nullopt when too many are outstanding; the reservation is then given back.
+  std::optional<std::string> Issue(Reservation reservation, std::size_t issuerWorker, ConnectionId issuer);
+  enum class RedeemResult : std::uint8_t { Ok, Unknown, Expired, OtherWorker, OtherUser };
+  /// Takes the token's reservation for `userId` at `worker`. Only Ok consumes the token (an
+  /// expired one is given back at once).
+  RedeemResult Redeem(std::string_view token, std::size_t worker, std::string_view userId, double now,
+                      Reservation& out);
+  /// Gives a reservation's seat or pending room back.
+  void Release(const Reservation& reservation);
+  /// Gives back the reservations of expired tokens.
+  void Sweep(double now);
+
+  std::size_t roomCount() const;
+  std::size_t outstandingTokens() const;
+  /// Players plus reserved seats of a room (0 if there is none).
+  std::uint32_t SeatsOf(const std::string& name) const;
+
+ private:
+  struct Room {
+    std::string name;
+    std::uint64_t id = 0;
+    std::size_t worker = 0;
+    std::string appVersion;
+    bool open = true;
+    bool visible = true;
+    bool pending = false;
+    std::uint32_t maxPlayers = 0;
+    std::uint32_t players = 0;
+    std::uint32_t reserved = 0;
+  };
+  struct Host {
+    WorkerAddress address;
+    std::atomic<std::uint32_t> connections{0};
+  };
+  struct Worker {
+    std::vector<std::unique_ptr<Host>> hosts;
+    std::atomic<std::uint32_t> connections{0};
+    std::uint32_t seats = 0;  // guarded by mutex_
+  };
+  struct Outstanding {
+    Reservation reservation;
+    std::uint64_t issuerKey = 0;
+  };
+
+  Room* FindLocked(const std::string& name, std::uint64_t id);
+  void Index(Room& room);
+  void Unindex(Room& room);
+  void ReleaseLocked(const Reservation& reservation);
+  bool HasFreeSlot(std::size_t worker) const;
+  static std::string RandomToken();
+
+  Limits limits_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Room, std::less<>> rooms_;
+  std::map<std::uint64_t, Room*> listed_;  // live visible rooms by id
+  std::uint64_t nextId_ = 0;
+  std::uint64_t nextName_ = 0;
+  std::unordered_map<std::string, Outstanding> tokens_;
+  std::unordered_map<std::uint64_t, std::string> tokenOfIssuer_;
+  double nextExpiry_ = 0;  // no token expires before this
+};
+
+}  // namespace scramble::net

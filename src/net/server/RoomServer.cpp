@@ -1,0 +1,891 @@
+#include "net/server/RoomServer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace scramble::net {
+
+namespace {
+
+constexpr double kSweepInterval = 0.05;
+// A keep-alive is answered when the client has been sent nothing for this long.
+constexpr double kQuietBeforeKeepAliveReply = 1.5;
+// A recipient's stream batch is split above these sizes (only pathological rooms get there).
+constexpr std::size_t kStreamChunkBytes = 48 * 1024;
+
+std::uint32_t EncodedSize(const Table& t) {
+  WireWriter w;
+  WriteTable(w, t);
+  return static_cast<std::uint32_t>(w.size());
+}
+
+/// Applies changes to a copy, so a refused change leaves the stored table as it was.
+Table Applied(const Table& current, const PropertyChanges& changes) {
+  Table t = current;
+  t.Merge(changes.set);
+  for (const auto& key : changes.removed) t.Erase(key);
+  return t;
+}
+
+}  // namespace
+
+struct RoomServer::Client {
+  ConnectionId id = kNoConnection;
+  std::uint32_t address = 0;  ///< 0: unknown
+  double connectedAt = 0;
+  double outsideSince = 0;  ///< when it connected or last left a room
+  double lastSent = 0;      ///< when the server last sent it a reliable message of its own
+  double lastHeard = 0;
+  bool hello = false;
+  std::string appVersion;
+  std::string userId;
+  std::string nickname;
+  bool inLobby = false;
+  ServerRoom* room = nullptr;
+  std::int32_t actor = 0;
+  RateLimiter messages;
+  RateLimiter bytes;
+  RateLimiter strikes;
+  RateLimiter refusals;
+  RateLimiter roomLists;
+  std::optional<Reservation> held;  ///< a seat or room name reserved by a redirect
+};
+
+RoomDirectory::Limits RoomServer::DirectoryLimits(const ServerSettings& settings) {
+  RoomDirectory::Limits limits;
+  limits.maxRooms = settings.maxRooms;
+  limits.maxReservations = settings.maxPendingRedirects;
+  limits.tokenLifetime = settings.redirectTokenLifetime;
+  limits.maxConnectionsPerWorker = settings.maxConnections;
+  limits.placementSlack = settings.placementSlack;
+  return limits;
+}
+
+RoomServer::RoomServer(ServerSettings settings, ServerLink& link)
+    : settings_(std::move(settings)),
+      link_(link),
+      ownDirectory_(std::make_unique<RoomDirectory>(1, DirectoryLimits(settings_))),
+      directory_(ownDirectory_.get()),
+      logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
+
+RoomServer::RoomServer(ServerSettings settings, ServerLink& link, RoomDirectory& directory, std::size_t worker)
+    : settings_(std::move(settings)),
+      link_(link),
+      directory_(&directory),
+      worker_(worker),
+      logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
+
+RoomServer::~RoomServer() {
+  // The directory outlives the workers of a server: what this one held there goes.
+  for (auto& [id, c] : clients_) {
+    DropHeld(*c);
+    directory_->ConnectionClosed(worker_);
+  }
+  for (auto& [name, room] : rooms_) directory_->RemoveRoom(name, room->age());
+}
+
+const ServerRoom* RoomServer::FindRoom(std::string_view name) const {
+  auto it = rooms_.find(name);
+  return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+const ServerRoom* RoomServer::RoomOf(ConnectionId id, std::int32_t* actor) const {
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return nullptr;
+  if (actor) *actor = it->second->actor;
+  return it->second->room;
+}
+
+// ---- transport events ---------------------------------------------------------------------
+
+void RoomServer::OnConnected(ConnectionId id, double now) { OnConnectedFrom(id, 0, now); }
+
+void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double now) {
+  now_ = now;
+  auto refuse = [&](Reason reason, const std::string& why) {
+    ++stats_.connectionsRefused;
+    Log("connection " + std::to_string(id) + " refused: " + why);
+    link_.Disconnect(id, reason);
+  };
+  if (address != 0) {
+    auto [it, fresh] = addresses_.try_emplace(address);
+    AddressUse& use = it->second;
+    if (fresh) use.connects = RateLimiter(settings_.connectsPerSecondPerAddress, settings_.connectBurstPerAddress);
+    use.lastConnect = now;
+    if (!use.connects.Take(now)) {
+      return refuse(Reason::RateLimitExceeded, "too many new connections from its address");
+    }
+    if (use.connections >= settings_.maxConnectionsPerAddress) {
+      return refuse(Reason::TooManyConnections,
+                    std::to_string(use.connections) + " connections from its address already");
+    }
+  }
+  if (clients_.size() >= settings_.maxConnections) {
+    // Another worker with a free slot takes the connection; failing that, an idle one gives way.
+    if (auto other = directory_->RoomiestWorker(worker_)) {
+      ++stats_.redirects;
+      const WorkerAddress to = directory_->address(*other);
+      SendBytes(id, Channel::Reliable, Encode(Redirect{0, to.host, to.port, {}}));
+      link_.Disconnect(id, Reason::Redirected);
+      return;
+    }
+    if (!EvictIdleLobbyConnection()) return refuse(Reason::TooManyConnections, "the server is full");
+  }
+  if (address != 0) ++addresses_[address].connections;
+  directory_->ConnectionOpened(worker_);
+  auto c = std::make_unique<Client>();
+  c->id = id;
+  c->address = address;
+  c->connectedAt = now;
+  c->outsideSince = now;
+  c->lastSent = now;
+  c->lastHeard = now;
+  c->messages = RateLimiter(settings_.messagesPerSecond, settings_.messageBurst);
+  c->bytes = RateLimiter(settings_.bytesPerSecond, settings_.byteBurst);
+  c->strikes = RateLimiter(settings_.strikesPerSecond, settings_.strikeBurst);
+  c->refusals = RateLimiter(settings_.refusalsPerSecond, settings_.refusalsPerSecond);
+  c->roomLists = RateLimiter(settings_.roomListsPerSecond, settings_.roomListBurst);
+  clients_[id] = std::move(c);
+}
+
+void RoomServer::OnDisconnected(ConnectionId id, double now) {
+  now_ = now;
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  Client& c = *it->second;
+  if (c.room) Log(Describe(c) + " disconnected");
+  LeaveCurrentRoom(c, false);
+  ForgetClient(it);
+}
+
+void RoomServer::ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it) {
+  if (std::uint32_t address = it->second->address) {
+    auto use = addresses_.find(address);
+    if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
+  }
+  DropHeld(*it->second);
+  directory_->ConnectionClosed(worker_);
+  clients_.erase(it);
+}
+
+bool RoomServer::EvictIdleLobbyConnection() {
+  Client* oldest = nullptr;
+  for (auto& [id, c] : clients_) {
+    if (c->room || now_ - c->outsideSince < settings_.lobbyEvictAfter) continue;
+    if (!oldest || c->outsideSince < oldest->outsideSince) oldest = c.get();
+  }
+  if (!oldest) return false;
+  ++stats_.evicted;
+  Log(Describe(*oldest) + " closed to make room: outside any room for " +
+      std::to_string(now_ - oldest->outsideSince) + " s");
+  DropClient(oldest->id, Reason::TooManyConnections);
+  return true;
+}
+
+void RoomServer::OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now) {
+  now_ = now;
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  Client& c = *it->second;
+  ++stats_.messagesIn;
+  stats_.bytesIn += bytes.size();
+  c.lastHeard = now;
+  Op op = static_cast<Op>(bytes.empty() ? 0 : bytes[0]);
+
+  if (bytes.size() > kMaxClientMessageBytes) {
+    Expel(c, op, Reason::Oversized,
+          std::to_string(bytes.size()) + " bytes, limit " + std::to_string(kMaxClientMessageBytes));
+    return;
+  }
+  if (!c.messages.Take(now) || !c.bytes.Take(now, static_cast<double>(bytes.size()))) {
+    ++stats_.rateLimited;
+    if (!c.strikes.Take(now)) {
+      Expel(c, op, Reason::RateLimitExceeded, "kept sending over the rate limit");
+      return;
+    }
+    Refuse(c, op, Reason::RateLimited, "message dropped: over the per-client rate limit");
+    return;
+  }
+
+  auto decoded = decoder_.Decode(bytes);
+  if (!decoded.ok()) {
+    Expel(c, op, decoded.error == WireError::Oversized ? Reason::Oversized : Reason::Malformed,
+          decoded.text);
+    return;
+  }
+  if (!c.hello && !std::holds_alternative<Hello>(*decoded.message)) {
+    Expel(c, op, Reason::NotAuthenticated, "the first message must be Hello");
+    return;
+  }
+  if (RoomPlayer* p = PlayerFor(c); p && p->inactive) SetInactive(*c.room, *p, false);
+  // Handlers may expel the client: nothing after this line touches `c`.
+  std::visit([&](auto& m) { Handle(c, m); }, *decoded.message);
+  decoder_.Recycle(std::move(*decoded.message));
+}
+
+void RoomServer::Tick(double now) {
+  now_ = now;
+  // Stream windows whose deadline passed go out even if a streaming player stayed silent. The
+  // rooms are looked through only when the earliest deadline seen has come, not every round.
+  if (now >= nextStreamDeadline_) {
+    nextStreamDeadline_ = std::numeric_limits<double>::infinity();
+    for (auto it = rooms_.begin(); it != rooms_.end(); ++it) {
+      ServerRoom& room = *it->second;
+      if (!room.stream.open) continue;
+      if (now - room.stream.openedAt >= settings_.streamHold) {
+        FlushStream(room);
+      } else {
+        nextStreamDeadline_ = std::min(nextStreamDeadline_, room.stream.openedAt + settings_.streamHold);
+      }
+    }
+  }
+  if (now < nextSweep_) return;
+  nextSweep_ = now + kSweepInterval;
+  directory_->Sweep(now);
+  // Addresses with no connection whose connect budget has filled up again are forgotten.
+  std::erase_if(addresses_, [&](const auto& entry) {
+    const AddressUse& use = entry.second;
+    return use.connections == 0 &&
+           now - use.lastConnect > settings_.connectBurstPerAddress / settings_.connectsPerSecondPerAddress;
+  });
+
+  std::vector<ConnectionId> ids;
+  ids.reserve(clients_.size());
+  for (auto& [id, c] : clients_) ids.push_back(id);
+  for (ConnectionId id : ids) {
+    auto it = clients_.find(id);
+    if (it == clients_.end()) continue;
+    Client& c = *it->second;
+    double silence = now - c.lastHeard;
+    if (c.held && now > c.held->expires) DropHeld(c);
+    if (!c.hello && now - c.connectedAt > settings_.helloTimeout) {
+      Expel(c, Op::Hello, Reason::NotAuthenticated, "no Hello in time");
+    } else if (!c.room && now - c.outsideSince > settings_.lobbyIdleLimit) {
+      ++stats_.idleClosed;
+      Log(Describe(c) + " closed: outside any room for " + std::to_string(now - c.outsideSince) + " s");
+      DropClient(id, Reason::Idle);
+    } else if (silence > settings_.dropAfter) {
+      Log(Describe(c) + " timed out after " + std::to_string(silence) + " s of silence");
+      DropClient(id, Reason::Timeout);
+    } else if (silence > settings_.inactiveAfter) {
+      if (RoomPlayer* p = PlayerFor(c); p && !p->inactive) SetInactive(*c.room, *p, true);
+    }
+  }
+}
+
+// ---- lobby and rooms ----------------------------------------------------------------------
+
+void RoomServer::Handle(Client& c, Hello& m) {
+  if (c.hello) {
+    Refuse(c, Op::Hello, Reason::InvalidArgument, "Hello was already received");
+    return;
+  }
+  if (m.version != kProtocolVersion) {
+    Expel(c, Op::Hello, Reason::ProtocolMismatch,
+          "client speaks version " + std::to_string(m.version) + ", server " +
+              std::to_string(kProtocolVersion));
+    return;
+  }
+  c.hello = true;
+  c.appVersion = std::move(m.appVersion);
+  c.userId = std::move(m.userId);
+  c.nickname = std::move(m.nickname);
+  SendTo(c, Welcome{kProtocolVersion, settings_.region, now_});
+  if (m.redirectToken.empty()) return;
+  // A client that followed a redirect: the seat or name it holds waits for its request. A bad
+  // token is refused and the connection goes on as a fresh one.
+  Reservation held;
+  auto result = directory_->Redeem(m.redirectToken, worker_, c.userId, now_, held);
+  if (result == RoomDirectory::RedeemResult::Ok) {
+    ++stats_.tokensRedeemed;
+    c.inLobby = held.inLobby;
+    held.expires = now_ + settings_.redirectTokenLifetime;
+    c.held = std::move(held);
+    return;
+  }
+  ++stats_.tokensRefused;
+  const char* why = result == RoomDirectory::RedeemResult::Expired       ? "the redirect token expired"
+                    : result == RoomDirectory::RedeemResult::OtherWorker ? "the redirect token is for another worker"
+                    : result == RoomDirectory::RedeemResult::OtherUser   ? "the redirect token is another user's"
+                                                                         : "unknown or used redirect token";
+  Refuse(c, Op::Hello, Reason::BadRedirectToken, why);
+}
+
+void RoomServer::Handle(Client& c, JoinLobby&) {
+  if (c.room) {
+    Refuse(c, Op::JoinLobby, Reason::AlreadyInRoom, "leave the room first");
+    return;
+  }
+  c.inLobby = true;
+  SendTo(c, JoinedLobby{});
+}
+
+void RoomServer::Handle(Client& c, JoinRandom&) {
+  if (c.room) {
+    Log("join random refused for " + Describe(c) + ": already in a room");
+    SendTo(c, JoinRandomFailed{Reason::AlreadyInRoom, "already in a room"});
+    return;
+  }
+  if (c.held && c.held->kind == Reservation::Kind::Seat) {
+    // The seat a redirect reserved, if its room still takes players; otherwise search again.
+    Reservation seat = std::move(*c.held);
+    c.held.reset();
+    ServerRoom* room = LocalRoom(seat.room, seat.roomId);
+    if (room && room->open && room->visible && !room->full()) {
+      EnterRoom(c, *room, false);
+      return;
+    }
+    directory_->Release(seat);
+  }
+  DropHeld(c);
+  // The oldest room with a free seat on any worker: the seat is reserved at once, so the room
+  // cannot fill up while the player is on its way to another worker.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    auto found = directory_->ReserveRandomSeat(c.appVersion, worker_);
+    if (!found) break;
+    if (found->worker != worker_) {
+      Reservation seat{Reservation::Kind::Seat, found->name, found->id, found->worker, c.userId, c.inLobby,
+                       now_ + settings_.redirectTokenLifetime};
+      if (SendElsewhere(c, Op::JoinRandom, std::move(seat))) return;
+      SendTo(c, JoinRandomFailed{Reason::ServerFull, "too many players on their way between workers"});
+      return;
+    }
+    ServerRoom* room = LocalRoom(found->name, found->id);
+    if (room && !room->full()) {
+      EnterRoom(c, *room, false);
+      return;
+    }
+    // Out of join numbers: it takes nobody any more.
+    directory_->Release(Reservation{Reservation::Kind::Seat, found->name, found->id, worker_, {}, false, 0});
+    if (room) directory_->SetFlags(room->name(), room->age(), false, room->visible);
+  }
+  SendTo(c, JoinRandomFailed{Reason::NoMatchingRoom, "no open room to join"});
+}
+
+ServerRoom* RoomServer::LocalRoom(const std::string& name, std::uint64_t id) {
+  auto it = rooms_.find(name);
+  return it == rooms_.end() || it->second->age() != id ? nullptr : it->second.get();
+}
+
+bool RoomServer::SendElsewhere(Client& c, Op op, Reservation reservation) {
+  const WorkerAddress to = directory_->address(reservation.worker);
+  auto token = directory_->Issue(std::move(reservation), worker_, c.id);
+  if (!token) return false;
+  ++stats_.redirects;
+  SendTo(c, Redirect{static_cast<std::uint8_t>(op), to.host, to.port, std::move(*token)});
+  return true;
+}
+
+void RoomServer::DropHeld(Client& c) {
+  if (!c.held) return;
+  directory_->Release(*c.held);
+  c.held.reset();
+}
+
+void RoomServer::Handle(Client& c, ListRooms&) {
+  if (!c.roomLists.Take(now_)) {
+    Refuse(c, Op::ListRooms, Reason::RateLimited, "room lists are limited per client");
+    return;
+  }
+  SendTo(c, RoomList{directory_->List(c.appVersion, kMaxListedRooms)});
+}
+
+void RoomServer::Handle(Client& c, CreateRoom& m) {
+  auto fail = [&](Reason reason, std::string text) {
+    ++stats_.refusals;
+    Log("create room refused for " + Describe(c) + ": " + std::string(ReasonName(reason)) + " (" +
+        text + ")");
+    SendTo(c, CreateRoomFailed{reason, std::move(text)});
+  };
+  if (c.room) return fail(Reason::AlreadyInRoom, "already in a room");
+  if (m.maxPlayers > settings_.maxPlayersPerRoom) {
+    return fail(Reason::InvalidArgument, "at most " + std::to_string(settings_.maxPlayersPerRoom) +
+                                             " players per room");
+  }
+  std::uint32_t propertyBytes = EncodedSize(m.properties);
+  if (propertyBytes > settings_.maxRoomPropertyBytes) {
+    return fail(Reason::InvalidArgument, "room properties of " + std::to_string(propertyBytes) +
+                                             " bytes, limit " +
+                                             std::to_string(settings_.maxRoomPropertyBytes));
+  }
+  const std::uint32_t maxPlayers = m.maxPlayers == 0 ? settings_.maxPlayersPerRoom : m.maxPlayers;
+  std::string name;
+  std::uint64_t id = 0;
+  if (c.held && c.held->kind == Reservation::Kind::Name && (m.name.empty() || m.name == c.held->room)) {
+    // The name a redirect reserved on this worker: the room is made here now.
+    Reservation reserved = std::move(*c.held);
+    c.held.reset();
+    if (!directory_->ActivateRoom(reserved.room, reserved.roomId, m.open, m.visible, maxPlayers)) {
+      return fail(Reason::InvalidArgument, "the reserved room name is gone");
+    }
+    name = reserved.room;
+    id = reserved.roomId;
+  } else {
+    DropHeld(c);
+    name = m.name.empty() ? directory_->NewRoomName() : m.name;
+    std::size_t worker = directory_->PlaceRoom(worker_);
+    bool here = worker == worker_;
+    switch (directory_->AddRoom(name, worker, c.appVersion, m.open, m.visible, maxPlayers, !here, id)) {
+      case RoomDirectory::AddResult::Added: break;
+      case RoomDirectory::AddResult::NameTaken: return fail(Reason::RoomNameTaken, "a room named \"" + name + "\" exists");
+      case RoomDirectory::AddResult::TooManyRooms: return fail(Reason::ServerFull, "too many rooms");
+    }
+    if (!here) {
+      Reservation reservation{Reservation::Kind::Name, name, id, worker, c.userId, c.inLobby,
+                              now_ + settings_.redirectTokenLifetime};
+      if (!SendElsewhere(c, Op::CreateRoom, std::move(reservation))) {
+        fail(Reason::ServerFull, "too many players on their way between workers");
+      }
+      return;
+    }
+  }
+  auto room = std::make_unique<ServerRoom>(name, c.appVersion, id, m, settings_.maxPlayersPerRoom);
+  room->propertyBytes = propertyBytes;
+  ServerRoom& ref = *room;
+  rooms_.emplace(name, std::move(room));
+  Log(Describe(c) + " created room \"" + name + "\"");
+  SendTo(c, RoomCreated{name});
+  EnterRoom(c, ref, true);
+}
+
+void RoomServer::EnterRoom(Client& c, ServerRoom& room, bool) {
+  c.inLobby = false;
+  directory_->SeatTaken(room.name(), room.age());
+  RoomPlayer& p = room.AddPlayer(c.id, c.nickname, c.userId);
+  c.room = &room;
+  c.actor = p.actor;
+  // The joiner first learns the room as it stands, then what the room cached for late
+  // joiners in arrival order; live traffic follows on the same ordered channel.
+  SendTo(c, room.Snapshot(p.actor, now_));
+  for (const CachedEvent& e : room.cache()) SendBytes(c.id, Channel::Reliable, e.message);
+  PlayerInfo info{p.actor, p.nickname, false, p.properties};
+  SendMany(room.Connections(p.actor), Channel::Reliable, Encode(PlayerEntered{info}));
+}
+
+void RoomServer::Handle(Client& c, LeaveRoom&) {
+  if (!RoomFor(c, Op::LeaveRoom)) return;
+  LeaveCurrentRoom(c, true);
+}
+
+void RoomServer::LeaveCurrentRoom(Client& c, bool tellClient) {
+  if (!c.room) return;
+  ServerRoom& room = *c.room;
+  std::int32_t actor = c.actor;
+  bool masterChanged = room.RemovePlayer(actor);
+  c.room = nullptr;
+  c.actor = 0;
+  c.outsideSince = now_;
+  if (tellClient) SendTo(c, LeftRoom{});
+  directory_->SeatFreed(room.name(), room.age());
+  if (room.empty()) {
+    Log("room \"" + room.name() + "\" closed: nobody left");
+    directory_->RemoveRoom(room.name(), room.age());
+    rooms_.erase(rooms_.find(room.name()));
+    return;
+  }
+  SendMany(room.Connections(), Channel::Reliable, Encode(PlayerLeft{actor}));
+  if (masterChanged) AnnounceMaster(room);
+  MaybeFlushStream(room);
+}
+
+void RoomServer::SetInactive(ServerRoom& room, RoomPlayer& p, bool inactive) {
+  p.inactive = inactive;
+  std::int32_t actor = p.actor;
+  Log("actor " + std::to_string(actor) + " in room \"" + room.name() + "\" is " +
+      (inactive ? "inactive" : "active again"));
+  // Everyone, the player itself included, learns it at the same place in the room's traffic.
+  SendMany(room.Connections(), Channel::Reliable, Encode(PlayerInactive{actor, inactive}));
+  if (inactive) room.stream.expected.erase(actor);
+  if (room.ReassignMaster()) AnnounceMaster(room);
+  MaybeFlushStream(room);
+}
+
+void RoomServer::AnnounceMaster(ServerRoom& room) {
+  SendMany(room.Connections(), Channel::Reliable, Encode(MasterSwitched{room.master}));
+}
+
+ServerRoom* RoomServer::RoomFor(Client& c, Op op) {
+  if (!c.room) Refuse(c, op, Reason::NotInRoom, "join a room first");
+  return c.room;
+}
+
+RoomPlayer* RoomServer::PlayerFor(Client& c) {
+  return c.room ? c.room->FindPlayer(c.actor) : nullptr;
+}
+
+// ---- properties and roles -----------------------------------------------------------------
+
+void RoomServer::Handle(Client& c, SetPlayerProperties& m) {
+  ServerRoom* room = RoomFor(c, Op::SetPlayerProperties);
+  if (!room) return;
+  if (m.actor != c.actor) {
+    Refuse(c, Op::SetPlayerProperties, Reason::NotOwnPlayer,
+           "actor " + std::to_string(c.actor) + " tried to set the properties of actor " +
+               std::to_string(m.actor));
+    return;
+  }
+  RoomPlayer& p = *room->FindPlayer(c.actor);
+  Table next = Applied(p.properties, m.changes);
+  std::uint32_t size = EncodedSize(next);
+  if (size > settings_.maxPlayerPropertyBytes) {
+    Refuse(c, Op::SetPlayerProperties, Reason::InvalidArgument,
+           "player properties would take " + std::to_string(size) + " bytes, limit " +
+               std::to_string(settings_.maxPlayerPropertyBytes));
+    return;
+  }
+  p.properties = std::move(next);
+  p.propertyBytes = size;
+  SendMany(room->Connections(c.actor), Channel::Reliable,
+           Encode(PlayerPropertiesChanged{c.actor, std::move(m.changes)}));
+}
+
+void RoomServer::Handle(Client& c, SetRoomProperties& m) {
+  ServerRoom* room = RoomFor(c, Op::SetRoomProperties);
+  if (!room) return;
+  if (room->master != c.actor) {
+    Refuse(c, Op::SetRoomProperties, Reason::NotMaster, "only the master client sets room properties");
+    return;
+  }
+  Table next = Applied(room->properties, m.changes);
+  std::uint32_t size = EncodedSize(next);
+  if (size > settings_.maxRoomPropertyBytes) {
+    Refuse(c, Op::SetRoomProperties, Reason::InvalidArgument,
+           "room properties would take " + std::to_string(size) + " bytes, limit " +
+               std::to_string(settings_.maxRoomPropertyBytes));
+    return;
+  }
+  room->properties = std::move(next);
+  room->propertyBytes = size;
+  SendMany(room->Connections(c.actor), Channel::Reliable,
+           Encode(RoomPropertiesChanged{c.actor, std::move(m.changes)}));
+}
+
+void RoomServer::Handle(Client& c, SetRoomFlags& m) {
+  ServerRoom* room = RoomFor(c, Op::SetRoomFlags);
+  if (!room) return;
+  const bool open = (m.mask & SetRoomFlags::kOpen) ? m.open : room->open;
+  const bool visible = (m.mask & SetRoomFlags::kVisible) ? m.visible : room->visible;
+  // Any player may close or hide the room (every peer runs its own wait before the match
+  // starts); opening or showing it again is the master's.
+  if (((open && !room->open) || (visible && !room->visible)) && room->master != c.actor) {
+    Refuse(c, Op::SetRoomFlags, Reason::NotMaster, "only the master client opens or shows the room");
+    return;
+  }
+  // A second close changes nothing and tells nobody anything.
+  if (open == room->open && visible == room->visible) return;
+  room->open = open;
+  room->visible = visible;
+  directory_->SetFlags(room->name(), room->age(), open, visible);
+  // The writer too: every peer takes the change at the same place in the room's traffic (the
+  // players who entered before it are in every peer's list, those refused after it in none).
+  SendMany(room->Connections(), Channel::Reliable, Encode(RoomFlagsChanged{room->open, room->visible}));
+}
+
+void RoomServer::Handle(Client& c, SetNickname& m) {
+  c.nickname = m.nickname;
+  RoomPlayer* p = PlayerFor(c);
+  if (!p) return;
+  p->nickname = m.nickname;
+  SendMany(c.room->Connections(c.actor), Channel::Reliable,
+           Encode(NicknameChanged{c.actor, std::move(m.nickname)}));
+}
+
+void RoomServer::Handle(Client& c, SetMaster& m) {
+  ServerRoom* room = RoomFor(c, Op::SetMaster);
+  if (!room) return;
+  if (room->master != c.actor) {
+    Refuse(c, Op::SetMaster, Reason::NotMaster, "only the master client hands the role over");
+    return;
+  }
+  RoomPlayer* target = room->FindPlayer(m.actor);
+  if (!target) {
+    Refuse(c, Op::SetMaster, Reason::NoSuchPlayer, "no actor " + std::to_string(m.actor) + " in the room");
+    return;
+  }
+  if (target->inactive) {
+    Refuse(c, Op::SetMaster, Reason::InvalidArgument, "actor " + std::to_string(m.actor) + " is inactive");
+    return;
+  }
+  if (room->master == m.actor) return;
+  room->master = m.actor;
+  AnnounceMaster(*room);
+}
+
+// ---- views: RPCs, creation, destruction, streams ------------------------------------------
+
+void RoomServer::Handle(Client& c, RpcRequest& m) {
+  ServerRoom* room = RoomFor(c, Op::RpcRequest);
+  if (!room) return;
+  if (m.method.empty()) {
+    Refuse(c, Op::RpcRequest, Reason::InvalidArgument, "empty method name");
+    return;
+  }
+  if (IsNetworkedView(m.view)) {
+    std::int32_t owner = room->OwnerOf(m.view);
+    if (owner == 0) {
+      Refuse(c, Op::RpcRequest, Reason::NoSuchView, "\"" + m.method + "\" on view " + std::to_string(m.view));
+      return;
+    }
+    if (owner != c.actor) {
+      Refuse(c, Op::RpcRequest, Reason::NotOwner,
+             "\"" + m.method + "\" on view " + std::to_string(m.view) + " owned by actor " +
+                 std::to_string(owner));
+      return;
+    }
+  } else if (!IsSceneView(m.view)) {
+    Refuse(c, Op::RpcRequest, Reason::NoSuchView, std::to_string(m.view) + " is not a view number");
+    return;
+  }
+  // Scene views carry RPCs from every player (chat); their receivers check the sender when
+  // only the master may send (the round view).
+  Bytes relay = Encode(RpcRelay{m.view, m.method, c.actor, now_, std::move(m.args)});
+  switch (m.kind) {
+    case RpcKind::All:
+      SendMany(room->Connections(c.actor), Channel::Reliable, relay);
+      break;
+    case RpcKind::AllBuffered:
+      if (room->CanCache(c.actor, relay.size(), settings_.maxCachedEvents, settings_.maxCachedBytes)) {
+        room->Cache(CachedEvent{CachedEvent::Kind::BufferedRpc, c.actor, m.view, relay});
+      } else {
+        Refuse(c, Op::RpcRequest, Reason::CacheFull, "\"" + m.method + "\" relayed but not buffered");
+      }
+      SendMany(room->Connections(c.actor), Channel::Reliable, relay);
+      break;
+    case RpcKind::AllViaServer:
+      SendMany(room->Connections(), Channel::Reliable, relay);
+      break;
+  }
+}
+
+void RoomServer::Handle(Client& c, InstantiateRequest& m) {
+  ServerRoom* room = RoomFor(c, Op::InstantiateRequest);
+  if (!room) return;
+  if (!IsNetworkedView(m.view) || ViewBlockOwner(m.view) != c.actor) {
+    Refuse(c, Op::InstantiateRequest, Reason::InvalidArgument,
+           "view " + std::to_string(m.view) + " is not in the block of actor " + std::to_string(c.actor));
+    return;
+  }
+  if (room->views.count(m.view)) {
+    Refuse(c, Op::InstantiateRequest, Reason::InvalidArgument, "view " + std::to_string(m.view) + " exists");
+    return;
+  }
+  if (m.path.empty()) {
+    Refuse(c, Op::InstantiateRequest, Reason::InvalidArgument, "empty resource path");
+    return;
+  }
+  Bytes relay = Encode(InstantiateRelay{m.view, m.path, m.position, m.rotation, c.actor, now_});
+  if (!room->CanCache(c.actor, relay.size(), settings_.maxCachedEvents, settings_.maxCachedBytes)) {
+    Refuse(c, Op::InstantiateRequest, Reason::CacheFull, "\"" + m.path + "\" not created");
+    return;
+  }
+  room->views[m.view] = c.actor;
+  room->Cache(CachedEvent{CachedEvent::Kind::Creation, c.actor, m.view, relay});
+  SendMany(room->Connections(c.actor), Channel::Reliable, relay);
+}
+
+void RoomServer::Handle(Client& c, DestroyRequest& m) {
+  ServerRoom* room = RoomFor(c, Op::DestroyRequest);
+  if (!room) return;
+  if (!IsNetworkedView(m.view)) {
+    Refuse(c, Op::DestroyRequest, Reason::InvalidArgument,
+           "view " + std::to_string(m.view) + " is not a networked object's view");
+    return;
+  }
+  std::int32_t owner = room->OwnerOf(m.view);
+  if (owner == 0) {
+    Refuse(c, Op::DestroyRequest, Reason::NoSuchView, "view " + std::to_string(m.view));
+    return;
+  }
+  if (owner != c.actor) {
+    Refuse(c, Op::DestroyRequest, Reason::NotOwner,
+           "view " + std::to_string(m.view) + " is owned by actor " + std::to_string(owner));
+    return;
+  }
+  room->views.erase(m.view);
+  room->DropView(m.view);
+  room->stream.entries.erase(m.view);
+  SendMany(room->Connections(c.actor), Channel::Reliable, Encode(DestroyRelay{m.view}));
+}
+
+void RoomServer::Handle(Client& c, DestroyAllRequest&) {
+  ServerRoom* room = RoomFor(c, Op::DestroyAllRequest);
+  if (!room) return;
+  if (room->master != c.actor) {
+    Refuse(c, Op::DestroyAllRequest, Reason::NotMaster, "only the master client destroys all");
+    return;
+  }
+  room->DropAllNetworked();
+  SendMany(room->Connections(c.actor), Channel::Reliable, Encode(DestroyAllRelay{c.actor}));
+}
+
+void RoomServer::Handle(Client& c, StreamUpdate& m) {
+  // An update still in flight when its sender left the room is not an error.
+  RoomPlayer* p = PlayerFor(c);
+  if (!p) return;
+  ServerRoom& room = *c.room;
+  stats_.streamEntriesIn += m.entries.size();
+  ViewId refused = 0;
+  bool accepted = false;
+  for (StreamEntry& e : m.entries) {
+    std::int32_t owner = room.OwnerOf(e.view);
+    if (owner == 0 && IsNetworkedView(e.view)) continue;  // destroyed meanwhile, or a race
+    if (owner != c.actor) {
+      refused = e.view;
+      continue;
+    }
+    WireWriter w;
+    // The relayed entry is its values and a few bytes of header: one allocation, not one per
+    // doubling of the buffer.
+    w.bytes().reserve(e.values.bytes.size() + 16);
+    EncodeArchive a(w);
+    StreamRelayEntry relay{e.view, c.actor, std::move(e.values)};
+    StreamRelayEntry::Fields(a, relay);
+    room.stream.entries[e.view] = StreamWindow::Entry{c.actor, w.Take(), now_};
+    accepted = true;
+  }
+  if (refused != 0) {
+    Refuse(c, Op::StreamUpdate, Reason::NotOwner,
+           "stream on view " + std::to_string(refused) + " owned by actor " +
+               std::to_string(room.OwnerOf(refused)));
+  }
+  if (!accepted) return;
+  if (!room.stream.open) {
+    room.stream.open = true;
+    room.stream.openedAt = now_;
+    nextStreamDeadline_ = std::min(nextStreamDeadline_, now_ + settings_.streamHold);
+  }
+  room.stream.contributed.insert(c.actor);
+  MaybeFlushStream(room);
+}
+
+void RoomServer::MaybeFlushStream(ServerRoom& room) {
+  const StreamWindow& w = room.stream;
+  if (!w.open) return;
+  for (std::int32_t a : w.expected) {
+    if (!w.contributed.count(a)) return;
+  }
+  FlushStream(room);
+}
+
+void RoomServer::FlushStream(ServerRoom& room) {
+  StreamWindow& w = room.stream;
+  // One datagram per recipient: every entry of the window except the recipient's own.
+  std::vector<const Bytes*> picked;
+  WireWriter out;  // one buffer for every recipient's datagram: it grows once, for the first
+  for (const RoomPlayer& p : room.players()) {
+    if (p.inactive) continue;
+    picked.clear();
+    for (const auto& [view, entry] : w.entries) {
+      if (entry.sender != p.actor) picked.push_back(&entry.encoded);
+    }
+    std::size_t i = 0;
+    while (i < picked.size()) {
+      std::size_t end = i, bytes = 0;
+      while (end < picked.size() && end - i < kMaxStreamEntries &&
+             (end == i || bytes + picked[end]->size() <= kStreamChunkBytes)) {
+        bytes += picked[end]->size();
+        ++end;
+      }
+      out.Clear();
+      out.U8(static_cast<std::uint8_t>(Op::StreamBatch));
+      out.F64(now_);
+      out.VarU32(static_cast<std::uint32_t>(end - i));
+      for (std::size_t k = i; k < end; ++k) out.Raw(*picked[k]);
+      SendBytes(p.connection, Channel::Unreliable, out.bytes());
+      ++stats_.streamBatchesOut;
+      i = end;
+    }
+  }
+  for (const auto& [view, entry] : w.entries) {
+    double wait = now_ - entry.arrived;
+    stats_.streamWaitSeconds += wait;
+    auto bucket = static_cast<std::size_t>(wait / ServerStats::kStreamWaitStep);
+    ++stats_.streamWaits[std::min(bucket, stats_.streamWaits.size() - 1)];
+  }
+  w.expected = std::move(w.contributed);
+  w.contributed.clear();
+  w.entries.clear();
+  w.open = false;
+}
+
+void RoomServer::Handle(Client& c, TimeRequest& m) {
+  SendTo(c, TimeReply{m.clientTime, now_}, Channel::Unreliable);
+}
+
+// Every message received counts as a sign of life. The answer is the client's sign that the
+// server is there when nothing reliable has gone to it lately: what is sent unreliably may be
+// lost however long the link lives.
+void RoomServer::Handle(Client& c, KeepAlive&) {
+  if (now_ - c.lastSent >= kQuietBeforeKeepAliveReply) SendTo(c, KeepAliveReply{});
+}
+
+// ---- output -------------------------------------------------------------------------------
+
+template <class M>
+void RoomServer::SendTo(Client& c, const M& m, Channel channel) {
+  if (channel == Channel::Reliable) c.lastSent = now_;
+  SendBytes(c.id, channel, Encode(m));
+}
+
+void RoomServer::SendBytes(ConnectionId to, Channel channel, ByteSpan bytes) {
+  ++stats_.messagesOut;
+  stats_.bytesOut += bytes.size();
+  link_.Send(to, channel, bytes);
+}
+
+void RoomServer::SendMany(const std::vector<ConnectionId>& to, Channel channel, ByteSpan bytes) {
+  if (to.empty()) return;
+  stats_.messagesOut += to.size();
+  stats_.bytesOut += bytes.size() * to.size();
+  link_.SendToMany(to, channel, bytes);
+}
+
+void RoomServer::Refuse(Client& c, Op op, Reason reason, std::string text) {
+  ++stats_.refusals;
+  Log("refused " + std::string(OpName(static_cast<std::uint8_t>(op))) + " from " + Describe(c) +
+      ": " + std::string(ReasonName(reason)) + " (" + text + ")");
+  if (c.refusals.Take(now_)) SendTo(c, Refusal{reason, static_cast<std::uint8_t>(op), std::move(text)});
+}
+
+void RoomServer::Expel(Client& c, Op op, Reason reason, std::string text) {
+  ++stats_.expelled;
+  Log("disconnecting " + Describe(c) + ": " + std::string(ReasonName(reason)) + " in " +
+      std::string(OpName(static_cast<std::uint8_t>(op))) + " (" + text + ")");
+  SendTo(c, Refusal{reason, static_cast<std::uint8_t>(op), std::move(text)});
+  DropClient(c.id, reason);
+}
+
+void RoomServer::DropClient(ConnectionId id, Reason reason) {
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  LeaveCurrentRoom(*it->second, false);
+  ForgetClient(it);
+  link_.Disconnect(id, reason);
+}
+
+void RoomServer::Log(std::string text) {
+  if (!logLines_.Take(now_)) {
+    ++stats_.logLinesDropped;
+    ++logDroppedSinceLine_;
+    return;
+  }
+  if (logDroppedSinceLine_ > 0) {
+    text += " (" + std::to_string(logDroppedSinceLine_) + " lines dropped before this one)";
+    logDroppedSinceLine_ = 0;
+  }
+  if (settings_.log) {
+    settings_.log(text);
+  } else {
+    std::fprintf(stderr, "[room server %s] %s\n", settings_.region.c_str(), text.c_str());
+  }
+}
+
+std::string RoomServer::Describe(const Client& c) const {
+  std::string s = "connection " + std::to_string(c.id);
+  if (!c.userId.empty()) s += " (user \"" + c.userId + "\")";
+  if (c.room) s += " as actor " + std::to_string(c.actor) + " in room \"" + c.room->name() + "\"";
+  return s;
+}
+
+}  // namespace scramble::net
