@@ -9,10 +9,30 @@
 # A folder may be a subfolder ("runtime/deployment"): the target then sees that subfolder of
 # the layer and nothing else of it.
 
+#
+# The headers at the top of runtime/ (World.h, WorldImpl.h) are the engine's inside: only the
+# runtime's own library sees them. Every other target that asks for "runtime" gets its
+# subfolders (physics/, prefs/, ...) and not those headers; what outside code needs of a world
+# is on platform/engine/World.h.
+
 function(scramble_layer_includes target)
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
   file(MAKE_DIRECTORY ${root})
   foreach(folder IN LISTS ARGN)
+    if(folder STREQUAL "runtime" AND NOT target STREQUAL "scramble_runtime")
+      if(IS_SYMLINK ${root}/runtime)
+        file(REMOVE ${root}/runtime)  # a tree configured before the inside was closed off
+      endif()
+      file(MAKE_DIRECTORY ${root}/runtime)
+      file(GLOB parts LIST_DIRECTORIES true CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/runtime/*)
+      foreach(part IN LISTS parts)
+        get_filename_component(name ${part} NAME)
+        if(IS_DIRECTORY ${part} AND NOT EXISTS ${root}/runtime/${name})
+          file(CREATE_LINK ${part} ${root}/runtime/${name} SYMBOLIC)
+        endif()
+      endforeach()
+      continue()
+    endif()
     if(NOT EXISTS ${root}/${folder})
       get_filename_component(parent ${root}/${folder} DIRECTORY)
       file(MAKE_DIRECTORY ${parent})

@@ -92,6 +92,7 @@ float World::timeScale() const { return impl_->timeScale; }
 void World::SetTimeScale(float scale) { impl_->timeScale = scale < 0 ? 0 : scale; }
 int World::frameCount() const { return impl_->frame; }
 bool World::inFixedStep() const { return impl_->inFixed; }
+std::uint64_t World::hierarchyVersion() const { return impl_->hierarchyVersion; }
 
 void World::OpenURL(std::string url) {
   impl_->Info("Open address: " + url);

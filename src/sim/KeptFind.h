@@ -6,8 +6,6 @@
 /// frames nothing changed. One instance per world.
 
 #include "platform/engine.h"
-#include "runtime/World.h"
-#include "runtime/WorldImpl.h"
 
 #include <cstdint>
 
@@ -17,7 +15,7 @@ template <class T>
 class KeptFind {
  public:
   T* Get() {
-    const std::uint64_t version = World::Current().impl().hierarchyVersion;
+    const std::uint64_t version = World::Current().hierarchyVersion();
     // A kept answer that was destroyed is asked again (it went with a change anyway).
     if (version != version_ || (found_ && !kept_)) {
       T* now = FindObjectOfType<T>();

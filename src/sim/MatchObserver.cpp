@@ -4,8 +4,6 @@
 #include "match/EliminatedHandler.h"
 #include "match/GameModeHandler.h"
 #include "platform/room.h"
-#include "runtime/World.h"
-#include "runtime/WorldImpl.h"
 #include "sim/RoomPlayers.h"
 
 #include <algorithm>
@@ -136,8 +134,7 @@ void MatchObserver::WatchRound() {
   }
   // Avatars come, go, wake and sleep only with a change of the world's hierarchy: while it has not
   // changed, every death handler found carries its watcher already.
-  WorldImpl& impl = world().impl();
-  if (impl.hierarchyVersion == watchedHierarchy_) return;
+  if (world().hierarchyVersion() == watchedHierarchy_) return;
   std::erase_if(watched_, [](const Ref<Object>& o) { return !o; });
   // The kept find of the death handlers, read in place; watchers are added after the walk, since
   // adding a component may drop kept finds.
@@ -153,7 +150,7 @@ void MatchObserver::WatchRound() {
     avatar->AddComponent<FinishWatcher>().observer = this;
     watched_.emplace_back(avatar);
   }
-  watchedHierarchy_ = impl.hierarchyVersion;  // with the watchers just added
+  watchedHierarchy_ = world().hierarchyVersion();  // with the watchers just added
 }
 
 void MatchObserver::WatchResults() {

@@ -1,7 +1,7 @@
 #include "sim/SimBackend.h"
 
 #include "platform/deployment.h"
-#include "runtime/World.h"
+#include "platform/engine.h"
 #include "runtime/http/CurlTransport.h"
 #include "runtime/http/HttpService.h"
 #include "runtime/http/InProcessHttp.h"

@@ -1,7 +1,6 @@
 #include "net/client/ViewRegistry.h"
 
 #include "net/client/NetViewAccess.h"
-#include "runtime/World.h"
 
 namespace scramble::net {
 
@@ -66,7 +65,7 @@ void ViewRegistry::Observers(NetView& view, std::vector<NetObserved*>& out, std:
 void ViewRegistry::ObserversOf(Entry& entry, NetView& view, std::vector<NetObserved*>& out,
                                std::vector<Ref<Component>>& keep) {
   Object& o = view.object();
-  const std::uint64_t version = o.world().impl().hierarchyVersion;
+  const std::uint64_t version = o.world().hierarchyVersion();
   bool same = entry.hierarchyVersion == version;
   if (!same) {
     same = entry.components.size() == o.componentCount();

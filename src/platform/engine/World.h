@@ -165,6 +165,10 @@ class World {
   void LoadScene(int buildIndex);
   /// Whether a scene load is waiting for the next frame.
   bool sceneLoadPending() const;
+  /// Goes up with every change of the hierarchy (objects or components added, removed, shown,
+  /// hidden or moved; not renamed): an answer that depends on the hierarchy alone stays right
+  /// while this has not moved.
+  std::uint64_t hierarchyVersion() const;
 
   // --- application -------------------------------------------------------------------------
   void OpenURL(std::string url);
@@ -207,6 +211,7 @@ class World {
     return *static_cast<T*>(it->second.get());
   }
 
+  /// The engine's inside: for src/runtime alone (its header is found nowhere else).
   WorldImpl& impl() { return *impl_; }
   const std::vector<std::pair<const void*, std::unique_ptr<WorldService>>>& services() const {
     return services_;

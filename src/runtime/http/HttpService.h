@@ -5,7 +5,7 @@
 // routine that waits for it.
 
 #include "platform/http.h"
-#include "runtime/World.h"
+#include "platform/engine.h"
 #include "runtime/http/HttpTransport.h"
 
 #include <memory>
