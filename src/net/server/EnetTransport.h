@@ -1,7 +1,7 @@
 #pragma once
 /// The room service over ENet (UDP): a server host and client connections.
 ///
-/// This is the only file that knows ENet; no ENet type leaves it. Channel 0 carries the
+/// Only the transport's Enet*.cpp files know ENet; no ENet type leaves them. Channel 0 carries the
 /// reliable ordered messages, channel 1 the unreliable sequenced ones. ENet keeps its own
 /// time, so this transport is real-time by nature: the server host stamps its handler's calls
 /// with a monotonic clock since the host started, and clients stamp arrivals on the clock

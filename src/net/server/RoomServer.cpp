@@ -1,5 +1,7 @@
 #include "net/server/RoomServer.h"
 
+#include "net/server/RoomServerClient.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -11,8 +13,6 @@ namespace {
 constexpr double kSweepInterval = 0.05;
 // A keep-alive is answered when the client has been sent nothing for this long.
 constexpr double kQuietBeforeKeepAliveReply = 1.5;
-// A recipient's stream batch is split above these sizes (only pathological rooms get there).
-constexpr std::size_t kStreamChunkBytes = 48 * 1024;
 
 std::uint32_t EncodedSize(const Table& t) {
   WireWriter w;
@@ -29,28 +29,6 @@ Table Applied(const Table& current, const PropertyChanges& changes) {
 }
 
 }  // namespace
-
-struct RoomServer::Client {
-  ConnectionId id = kNoConnection;
-  std::uint32_t address = 0;  ///< 0: unknown
-  double connectedAt = 0;
-  double outsideSince = 0;  ///< when it connected or last left a room
-  double lastSent = 0;      ///< when the server last sent it a reliable message of its own
-  double lastHeard = 0;
-  bool hello = false;
-  std::string appVersion;
-  std::string userId;
-  std::string nickname;
-  bool inLobby = false;
-  ServerRoom* room = nullptr;
-  std::int32_t actor = 0;
-  RateLimiter messages;
-  RateLimiter bytes;
-  RateLimiter strikes;
-  RateLimiter refusals;
-  RateLimiter roomLists;
-  std::optional<Reservation> held;  ///< a seat or room name reserved by a redirect
-};
 
 RoomDirectory::Limits RoomServer::DirectoryLimits(const ServerSettings& settings) {
   RoomDirectory::Limits limits;
@@ -97,91 +75,7 @@ const ServerRoom* RoomServer::RoomOf(ConnectionId id, std::int32_t* actor) const
   return it->second->room;
 }
 
-// ---- transport events ---------------------------------------------------------------------
-
-void RoomServer::OnConnected(ConnectionId id, double now) { OnConnectedFrom(id, 0, now); }
-
-void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double now) {
-  now_ = now;
-  auto refuse = [&](Reason reason, const std::string& why) {
-    ++stats_.connectionsRefused;
-    Log("connection " + std::to_string(id) + " refused: " + why);
-    link_.Disconnect(id, reason);
-  };
-  if (address != 0) {
-    auto [it, fresh] = addresses_.try_emplace(address);
-    AddressUse& use = it->second;
-    if (fresh) use.connects = RateLimiter(settings_.connectsPerSecondPerAddress, settings_.connectBurstPerAddress);
-    use.lastConnect = now;
-    if (!use.connects.Take(now)) {
-      return refuse(Reason::RateLimitExceeded, "too many new connections from its address");
-    }
-    if (use.connections >= settings_.maxConnectionsPerAddress) {
-      return refuse(Reason::TooManyConnections,
-                    std::to_string(use.connections) + " connections from its address already");
-    }
-  }
-  if (clients_.size() >= settings_.maxConnections) {
-    // Another worker with a free slot takes the connection; failing that, an idle one gives way.
-    if (auto other = directory_->RoomiestWorker(worker_)) {
-      ++stats_.redirects;
-      const WorkerAddress to = directory_->address(*other);
-      SendBytes(id, Channel::Reliable, Encode(Redirect{0, to.host, to.port, {}}));
-      link_.Disconnect(id, Reason::Redirected);
-      return;
-    }
-    if (!EvictIdleLobbyConnection()) return refuse(Reason::TooManyConnections, "the server is full");
-  }
-  if (address != 0) ++addresses_[address].connections;
-  directory_->ConnectionOpened(worker_);
-  auto c = std::make_unique<Client>();
-  c->id = id;
-  c->address = address;
-  c->connectedAt = now;
-  c->outsideSince = now;
-  c->lastSent = now;
-  c->lastHeard = now;
-  c->messages = RateLimiter(settings_.messagesPerSecond, settings_.messageBurst);
-  c->bytes = RateLimiter(settings_.bytesPerSecond, settings_.byteBurst);
-  c->strikes = RateLimiter(settings_.strikesPerSecond, settings_.strikeBurst);
-  c->refusals = RateLimiter(settings_.refusalsPerSecond, settings_.refusalsPerSecond);
-  c->roomLists = RateLimiter(settings_.roomListsPerSecond, settings_.roomListBurst);
-  clients_[id] = std::move(c);
-}
-
-void RoomServer::OnDisconnected(ConnectionId id, double now) {
-  now_ = now;
-  auto it = clients_.find(id);
-  if (it == clients_.end()) return;
-  Client& c = *it->second;
-  if (c.room) Log(Describe(c) + " disconnected");
-  LeaveCurrentRoom(c, false);
-  ForgetClient(it);
-}
-
-void RoomServer::ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it) {
-  if (std::uint32_t address = it->second->address) {
-    auto use = addresses_.find(address);
-    if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
-  }
-  DropHeld(*it->second);
-  directory_->ConnectionClosed(worker_);
-  clients_.erase(it);
-}
-
-bool RoomServer::EvictIdleLobbyConnection() {
-  Client* oldest = nullptr;
-  for (auto& [id, c] : clients_) {
-    if (c->room || now_ - c->outsideSince < settings_.lobbyEvictAfter) continue;
-    if (!oldest || c->outsideSince < oldest->outsideSince) oldest = c.get();
-  }
-  if (!oldest) return false;
-  ++stats_.evicted;
-  Log(Describe(*oldest) + " closed to make room: outside any room for " +
-      std::to_string(now_ - oldest->outsideSince) + " s");
-  DropClient(oldest->id, Reason::TooManyConnections);
-  return true;
-}
+// ---- messages and time ------------------------------------------------------------------
 
 void RoomServer::OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now) {
   now_ = now;
@@ -275,42 +169,6 @@ void RoomServer::Tick(double now) {
 }
 
 // ---- lobby and rooms ----------------------------------------------------------------------
-
-void RoomServer::Handle(Client& c, Hello& m) {
-  if (c.hello) {
-    Refuse(c, Op::Hello, Reason::InvalidArgument, "Hello was already received");
-    return;
-  }
-  if (m.version != kProtocolVersion) {
-    Expel(c, Op::Hello, Reason::ProtocolMismatch,
-          "client speaks version " + std::to_string(m.version) + ", server " +
-              std::to_string(kProtocolVersion));
-    return;
-  }
-  c.hello = true;
-  c.appVersion = std::move(m.appVersion);
-  c.userId = std::move(m.userId);
-  c.nickname = std::move(m.nickname);
-  SendTo(c, Welcome{kProtocolVersion, settings_.region, now_});
-  if (m.redirectToken.empty()) return;
-  // A client that followed a redirect: the seat or name it holds waits for its request. A bad
-  // token is refused and the connection goes on as a fresh one.
-  Reservation held;
-  auto result = directory_->Redeem(m.redirectToken, worker_, c.userId, now_, held);
-  if (result == RoomDirectory::RedeemResult::Ok) {
-    ++stats_.tokensRedeemed;
-    c.inLobby = held.inLobby;
-    held.expires = now_ + settings_.redirectTokenLifetime;
-    c.held = std::move(held);
-    return;
-  }
-  ++stats_.tokensRefused;
-  const char* why = result == RoomDirectory::RedeemResult::Expired       ? "the redirect token expired"
-                    : result == RoomDirectory::RedeemResult::OtherWorker ? "the redirect token is for another worker"
-                    : result == RoomDirectory::RedeemResult::OtherUser   ? "the redirect token is another user's"
-                                                                         : "unknown or used redirect token";
-  Refuse(c, Op::Hello, Reason::BadRedirectToken, why);
-}
 
 void RoomServer::Handle(Client& c, JoinLobby&) {
   if (c.room) {
@@ -719,96 +577,6 @@ void RoomServer::Handle(Client& c, DestroyAllRequest&) {
   SendMany(room->Connections(c.actor), Channel::Reliable, Encode(DestroyAllRelay{c.actor}));
 }
 
-void RoomServer::Handle(Client& c, StreamUpdate& m) {
-  // An update still in flight when its sender left the room is not an error.
-  RoomPlayer* p = PlayerFor(c);
-  if (!p) return;
-  ServerRoom& room = *c.room;
-  stats_.streamEntriesIn += m.entries.size();
-  ViewId refused = 0;
-  bool accepted = false;
-  for (StreamEntry& e : m.entries) {
-    std::int32_t owner = room.OwnerOf(e.view);
-    if (owner == 0 && IsNetworkedView(e.view)) continue;  // destroyed meanwhile, or a race
-    if (owner != c.actor) {
-      refused = e.view;
-      continue;
-    }
-    WireWriter w;
-    // The relayed entry is its values and a few bytes of header: one allocation, not one per
-    // doubling of the buffer.
-    w.bytes().reserve(e.values.bytes.size() + 16);
-    EncodeArchive a(w);
-    StreamRelayEntry relay{e.view, c.actor, std::move(e.values)};
-    StreamRelayEntry::Fields(a, relay);
-    room.stream.entries[e.view] = StreamWindow::Entry{c.actor, w.Take(), now_};
-    accepted = true;
-  }
-  if (refused != 0) {
-    Refuse(c, Op::StreamUpdate, Reason::NotOwner,
-           "stream on view " + std::to_string(refused) + " owned by actor " +
-               std::to_string(room.OwnerOf(refused)));
-  }
-  if (!accepted) return;
-  if (!room.stream.open) {
-    room.stream.open = true;
-    room.stream.openedAt = now_;
-    nextStreamDeadline_ = std::min(nextStreamDeadline_, now_ + settings_.streamHold);
-  }
-  room.stream.contributed.insert(c.actor);
-  MaybeFlushStream(room);
-}
-
-void RoomServer::MaybeFlushStream(ServerRoom& room) {
-  const StreamWindow& w = room.stream;
-  if (!w.open) return;
-  for (std::int32_t a : w.expected) {
-    if (!w.contributed.count(a)) return;
-  }
-  FlushStream(room);
-}
-
-void RoomServer::FlushStream(ServerRoom& room) {
-  StreamWindow& w = room.stream;
-  // One datagram per recipient: every entry of the window except the recipient's own.
-  std::vector<const Bytes*> picked;
-  WireWriter out;  // one buffer for every recipient's datagram: it grows once, for the first
-  for (const RoomPlayer& p : room.players()) {
-    if (p.inactive) continue;
-    picked.clear();
-    for (const auto& [view, entry] : w.entries) {
-      if (entry.sender != p.actor) picked.push_back(&entry.encoded);
-    }
-    std::size_t i = 0;
-    while (i < picked.size()) {
-      std::size_t end = i, bytes = 0;
-      while (end < picked.size() && end - i < kMaxStreamEntries &&
-             (end == i || bytes + picked[end]->size() <= kStreamChunkBytes)) {
-        bytes += picked[end]->size();
-        ++end;
-      }
-      out.Clear();
-      out.U8(static_cast<std::uint8_t>(Op::StreamBatch));
-      out.F64(now_);
-      out.VarU32(static_cast<std::uint32_t>(end - i));
-      for (std::size_t k = i; k < end; ++k) out.Raw(*picked[k]);
-      SendBytes(p.connection, Channel::Unreliable, out.bytes());
-      ++stats_.streamBatchesOut;
-      i = end;
-    }
-  }
-  for (const auto& [view, entry] : w.entries) {
-    double wait = now_ - entry.arrived;
-    stats_.streamWaitSeconds += wait;
-    auto bucket = static_cast<std::size_t>(wait / ServerStats::kStreamWaitStep);
-    ++stats_.streamWaits[std::min(bucket, stats_.streamWaits.size() - 1)];
-  }
-  w.expected = std::move(w.contributed);
-  w.contributed.clear();
-  w.entries.clear();
-  w.open = false;
-}
-
 void RoomServer::Handle(Client& c, TimeRequest& m) {
   SendTo(c, TimeReply{m.clientTime, now_}, Channel::Unreliable);
 }
@@ -821,12 +589,6 @@ void RoomServer::Handle(Client& c, KeepAlive&) {
 }
 
 // ---- output -------------------------------------------------------------------------------
-
-template <class M>
-void RoomServer::SendTo(Client& c, const M& m, Channel channel) {
-  if (channel == Channel::Reliable) c.lastSent = now_;
-  SendBytes(c.id, channel, Encode(m));
-}
 
 void RoomServer::SendBytes(ConnectionId to, Channel channel, ByteSpan bytes) {
   ++stats_.messagesOut;

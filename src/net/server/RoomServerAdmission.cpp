@@ -1,0 +1,133 @@
+/// Admission: connections opening and closing, the per-address limits, eviction, and the Hello
+/// that makes a connection a client (with the seat or name a redirect token holds for it).
+#include "net/server/RoomServer.h"
+
+#include "net/server/RoomServerClient.h"
+
+namespace scramble::net {
+
+// ---- transport events ---------------------------------------------------------------------
+
+void RoomServer::OnConnected(ConnectionId id, double now) { OnConnectedFrom(id, 0, now); }
+
+void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double now) {
+  now_ = now;
+  auto refuse = [&](Reason reason, const std::string& why) {
+    ++stats_.connectionsRefused;
+    Log("connection " + std::to_string(id) + " refused: " + why);
+    link_.Disconnect(id, reason);
+  };
+  if (address != 0) {
+    auto [it, fresh] = addresses_.try_emplace(address);
+    AddressUse& use = it->second;
+    if (fresh) use.connects = RateLimiter(settings_.connectsPerSecondPerAddress, settings_.connectBurstPerAddress);
+    use.lastConnect = now;
+    if (!use.connects.Take(now)) {
+      return refuse(Reason::RateLimitExceeded, "too many new connections from its address");
+    }
+    if (use.connections >= settings_.maxConnectionsPerAddress) {
+      return refuse(Reason::TooManyConnections,
+                    std::to_string(use.connections) + " connections from its address already");
+    }
+  }
+  if (clients_.size() >= settings_.maxConnections) {
+    // Another worker with a free slot takes the connection; failing that, an idle one gives way.
+    if (auto other = directory_->RoomiestWorker(worker_)) {
+      ++stats_.redirects;
+      const WorkerAddress to = directory_->address(*other);
+      SendBytes(id, Channel::Reliable, Encode(Redirect{0, to.host, to.port, {}}));
+      link_.Disconnect(id, Reason::Redirected);
+      return;
+    }
+    if (!EvictIdleLobbyConnection()) return refuse(Reason::TooManyConnections, "the server is full");
+  }
+  if (address != 0) ++addresses_[address].connections;
+  directory_->ConnectionOpened(worker_);
+  auto c = std::make_unique<Client>();
+  c->id = id;
+  c->address = address;
+  c->connectedAt = now;
+  c->outsideSince = now;
+  c->lastSent = now;
+  c->lastHeard = now;
+  c->messages = RateLimiter(settings_.messagesPerSecond, settings_.messageBurst);
+  c->bytes = RateLimiter(settings_.bytesPerSecond, settings_.byteBurst);
+  c->strikes = RateLimiter(settings_.strikesPerSecond, settings_.strikeBurst);
+  c->refusals = RateLimiter(settings_.refusalsPerSecond, settings_.refusalsPerSecond);
+  c->roomLists = RateLimiter(settings_.roomListsPerSecond, settings_.roomListBurst);
+  clients_[id] = std::move(c);
+}
+
+void RoomServer::OnDisconnected(ConnectionId id, double now) {
+  now_ = now;
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  Client& c = *it->second;
+  if (c.room) Log(Describe(c) + " disconnected");
+  LeaveCurrentRoom(c, false);
+  ForgetClient(it);
+}
+
+void RoomServer::ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it) {
+  if (std::uint32_t address = it->second->address) {
+    auto use = addresses_.find(address);
+    if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
+  }
+  DropHeld(*it->second);
+  directory_->ConnectionClosed(worker_);
+  clients_.erase(it);
+}
+
+bool RoomServer::EvictIdleLobbyConnection() {
+  Client* oldest = nullptr;
+  for (auto& [id, c] : clients_) {
+    if (c->room || now_ - c->outsideSince < settings_.lobbyEvictAfter) continue;
+    if (!oldest || c->outsideSince < oldest->outsideSince) oldest = c.get();
+  }
+  if (!oldest) return false;
+  ++stats_.evicted;
+  Log(Describe(*oldest) + " closed to make room: outside any room for " +
+      std::to_string(now_ - oldest->outsideSince) + " s");
+  DropClient(oldest->id, Reason::TooManyConnections);
+  return true;
+}
+
+// ---- Hello ---------------------------------------------------------------------------------
+
+void RoomServer::Handle(Client& c, Hello& m) {
+  if (c.hello) {
+    Refuse(c, Op::Hello, Reason::InvalidArgument, "Hello was already received");
+    return;
+  }
+  if (m.version != kProtocolVersion) {
+    Expel(c, Op::Hello, Reason::ProtocolMismatch,
+          "client speaks version " + std::to_string(m.version) + ", server " +
+              std::to_string(kProtocolVersion));
+    return;
+  }
+  c.hello = true;
+  c.appVersion = std::move(m.appVersion);
+  c.userId = std::move(m.userId);
+  c.nickname = std::move(m.nickname);
+  SendTo(c, Welcome{kProtocolVersion, settings_.region, now_});
+  if (m.redirectToken.empty()) return;
+  // A client that followed a redirect: the seat or name it holds waits for its request. A bad
+  // token is refused and the connection goes on as a fresh one.
+  Reservation held;
+  auto result = directory_->Redeem(m.redirectToken, worker_, c.userId, now_, held);
+  if (result == RoomDirectory::RedeemResult::Ok) {
+    ++stats_.tokensRedeemed;
+    c.inLobby = held.inLobby;
+    held.expires = now_ + settings_.redirectTokenLifetime;
+    c.held = std::move(held);
+    return;
+  }
+  ++stats_.tokensRefused;
+  const char* why = result == RoomDirectory::RedeemResult::Expired       ? "the redirect token expired"
+                    : result == RoomDirectory::RedeemResult::OtherWorker ? "the redirect token is for another worker"
+                    : result == RoomDirectory::RedeemResult::OtherUser   ? "the redirect token is another user's"
+                                                                         : "unknown or used redirect token";
+  Refuse(c, Op::Hello, Reason::BadRedirectToken, why);
+}
+
+}  // namespace scramble::net

@@ -1,0 +1,39 @@
+#pragma once
+/// What a room server keeps of each connection, shared by the files that make up `RoomServer`.
+
+#include "net/server/RoomServer.h"
+
+#include <optional>
+#include <string>
+
+namespace scramble::net {
+
+struct RoomServer::Client {
+  ConnectionId id = kNoConnection;
+  std::uint32_t address = 0;  ///< 0: unknown
+  double connectedAt = 0;
+  double outsideSince = 0;  ///< when it connected or last left a room
+  double lastSent = 0;      ///< when the server last sent it a reliable message of its own
+  double lastHeard = 0;
+  bool hello = false;
+  std::string appVersion;
+  std::string userId;
+  std::string nickname;
+  bool inLobby = false;
+  ServerRoom* room = nullptr;
+  std::int32_t actor = 0;
+  RateLimiter messages;
+  RateLimiter bytes;
+  RateLimiter strikes;
+  RateLimiter refusals;
+  RateLimiter roomLists;
+  std::optional<Reservation> held;  ///< a seat or room name reserved by a redirect
+};
+
+template <class M>
+void RoomServer::SendTo(Client& c, const M& m, Channel channel) {
+  if (channel == Channel::Reliable) c.lastSent = now_;
+  SendBytes(c.id, channel, Encode(m));
+}
+
+}  // namespace scramble::net
