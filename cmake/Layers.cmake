@@ -6,7 +6,7 @@
 #
 #   scramble_layer_includes(<target> <folder>...)   e.g. (scramble_runtime platform runtime)
 #
-# A folder may be a subfolder ("runtime/deployment"): the target then sees that subfolder of
+# A folder may be a subfolder ("net/wire"): the target then sees that subfolder of
 # the layer and nothing else of it.
 
 #

@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 
 #include "platform/deployment.h"
-#include "runtime/deployment/DeploymentFile.h"
+#include "platform_data/DeploymentFile.h"
 
 #include <gmock/gmock.h>
 

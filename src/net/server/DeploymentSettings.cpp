@@ -1,6 +1,6 @@
 #include "net/server/DeploymentSettings.h"
 
-#include "runtime/deployment/DeploymentFile.h"
+#include "platform_data/DeploymentFile.h"
 
 #include <nlohmann/json.hpp>
 

@@ -17,7 +17,7 @@
 /// worker threads a server runs (the command line's --workers wins).
 ///
 /// The other sections (accounts, leaderboard, store links) are the game's: they are read into
-/// `services` by the runtime's reader of the same file (runtime/deployment/DeploymentFile.h).
+/// `services` by the runtime's reader of the same file (platform_data/DeploymentFile.h).
 /// Every key of "server" is optional and named after the `ServerSettings` field it sets.
 
 #include "net/server/EnetTransport.h"

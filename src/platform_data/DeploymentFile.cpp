@@ -1,4 +1,4 @@
-#include "runtime/deployment/DeploymentFile.h"
+#include "platform_data/DeploymentFile.h"
 
 #include <nlohmann/json.hpp>
 
