@@ -16,7 +16,8 @@
 ///   stays up, says `Hello` there with the same user, nickname and the redirect's token, sends
 ///   the request again and moves over at that worker's `Welcome`. The game sees only the answer
 ///   to its request (or, if the worker cannot be reached, the request's normal failure). A
-///   redirect of the connection itself (a full worker) is followed while connecting.
+///   redirect of the connection itself (a full worker) is followed while connecting
+///   (ClientSessionMove.cpp).
 ///
 /// What arrives is decoded and queued in the `ClientInbox`; the session handles the answers
 /// that concern it when the inbox delivers them. Entering and leaving a room concerns the rest
