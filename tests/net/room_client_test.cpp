@@ -1,6 +1,7 @@
 // The room client in several worlds on one simulated network: connection and matchmaking, the
 // RPC kinds, late joiners, the master client, networked objects, level loads, the server
-// clock, the state stream, and the operations that only some players may perform.
+// clock, the state stream, the operations that only some players may perform, and a server
+// that falls silent.
 
 #include "PeerHarness.h"
 
@@ -538,6 +539,72 @@ TEST_F(LossyLink, AnIdlePlayerOnALinkThatLosesHalfItsDatagramsNeverLooksInactive
     EXPECT_THAT(Journal(*w), Not(Contains(HasSubstr("Inactive"))));
     EXPECT_TRUE(In(*w, [] { return Room::InRoom() && Room::PlayerCount() == 2; }));
   }
+}
+
+// ---- a silent server ----------------------------------------------------------------------------
+
+/// Welcomes every client and answers its keep-alives until it hangs.
+class HangingServer : public ServerHandler {
+ public:
+  explicit HangingServer(ServerLink& link) : link_(link) {}
+  bool hung = false;
+  void OnConnected(ConnectionId, double) override {}
+  void OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now) override {
+    if (hung || bytes.empty()) return;
+    if (bytes[0] == static_cast<std::uint8_t>(Op::Hello)) {
+      link_.Send(id, Channel::Reliable, Encode(Welcome{kProtocolVersion, "us", now}));
+    } else if (bytes[0] == static_cast<std::uint8_t>(Op::KeepAlive)) {
+      link_.Send(id, Channel::Reliable, Encode(KeepAliveReply{}));
+    }
+  }
+  void OnDisconnected(ConnectionId, double) override {}
+  void Tick(double) override {}
+
+ private:
+  ServerLink& link_;
+};
+
+TEST(ServerSilence, AClientEndsTheConnectionWithTheTimeoutCauseOnceItsServerHasBeenSilentThatLong) {
+  LocalNetwork network;
+  auto* server = static_cast<HangingServer*>(
+      &network.AddHost("us", [](ServerLink& l) { return std::make_unique<HangingServer>(l); }));
+  WorldSettings ws;
+  ws.name = "peer";
+  auto content = std::make_shared<Content>();
+  content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
+  ws.content = content;
+  World world(std::move(ws));
+  RoomClient& client = world.Service<RoomClient>();
+  client.SetConnector(std::shared_ptr<ClientConnector>(&network, [](ClientConnector*) {}));
+  // The session runs on a clock of the test's, which moves a quarter of a second a frame.
+  double now = 0;
+  client.SetClock([&] { return now; });
+  client.SetServerTimeout(6);
+  world.LoadScene("Lobby");
+  auto runFor = [&](double seconds) {
+    for (double end = now + seconds; now < end;) {
+      now += 0.25;
+      world.Step(1.0f / 60);
+    }
+  };
+  World::Scope scope(world);
+  ASSERT_TRUE(Room::ConnectUsingSettings(AppSettings{"scramble", "1", "us"}));
+  runFor(1);
+  ASSERT_TRUE(Room::IsConnectedAndReady());
+  // A server that answers the keep-alives keeps the connection up however long it lasts.
+  runFor(60);
+  ASSERT_TRUE(Room::IsConnected());
+  // It hangs: the client holds on for the whole time-out, then ends the link itself.
+  server->hung = true;
+  runFor(5);
+  EXPECT_TRUE(Room::IsConnected());
+  runFor(3);
+  EXPECT_FALSE(Room::IsConnected());
+  EXPECT_EQ(client.state(), ClientState::Disconnected);
+  Listener* l = FindObjectOfType<Listener>();
+  ASSERT_NE(l, nullptr);
+  EXPECT_TRUE(l->Saw("Disconnected " + std::string(DisconnectCauseName(DisconnectCause::ServerTimeout))))
+      << ::testing::PrintToString(l->journal);
 }
 
 // ---- level load --------------------------------------------------------------------------------

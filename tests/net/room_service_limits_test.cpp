@@ -1,6 +1,6 @@
 // What a hostile client can make the room server hold, through the real server and ENet on
-// loopback: connection slots, reassembly buffers, the room cache, and the client's own
-// watch on a server that went silent. Other machines are stood for by 127.0.0.x addresses.
+// loopback: connection slots, reassembly buffers and the room cache. Other machines are stood
+// for by 127.0.0.x addresses.
 
 #include "PeerHarness.h"
 #include "net/server/EnetTransport.h"
@@ -343,54 +343,6 @@ TEST(CacheShares, OnePlayersBufferedFloodLeavesTheMasterItsAvatarAndTheChatBuffe
   }
   EXPECT_TRUE(chatKept);
   EXPECT_GT(late.Count<RpcRelay>(), 1u) << "the flooder keeps its own share";
-}
-
-// ---- a silent server ----------------------------------------------------------------------------
-
-TEST(ServerSilence, AClientNoticesASilentServerAndEndsWithTheTimeoutCause) {
-  EnetRoomServer s(QuietSettings());
-  ASSERT_TRUE(s.host.ok()) << s.host.error();
-  WorldSettings ws;
-  ws.name = "peer";
-  auto content = std::make_shared<Content>();
-  content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
-  ws.content = content;
-  World world(std::move(ws));
-  RoomClient& client = world.Service<RoomClient>();
-  client.SetConnector(std::make_shared<EnetConnector>(
-      std::map<std::string, RegionAddress>{{"us", RegionAddress{"127.0.0.1", s.host.port()}}}));
-  client.SetServerTimeout(2.5);
-  world.LoadScene("Lobby");
-  bool serving = true;
-  auto step = [&](double seconds, const std::function<bool()>& done) {
-    auto t0 = Clock::now(), last = t0;
-    while (Since(t0) < seconds) {
-      if (serving) s.host.Service(0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      auto now = Clock::now();
-      world.Step(std::chrono::duration<float>(now - last).count());
-      last = now;
-      World::Scope scope(world);
-      if (done()) return true;
-    }
-    return false;
-  };
-  {
-    World::Scope scope(world);
-    ASSERT_TRUE(Room::ConnectUsingSettings(AppSettings{"scramble", "1", "us"}));
-  }
-  ASSERT_TRUE(step(5, [] { return Room::IsConnectedAndReady(); }));
-  // A connected client in the lobby hears the server's answers to its keep-alives.
-  ASSERT_FALSE(step(4, [] { return !Room::IsConnected(); }));
-  // The server stops answering (its process hangs): the client ends the link itself.
-  serving = false;
-  ASSERT_TRUE(step(10, [] { return !Room::IsConnected(); }));
-  World::Scope scope(world);
-  Listener* l = FindObjectOfType<Listener>();
-  ASSERT_NE(l, nullptr);
-  EXPECT_TRUE(l->Saw("Disconnected " + std::string(DisconnectCauseName(DisconnectCause::ServerTimeout))))
-      << ::testing::PrintToString(l->journal);
-  EXPECT_EQ(client.state(), ClientState::Disconnected);
 }
 
 }  // namespace

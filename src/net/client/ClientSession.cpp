@@ -54,7 +54,7 @@ ClientSession::~ClientSession() {
   if (move_ && move_->connection) move_->connection->Close();
 }
 
-double ClientSession::LocalTime() const { return world_.realtimeSinceStartup(); }
+double ClientSession::LocalTime() const { return localClock_ ? localClock_() : world_.realtimeSinceStartup(); }
 
 // ---- the connection -------------------------------------------------------------------------
 

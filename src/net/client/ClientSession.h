@@ -30,6 +30,7 @@
 #include "net/server/Transport.h"
 #include "platform/room.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ class ClientSession {
   const AppSettings& storedSettings() const { return stored_; }
   void SetAuthUserId(std::string userId) { userId_ = std::move(userId); }
   const std::string& authUserId() const { return userId_; }
+  /// The clock the session reads (seconds): its polls, time-outs, pings and keep-alives. By
+  /// default the world's real-time clock.
+  using LocalClock = std::function<double()>;
+  void SetClock(LocalClock clock) { localClock_ = std::move(clock); }
 
   // --- the connection --------------------------------------------------------------------------
   bool ConnectUsingSettings(const AppSettings& settings);
@@ -130,6 +135,7 @@ class ClientSession {
   void SendHello(ClientConnection& to, const std::string& token);
 
   World& world_;
+  LocalClock localClock_;
   ClientLog log_;
   ClientInbox& inbox_;
   RoomMembership& membership_;

@@ -26,7 +26,8 @@
 /// the platform's calls.
 ///
 /// The connection comes from a `ClientConnector` (`LocalNetwork` for simulations and tests, ENet
-/// for real peers) set by whoever builds the world. Time is the world's real-time clock.
+/// for real peers) set by whoever builds the world. Time is the world's real-time clock unless
+/// another is set (`SetClock`).
 
 #include "net/client/ClientInbox.h"
 #include "net/client/ClientRoom.h"
@@ -65,6 +66,8 @@ class RoomClient : public WorldService, private RoomMembership {
   /// it whenever it has sent the client nothing else for a moment.
   void SetServerTimeout(double seconds) { session_.SetServerTimeout(seconds); }
   double serverTimeout() const { return session_.serverTimeout(); }
+  /// The clock the connection runs on (seconds); by default the world's real-time clock.
+  void SetClock(ClientSession::LocalClock clock) { session_.SetClock(std::move(clock)); }
   bool IsConnected() const { return session_.IsConnected(); }
   bool IsConnectedAndReady() const { return session_.IsConnectedAndReady(); }
   std::string CloudRegion() const { return session_.CloudRegion(); }
