@@ -2,7 +2,7 @@
 // typed name would, and checks what must hold for any input.
 
 #include "platform/ui/RichText.h"
-#include "runtime/present/Utf8.h"
+#include "platform/utf8.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "backend/FormFields.h"
 
+#include "platform/utf8.h"
+
 namespace scramble::backend {
 
 namespace {
@@ -41,43 +43,6 @@ bool HasControl(std::string_view text) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int n = 0;
-    unsigned cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (int k = 1; k <= n; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += n + 1;
-  }
-  return true;
-}
-
 std::optional<std::map<std::string, std::string>> ParseForm(std::string_view body, std::string& error) {
   std::map<std::string, std::string> fields;
   std::size_t start = 0;
@@ -99,7 +64,7 @@ std::optional<std::map<std::string, std::string>> ParseForm(std::string_view bod
       error = "the form has a broken %-escape";
       return std::nullopt;
     }
-    if (!IsValidUtf8(*name) || !IsValidUtf8(*value)) {
+    if (!utf8::IsValid(*name) || !utf8::IsValid(*value)) {
       error = "the form is not valid UTF-8";
       return std::nullopt;
     }

@@ -13,7 +13,4 @@ namespace scramble::backend {
 /// twice, a control character). A field name repeated is refused rather than guessed at.
 std::optional<std::map<std::string, std::string>> ParseForm(std::string_view body, std::string& error);
 
-/// Whether `text` is valid UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(std::string_view text);
-
 }  // namespace scramble::backend

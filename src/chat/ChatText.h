@@ -13,12 +13,6 @@ namespace scramble::chat {
 /// among them) are dropped.
 std::string CleanLine(std::string_view text);
 
-/// The first `maxCharacters` characters (code points) of valid UTF-8 `text`.
-std::string CutToCharacters(std::string_view text, std::size_t maxCharacters);
-
-/// Empty or white space only (space, tab, the other ASCII spaces, no-break space).
-bool IsBlank(std::string_view text);
-
 /// `text` with every space character removed.
 std::string WithoutSpaces(std::string_view text);
 

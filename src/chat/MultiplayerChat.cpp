@@ -1,6 +1,7 @@
 #include "chat/MultiplayerChat.h"
 
 #include "chat/ChatText.h"
+#include "platform/utf8.h"
 #include "chat/RoomChat.h"
 #include "platform/app.h"
 #include "platform/prefs.h"
@@ -38,8 +39,8 @@ bool MultiplayerChat::FieldShown() const {
 std::string MultiplayerChat::TakeFieldText() const {
   const InputField* field = enterMsgField.get();
   if (!field) return "";
-  std::string text = chat::CutToCharacters(field->text(), kMaxMessageLength);
-  return chat::IsBlank(text) ? "" : text;
+  std::string text(utf8::Prefix(field->text(), kMaxMessageLength));
+  return utf8::IsBlank(text) ? "" : text;
 }
 
 void MultiplayerChat::Send(const std::string& text, RpcTarget target) {
@@ -92,7 +93,7 @@ void MultiplayerChat::SendChatMessage(std::string nickname, std::string msg, con
   // The room service names the sender; what a peer claims in the message is not shown.
   const std::string sender = info.sender ? Room::Nickname(info.sender) : nickname;
   const std::string shownName = chat::CleanLine(sender);
-  const std::string shownMsg = chat::CutToCharacters(chat::CleanLine(msg), kMaxMessageLength);
+  const std::string shownMsg = std::string(utf8::Prefix(chat::CleanLine(msg), kMaxMessageLength));
 
   std::string line = "\n<color=#" + RichText::ToHtmlRGB(nicknameCol) + ">" +
                      RichText::Plain(shownName) + ": </color>";

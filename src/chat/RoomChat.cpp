@@ -1,6 +1,7 @@
 #include "chat/RoomChat.h"
 
 #include "chat/ChatText.h"
+#include "platform/utf8.h"
 #include "chat/MultiplayerChat.h"
 #include "platform/app.h"
 #include "platform/touch.h"
@@ -63,7 +64,7 @@ void RoomChat::OnGUI() {
 void RoomChat::SendChat(PlayerHandle sender, std::string message, const CallInfo& info) {
   ChatMessage line;
   line.sender = chat::CleanLine(Room::Nickname(info.sender ? info.sender : sender));
-  line.message = chat::CutToCharacters(chat::CleanLine(message), kMaxMessageLength);
+  line.message = std::string(utf8::Prefix(chat::CleanLine(message), kMaxMessageLength));
   line.timer = kShowSeconds;
   chatMessages.insert(chatMessages.begin(), std::move(line));
   if (chatMessages.size() > kMaxMessages) chatMessages.pop_back();

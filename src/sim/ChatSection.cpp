@@ -1,6 +1,7 @@
 #include "sim/ChatSection.h"
 
 #include "chat/ChatText.h"
+#include "platform/utf8.h"
 #include "chat/MultiplayerChat.h"
 #include "platform/app.h"
 #include "platform/engine.h"
@@ -35,7 +36,7 @@ class ChatLineWatcher : public Component {
 
   void SendChatMessage(std::string claimed, std::string msg, const CallInfo& info) {
     heard.push_back(Line{info.sender ? Room::Nickname(info.sender) : claimed,
-                         chat::CutToCharacters(chat::CleanLine(msg), MultiplayerChat::kMaxMessageLength),
+                         std::string(utf8::Prefix(chat::CleanLine(msg), MultiplayerChat::kMaxMessageLength)),
                          Time::realtimeSinceStartup()});
   }
   const MethodTable* Methods() const override {

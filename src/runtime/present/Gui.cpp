@@ -2,7 +2,7 @@
 
 #include "platform/app.h"
 #include "runtime/present/UiState.h"
-#include "runtime/present/Utf8.h"
+#include "platform/utf8.h"
 
 #include <string>
 #include <utility>

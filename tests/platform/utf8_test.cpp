@@ -1,6 +1,6 @@
-// UTF-8 handling of typed text: what counts as one character and what is malformed.
+// UTF-8 text: what counts as one character, what is malformed, and what is blank.
 
-#include "runtime/present/Utf8.h"
+#include "platform/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,8 @@ TEST(Utf8, MalformedBytesBecomeOneReplacementEach) {
        }) {
     EXPECT_EQ(Sanitize(c.in), c.out) << c.in;
     EXPECT_EQ(Length(c.in), c.length) << c.in;
+    EXPECT_EQ(IsValid(c.in), c.in == c.out) << c.in;
+    EXPECT_TRUE(IsValid(Sanitize(c.in))) << c.in;
   }
 }
 
@@ -49,6 +51,28 @@ TEST(Utf8, TruncateAndPopBackWorkInWholeCharacters) {
   std::string empty;
   PopBack(empty);
   EXPECT_EQ(empty, "");
+}
+
+TEST(Utf8, PrefixCountsCharactersNotBytes) {
+  const std::string twelveCjk = "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\xE3\x81\xA8"
+                                "\xE8\x8A\xB1\xE5\xAD\x90\xE3\x81\xA8\xE6\xA1\x9C\xE3\x81\xA8"
+                                "\xE6\xA2\x85\xE5\xAD\x90";  // 12 characters, 36 bytes
+  EXPECT_EQ(Length(twelveCjk), 12u);
+  EXPECT_EQ(Prefix(twelveCjk, 12), twelveCjk);
+  EXPECT_EQ(Prefix(twelveCjk, 2), "\xE5\xB1\xB1\xE7\x94\xB0");
+  EXPECT_EQ(Prefix("ab", 5), "ab");
+  EXPECT_EQ(Prefix("a\xFF\xFF", 2), "a\xFF");  // a malformed byte is one character
+}
+
+TEST(Utf8, BlankIsEmptyOrOnlyWhiteSpace) {
+  struct Case {
+    std::string text;
+    bool blank;
+  };
+  for (const Case& c : {Case{"", true}, Case{" \t\r\n", true}, Case{"\xC2\xA0\xC2\xA0 ", true},
+                        Case{" a ", false}, Case{"\xFF", false}, Case{"\xE3\x80\x80", false}}) {
+    EXPECT_EQ(IsBlank(c.text), c.blank) << c.text;
+  }
 }
 
 TEST(Utf8, AppendEncodesOnlyRealCodePoints) {
