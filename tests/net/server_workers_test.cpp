@@ -25,8 +25,18 @@ ServerSettings QuietSettings() {
   return settings;
 }
 
-WorkerOptions Workers(std::size_t n, ServerSettings settings = QuietSettings()) {
+/// The server clock of a test: the steady clock plus whatever the test moved it on by, so that
+/// a lifetime passes without waiting for it.
+struct TestClock {
+  Clock::time_point origin = Clock::now();
+  std::atomic<double> skipped{0};
+  double Now() const { return std::chrono::duration<double>(Clock::now() - origin).count() + skipped.load(); }
+  void Skip(double seconds) { skipped.store(skipped.load() + seconds); }
+};
+
+WorkerOptions Workers(std::size_t n, ServerSettings settings = QuietSettings(), TestClock* clock = nullptr) {
   WorkerOptions o;
+  if (clock) o.clock = [clock] { return clock->Now(); };
   o.workers = n;
   o.settings = std::move(settings);
   o.hostPeers = o.settings.maxConnections + 8;
@@ -301,7 +311,8 @@ struct Redirected {
 TEST(ServerWorkers, AWrongExpiredReplayedOrStolenTokenIsRefusedAndTheConnectionGoesOnAsAFreshOne) {
   ServerSettings settings = QuietSettings();
   settings.redirectTokenLifetime = 3;
-  ServerWorkers server(Workers(2, settings));
+  TestClock clock;
+  ServerWorkers server(Workers(2, settings, &clock));
   ASSERT_TRUE(server.ok()) << server.error();
   server.Start();
 
@@ -325,8 +336,8 @@ TEST(ServerWorkers, AWrongExpiredReplayedOrStolenTokenIsRefusedAndTheConnectionG
        },
        0, "mover", false},
       {"expired",
-       [](Redirected& r, Peer&) {
-         std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+       [&clock](Redirected& r, Peer&) {
+         clock.Skip(3.3);
          return r.redirect.token;
        },
        0, "mover", false},
@@ -369,7 +380,8 @@ TEST(ServerWorkers, WhatRedirectsMakeTheDirectoryHoldIsBoundedAndGivenBackWhenUn
   ServerSettings settings = QuietSettings();
   settings.maxPendingRedirects = 3;
   settings.redirectTokenLifetime = 3;
-  ServerWorkers server(Workers(2, settings));
+  TestClock clock;
+  ServerWorkers server(Workers(2, settings, &clock));
   ASSERT_TRUE(server.ok()) << server.error();
   server.Start();
   Peer owner("owner"), hostile("hostile");
@@ -402,7 +414,8 @@ TEST(ServerWorkers, WhatRedirectsMakeTheDirectoryHoldIsBoundedAndGivenBackWhenUn
   EXPECT_EQ(server.directory().outstandingTokens(), 3u);
   EXPECT_EQ(server.directory().SeatsOf("r"), 4u);
   // Nobody came: the seats are the room's again.
-  ASSERT_TRUE(Until({}, 8, [&] { return server.directory().outstandingTokens() == 0; }));
+  clock.Skip(3.3);
+  ASSERT_TRUE(Until({}, 5, [&] { return server.directory().outstandingTokens() == 0; }));
   EXPECT_EQ(server.directory().SeatsOf("r"), 1u);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-/// `RoomDirectory`: what the workers of one server process share about its rooms.
+/// `RoomDirectory`: what the workers of a region share about its rooms.
 ///
 /// A room lives on exactly one worker: that worker's `RoomServer`, on its own thread with its own
-/// ENet host and port, relays the room's traffic without taking any lock. The directory holds
-/// only what every worker must see the same way:
-///   - room names, unique across the workers, and the worker each room lives on;
+/// ENet host and port, relays the room's traffic without taking any lock and without asking the
+/// directory. The directory holds only what every worker must see the same way:
+///   - room names, unique across the region, and the worker each room lives on;
 ///   - each room's flags and seats (players plus seats reserved for players on their way), so
 ///     that a random join and the room list span every worker and a room never overfills;
 ///   - the connections of each worker, so that new rooms and new connections go where there is
@@ -14,22 +14,28 @@
 ///     good once, for one user, at one worker, for a few seconds; the directory holds a bounded
 ///     number of them and gives an expired one's seat or name back.
 ///
-/// Thread-safe. One mutex guards the rooms and reservations; it is taken on joins, creations,
-/// leaves, flag changes and room lists, never for a relayed message. Connection counts are
-/// atomics. Times are seconds on the clock that every worker shares.
+/// This is the seam between the workers and where the shared state lives. `InProcessDirectory`
+/// keeps it in the memory of one server process (its workers, the simulation, the tests);
+/// another implementation may keep it for the processes of a whole region. Workers are named by
+/// numbers: this process's own workers are 0 .. workers()-1; an implementation that spans
+/// processes names the others' workers with numbers of its own past those.
+///
+/// Implementations are thread-safe: every worker thread calls them. Times are seconds on the
+/// clock that every worker of the process shares (passed in, never read here).
+///
+/// The process's own workers and their hosts (ports, connection counts per host) are kept here
+/// too, the same for every implementation: they are set before the workers start and counted
+/// with atomics.
 
 #include "net/wire/Messages.h"
 #include "net/server/Transport.h"
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace scramble::net {
@@ -64,20 +70,21 @@ class RoomDirectory {
     std::uint32_t placementSlack = 30;
   };
 
+  /// `workers`: this process's own workers.
   RoomDirectory(std::size_t workers, Limits limits);
+  virtual ~RoomDirectory() = default;
   RoomDirectory(const RoomDirectory&) = delete;
   RoomDirectory& operator=(const RoomDirectory&) = delete;
 
+  /// This process's own workers.
   std::size_t workers() const { return workers_.size(); }
   const Limits& limits() const { return limits_; }
 
-  // --- addresses (set before the workers start, read-only afterwards) ----------------------------
+  // --- this process's hosts (set before the workers start, read-only afterwards) ------------------
   /// Where worker `worker` is reached (its first, or only, host).
   void SetAddress(std::size_t worker, WorkerAddress address);
   /// Another host (port) of the same worker; returns its number within the worker.
   std::size_t AddHost(std::size_t worker, WorkerAddress address);
-  /// The worker's host with the fewest connections: where a redirect sends a client.
-  WorkerAddress address(std::size_t worker) const;
   /// Transport connections per host, counted by whoever runs the hosts.
   void HostConnectionOpened(std::size_t worker, std::size_t host);
   void HostConnectionClosed(std::size_t worker, std::size_t host);
@@ -87,34 +94,41 @@ class RoomDirectory {
   std::uint32_t hostConnections(std::size_t worker, std::size_t host) const {
     return workers_[worker]->hosts[host]->connections.load(std::memory_order_relaxed);
   }
-
-  // --- connections ---------------------------------------------------------------------------------
+  /// Connections of one of this process's workers.
   void ConnectionOpened(std::size_t worker);
   void ConnectionClosed(std::size_t worker);
   std::uint32_t connections(std::size_t worker) const;
+
+  // --- where clients go --------------------------------------------------------------------------
+  /// Where a redirect sends a client bound for `worker` (of this process: its host with the
+  /// fewest connections).
+  virtual WorkerAddress address(std::size_t worker) const;
   /// The worker other than `except` with the fewest connections and a free slot, if any.
-  std::optional<std::size_t> RoomiestWorker(std::size_t except) const;
+  virtual std::optional<std::size_t> RoomiestWorker(std::size_t except) const;
+  /// Where a new room asked for on `worker` goes: that worker, unless another with a free
+  /// connection slot holds fewer seats by more than the placement slack.
+  virtual std::size_t PlaceRoom(std::size_t worker) const = 0;
 
   // --- rooms -----------------------------------------------------------------------------------
-  enum class AddResult : std::uint8_t { Added, NameTaken, TooManyRooms };
+  /// Why a change was not made. `Unavailable`: the directory cannot be reached or this process
+  /// takes no new players now (draining, or cut off from the region); nothing was changed.
+  enum class AddResult : std::uint8_t { Added, NameTaken, TooManyRooms, Unavailable };
   /// Registers a room on `worker` with one reserved seat (its creator's). A `pending` room is
   /// held for a creator on its way to that worker: it takes its name but is not listed or
   /// joined until `ActivateRoom`. `id` is set to the room's id (ascending: older rooms are lower).
-  AddResult AddRoom(const std::string& name, std::size_t worker, const std::string& appVersion, bool open,
-                    bool visible, std::uint32_t maxPlayers, bool pending, std::uint64_t& id);
+  virtual AddResult AddRoom(const std::string& name, std::size_t worker, const std::string& appVersion, bool open,
+                            bool visible, std::uint32_t maxPlayers, bool pending, std::uint64_t& id) = 0;
   /// A pending room whose creator arrived: listed and joinable from now on. False if it is gone.
-  bool ActivateRoom(const std::string& name, std::uint64_t id, bool open, bool visible, std::uint32_t maxPlayers);
-  void RemoveRoom(const std::string& name, std::uint64_t id);
-  void SetFlags(const std::string& name, std::uint64_t id, bool open, bool visible);
+  virtual bool ActivateRoom(const std::string& name, std::uint64_t id, bool open, bool visible,
+                            std::uint32_t maxPlayers) = 0;
+  virtual void RemoveRoom(const std::string& name, std::uint64_t id) = 0;
+  virtual void SetFlags(const std::string& name, std::uint64_t id, bool open, bool visible) = 0;
   /// A reserved seat became a player in the room.
-  void SeatTaken(const std::string& name, std::uint64_t id);
+  virtual void SeatTaken(const std::string& name, std::uint64_t id) = 0;
   /// A player left the room.
-  void SeatFreed(const std::string& name, std::uint64_t id);
+  virtual void SeatFreed(const std::string& name, std::uint64_t id) = 0;
   /// A name that no room has: "room-" and a number.
-  std::string NewRoomName();
-  /// Where a new room asked for on `worker` goes: that worker, unless another with a free
-  /// connection slot holds fewer seats by more than the placement slack.
-  std::size_t PlaceRoom(std::size_t worker) const;
+  virtual std::string NewRoomName() = 0;
 
   struct Found {
     std::string name;
@@ -123,43 +137,38 @@ class RoomDirectory {
   };
   /// The oldest open, visible, live room of `appVersion` with a free seat, on `worker` or on a
   /// worker with a free connection slot; a seat is reserved in it.
-  std::optional<Found> ReserveRandomSeat(const std::string& appVersion, std::size_t worker);
+  virtual std::optional<Found> ReserveRandomSeat(const std::string& appVersion, std::size_t worker) = 0;
   /// Visible live rooms of `appVersion`, oldest first, at most `max`.
-  std::vector<ListedRoom> List(const std::string& appVersion, std::size_t max) const;
+  virtual std::vector<ListedRoom> List(const std::string& appVersion, std::size_t max) const = 0;
 
   // --- redirect tokens -------------------------------------------------------------------------
   /// A token for `reservation` (whose seat or pending room the caller already reserved), issued
   /// by connection `issuer` of worker `issuerWorker`: a newer token of the same issuer replaces
   /// its older one. Nullopt when too many are outstanding; the reservation is then given back.
-  std::optional<std::string> Issue(Reservation reservation, std::size_t issuerWorker, ConnectionId issuer);
+  virtual std::optional<std::string> Issue(Reservation reservation, std::size_t issuerWorker, ConnectionId issuer) = 0;
   enum class RedeemResult : std::uint8_t { Ok, Unknown, Expired, OtherWorker, OtherUser };
   /// Takes the token's reservation for `userId` at `worker`. Only Ok consumes the token (an
   /// expired one is given back at once).
-  RedeemResult Redeem(std::string_view token, std::size_t worker, std::string_view userId, double now,
-                      Reservation& out);
+  virtual RedeemResult Redeem(std::string_view token, std::size_t worker, std::string_view userId, double now,
+                              Reservation& out) = 0;
   /// Gives a reservation's seat or pending room back.
-  void Release(const Reservation& reservation);
+  virtual void Release(const Reservation& reservation) = 0;
   /// Gives back the reservations of expired tokens.
-  void Sweep(double now);
+  virtual void Sweep(double now) = 0;
 
-  std::size_t roomCount() const;
-  std::size_t outstandingTokens() const;
+  // --- what it holds -------------------------------------------------------------------------------
+  virtual std::size_t roomCount() const = 0;
+  virtual std::size_t outstandingTokens() const = 0;
   /// Players plus reserved seats of a room (0 if there is none).
-  std::uint32_t SeatsOf(const std::string& name) const;
+  virtual std::uint32_t SeatsOf(const std::string& name) const = 0;
+
+ protected:
+  /// A free connection slot on one of this process's workers.
+  bool HasFreeSlot(std::size_t worker) const;
+  /// 128 bits from the kernel's generator, in hex: cannot be guessed from the ones a client saw.
+  static std::string RandomToken();
 
  private:
-  struct Room {
-    std::string name;
-    std::uint64_t id = 0;
-    std::size_t worker = 0;
-    std::string appVersion;
-    bool open = true;
-    bool visible = true;
-    bool pending = false;
-    std::uint32_t maxPlayers = 0;
-    std::uint32_t players = 0;
-    std::uint32_t reserved = 0;
-  };
   struct Host {
     WorkerAddress address;
     std::atomic<std::uint32_t> connections{0};
@@ -167,30 +176,10 @@ class RoomDirectory {
   struct Worker {
     std::vector<std::unique_ptr<Host>> hosts;
     std::atomic<std::uint32_t> connections{0};
-    std::uint32_t seats = 0;  // guarded by mutex_
   };
-  struct Outstanding {
-    Reservation reservation;
-    std::uint64_t issuerKey = 0;
-  };
-
-  Room* FindLocked(const std::string& name, std::uint64_t id);
-  void Index(Room& room);
-  void Unindex(Room& room);
-  void ReleaseLocked(const Reservation& reservation);
-  bool HasFreeSlot(std::size_t worker) const;
-  static std::string RandomToken();
 
   Limits limits_;
   std::vector<std::unique_ptr<Worker>> workers_;
-  mutable std::mutex mutex_;
-  std::map<std::string, Room, std::less<>> rooms_;
-  std::map<std::uint64_t, Room*> listed_;  // live visible rooms by id
-  std::uint64_t nextId_ = 0;
-  std::uint64_t nextName_ = 0;
-  std::unordered_map<std::string, Outstanding> tokens_;
-  std::unordered_map<std::uint64_t, std::string> tokenOfIssuer_;
-  double nextExpiry_ = 0;  // no token expires before this
 };
 
 }  // namespace scramble::net

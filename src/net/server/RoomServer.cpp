@@ -1,5 +1,6 @@
 #include "net/server/RoomServer.h"
 
+#include "net/server/InProcessDirectory.h"
 #include "net/server/RoomServerClient.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ RoomDirectory::Limits RoomServer::DirectoryLimits(const ServerSettings& settings
 RoomServer::RoomServer(ServerSettings settings, ServerLink& link)
     : settings_(std::move(settings)),
       link_(link),
-      ownDirectory_(std::make_unique<RoomDirectory>(1, DirectoryLimits(settings_))),
+      ownDirectory_(std::make_unique<InProcessDirectory>(1, DirectoryLimits(settings_))),
       directory_(ownDirectory_.get()),
       logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
 
@@ -288,6 +289,8 @@ void RoomServer::Handle(Client& c, CreateRoom& m) {
       case RoomDirectory::AddResult::Added: break;
       case RoomDirectory::AddResult::NameTaken: return fail(Reason::RoomNameTaken, "a room named \"" + name + "\" exists");
       case RoomDirectory::AddResult::TooManyRooms: return fail(Reason::ServerFull, "too many rooms");
+      case RoomDirectory::AddResult::Unavailable:
+        return fail(Reason::ServerFull, "the room service takes no new rooms here now");
     }
     if (!here) {
       Reservation reservation{Reservation::Kind::Name, name, id, worker, c.userId, c.inLobby,

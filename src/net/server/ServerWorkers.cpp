@@ -51,11 +51,19 @@ class HostFanout : public ServerLink {
 /// across the worker's hosts. The first host's rounds tick the server.
 class HostAdapter : public ServerHandler {
  public:
-  HostAdapter(RoomServer*& server, ServerLink& link, RoomDirectory& directory, std::size_t worker, std::size_t host,
-              std::size_t hosts, std::uint32_t share)
-      : server_(server), link_(link), directory_(directory), worker_(worker), host_(host), hosts_(hosts), share_(share) {}
-  void OnConnected(ConnectionId id, double now) override { OnConnectedFrom(id, 0, now); }
-  void OnConnectedFrom(ConnectionId id, std::uint32_t address, double now) override {
+  HostAdapter(RoomServer*& server, ServerLink& link, RoomDirectory& directory, const std::function<double()>& clock,
+              std::size_t worker, std::size_t host, std::size_t hosts, std::uint32_t share)
+      : server_(server),
+        link_(link),
+        directory_(directory),
+        clock_(clock),
+        worker_(worker),
+        host_(host),
+        hosts_(hosts),
+        share_(share) {}
+  void OnConnected(ConnectionId id, double) override { OnConnectedFrom(id, 0, 0); }
+  void OnConnectedFrom(ConnectionId id, std::uint32_t address, double) override {
+    const double now = clock_();
     if (hosts_ > 1 && directory_.hostConnections(worker_, host_) >= share_ && SendToSibling(id)) return;
     directory_.HostConnectionOpened(worker_, host_);
     if (address == 0) {
@@ -64,15 +72,15 @@ class HostAdapter : public ServerHandler {
       server_->OnConnectedFrom(Id(id), address, now);
     }
   }
-  void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now) override {
-    server_->OnReceived(Id(id), channel, bytes, now);
+  void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double) override {
+    server_->OnReceived(Id(id), channel, bytes, clock_());
   }
-  void OnDisconnected(ConnectionId id, double now) override {
+  void OnDisconnected(ConnectionId id, double) override {
     directory_.HostConnectionClosed(worker_, host_);
-    server_->OnDisconnected(Id(id), now);
+    server_->OnDisconnected(Id(id), clock_());
   }
-  void Tick(double now) override {
-    if (host_ == 0) server_->Tick(now);
+  void Tick(double) override {
+    if (host_ == 0) server_->Tick(clock_());
   }
 
  private:
@@ -93,6 +101,7 @@ class HostAdapter : public ServerHandler {
   RoomServer*& server_;
   ServerLink& link_;
   RoomDirectory& directory_;
+  const std::function<double()>& clock_;
   std::size_t worker_, host_, hosts_;
   std::uint32_t share_;
 };
@@ -112,6 +121,11 @@ struct ServerWorkers::Worker {
 };
 
 ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options)) {
+  if (!options_.clock) {
+    options_.clock = [origin = origin_] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count();
+    };
+  }
   const std::size_t n = std::max<std::size_t>(options_.workers, 1);
   if (!options_.published.empty() && options_.published.size() != n) {
     error_ = "the settings publish " + std::to_string(options_.published.size()) + " worker addresses for " +
@@ -123,7 +137,8 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
                                                 : std::max<std::size_t>(1, (options_.hostPeers + usable - 1) / usable);
   const std::size_t share = (options_.hostPeers + hostsPerWorker_ - 1) / hostsPerWorker_;
   const std::size_t peersPerHost = hostsPerWorker_ > 1 ? share + kSpareHostPeers : options_.hostPeers;
-  directory_ = std::make_unique<RoomDirectory>(n, RoomServer::DirectoryLimits(options_.settings));
+  const RoomDirectory::Limits limits = RoomServer::DirectoryLimits(options_.settings);
+  directory_ = options_.directory ? options_.directory(n, limits) : std::make_unique<InProcessDirectory>(n, limits);
   ServerSettings settings = options_.settings;
   // The workers log from their own threads into one sink.
   if (auto log = settings.log) {
@@ -153,8 +168,8 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
       }
       auto make = [&, raw, h](ServerLink& link) -> std::unique_ptr<ServerHandler> {
         raw->link->Add(link);
-        return std::make_unique<HostAdapter>(raw->server, link, *directory_, raw->index, h, hostsPerWorker_,
-                                             static_cast<std::uint32_t>(share));
+        return std::make_unique<HostAdapter>(raw->server, link, *directory_, options_.clock, raw->index, h,
+                                             hostsPerWorker_, static_cast<std::uint32_t>(share));
       };
       auto host = std::make_unique<EnetServerHost>(port, make, peersPerHost, options_.peersPerAddress);
       if (!host->ok() && h == 0 && i > 0 && options_.published.empty() && options_.basePort != 0) {
@@ -199,9 +214,7 @@ std::uint16_t ServerWorkers::port(std::size_t worker, std::size_t host) const {
   return workers_.at(worker)->hosts.at(host)->port();
 }
 
-double ServerWorkers::Now() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
-}
+double ServerWorkers::Now() const { return options_.clock(); }
 
 void ServerWorkers::Start() {
   if (started_ || !ok()) return;

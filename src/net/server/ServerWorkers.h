@@ -9,10 +9,14 @@
 /// room) and are redirected to the worker of the room they join or create. Every worker counts
 /// the server clock from the same instant.
 ///
+/// Time: every worker reads the server clock from `WorkerOptions::clock` (by default the seconds
+/// since the workers were made), whatever its hosts' own clocks say: a test moves it by hand.
+///
 /// Counters: each worker copies its counters under a lock after every service round, so any
 /// thread may read `snapshot` while the workers run.
 
 #include "net/server/EnetTransport.h"
+#include "net/server/InProcessDirectory.h"
 #include "net/server/RoomDirectory.h"
 #include "net/server/RoomServer.h"
 
@@ -46,6 +50,11 @@ struct WorkerOptions {
   double roundInterval = -1;
   /// Runs first on each worker's thread (to pin it to a CPU, for instance).
   std::function<void(std::size_t worker)> onThreadStart;
+  /// Seconds on the server clock (called from every worker's thread). Null: the steady clock's
+  /// seconds since the workers were made.
+  std::function<double()> clock;
+  /// Makes the directory the workers share. Null: an `InProcessDirectory` of their own.
+  std::function<std::unique_ptr<RoomDirectory>(std::size_t workers, RoomDirectory::Limits)> directory;
 };
 
 class ServerWorkers {
