@@ -161,6 +161,54 @@ TEST(ServerWorkers, ARandomJoinFindsTheRoomOfAnotherWorkerAndTheRedirectSeatsThe
   EXPECT_EQ(joiner.Last<Refusal>(), nullptr);
 }
 
+TEST(ServerWorkers, ARandomJoinIsNeverSentToAFullRoomOfAnotherWorker) {
+  ServerWorkers server(Workers(2));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  // Room "pair" on worker 0 takes two: its creator and one who joined there.
+  Peer creator("a"), second("b"), late("c");
+  ASSERT_TRUE(Welcomed(creator, server.port(0)));
+  creator.Send(CreateRoom{"pair", true, true, 2, {}});
+  ASSERT_TRUE(Until({&creator}, 5, [&] { return creator.Last<JoinedRoom>(); }));
+  ASSERT_TRUE(Welcomed(second, server.port(0)));
+  second.Send(JoinRandom{});
+  ASSERT_TRUE(Until({&second}, 5, [&] { return second.Last<JoinedRoom>(); }));
+  ASSERT_EQ(server.directory().SeatsOf("pair"), 2u);
+  // A random join on worker 1 finds no room: it is not sent to worker 0 to be turned away there.
+  ASSERT_TRUE(Welcomed(late, server.port(1)));
+  late.Send(JoinRandom{});
+  ASSERT_TRUE(Until({&late}, 5, [&] { return late.Last<Redirect>() || late.Last<JoinRandomFailed>(); }));
+  EXPECT_EQ(late.Last<Redirect>(), nullptr);
+  ASSERT_NE(late.Last<JoinRandomFailed>(), nullptr);
+  EXPECT_EQ(late.Last<JoinRandomFailed>()->reason, Reason::NoMatchingRoom);
+  EXPECT_EQ(server.directory().SeatsOf("pair"), 2u);
+}
+
+TEST(ServerWorkers, ASeatHeldForARedirectedPlayerIsNotUsedOnceTheRoomClosed) {
+  ServerWorkers server(Workers(2));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  Peer owner("owner"), mover("mover");
+  ASSERT_TRUE(Welcomed(owner, server.port(0)));
+  owner.Send(Room("r"));
+  ASSERT_TRUE(Until({&owner}, 5, [&] { return owner.Last<JoinedRoom>(); }));
+  ASSERT_TRUE(Welcomed(mover, server.port(1)));
+  mover.Send(JoinRandom{});
+  ASSERT_TRUE(Until({&mover}, 5, [&] { return mover.Last<Redirect>(); }));
+  const Redirect redirect = *mover.Last<Redirect>();
+  // The match starts while the player is on its way: the room closes.
+  owner.Send(SetRoomFlags{SetRoomFlags::kOpen, false, true});
+  ASSERT_TRUE(Until({&owner}, 5, [&] { return owner.Last<RoomFlagsChanged>(); }));
+  ASSERT_TRUE(Follow(mover, redirect, JoinRandom{}));
+  ASSERT_TRUE(Until({&mover}, 5, [&] { return mover.Last<JoinedRoom>() || mover.Last<JoinRandomFailed>(); }));
+  EXPECT_EQ(mover.Last<JoinedRoom>(), nullptr) << "the player must not land in a match that started";
+  ASSERT_NE(mover.Last<JoinRandomFailed>(), nullptr);
+  EXPECT_EQ(mover.Last<JoinRandomFailed>()->reason, Reason::NoMatchingRoom);
+  EXPECT_TRUE(Until({&mover, &owner}, 2, [&] { return server.directory().SeatsOf("r") == 1; }))
+      << "the held seat is given back";
+  EXPECT_EQ(owner.Last<PlayerEntered>(), nullptr);
+}
+
 TEST(ServerWorkers, TheRoomListShowsTheVisibleRoomsOfEveryWorker) {
   ServerWorkers server(Workers(3));
   ASSERT_TRUE(server.ok()) << server.error();
@@ -606,6 +654,80 @@ TEST(RoomClients, MorePlayersThanOneWorkerHoldsAllGetIntoRooms) {
   ASSERT_TRUE(Until(all, 3, [&] { return server.Total().connections == 5; }));
   EXPECT_EQ(server.snapshot(0).connections, 3u);
   EXPECT_EQ(server.snapshot(1).connections, 2u);
+}
+
+/// Two hosts that send every client round a loop: each says the other serves it.
+struct RedirectLoop {
+  /// `ofConnection`: every new connection is sent on (a full worker's redirect); otherwise a
+  /// connection is welcomed and every random join is sent on.
+  explicit RedirectLoop(bool ofConnection) {
+    for (int i = 0; i < 2; ++i) {
+      hosts[i] = std::make_unique<EnetServerHost>(0, [this, i, ofConnection](ServerLink& link) {
+        return std::make_unique<Loop>(*this, link, i, ofConnection);
+      });
+    }
+    thread = std::thread([this] {
+      while (!stop) {
+        for (auto& h : hosts) h->Service(1);
+      }
+    });
+  }
+  ~RedirectLoop() {
+    stop = true;
+    thread.join();
+  }
+  struct Loop : ServerHandler {
+    Loop(RedirectLoop& loop, ServerLink& link, int index, bool ofConnection)
+        : loop(loop), link(link), index(index), ofConnection(ofConnection) {}
+    std::uint16_t other() const { return loop.hosts[1 - index]->port(); }
+    void OnConnected(ConnectionId id, double) override {
+      ++loop.connections;
+      if (!ofConnection) return;
+      link.Send(id, Channel::Reliable, Encode(Redirect{0, {}, other(), {}}));
+      link.Disconnect(id, Reason::Redirected);
+    }
+    void OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now) override {
+      auto d = DecodeClientMessage(bytes);
+      if (!d.ok()) return;
+      if (std::holds_alternative<net::Hello>(*d.message)) {
+        link.Send(id, Channel::Reliable, Encode(Welcome{kProtocolVersion, "us", now}));
+      } else if (std::holds_alternative<JoinRandom>(*d.message)) {
+        link.Send(id, Channel::Reliable, Encode(Redirect{static_cast<std::uint8_t>(Op::JoinRandom), {}, other(), "t"}));
+      }
+    }
+    void OnDisconnected(ConnectionId, double) override {}
+    void Tick(double) override {}
+    RedirectLoop& loop;
+    ServerLink& link;
+    int index;
+    bool ofConnection;
+  };
+  std::unique_ptr<EnetServerHost> hosts[2];
+  std::atomic<int> connections{0};
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+TEST(RoomClients, AClientSentRoundARedirectLoopGivesUpAfterAFewHops) {
+  for (bool ofConnection : {false, true}) {
+    SCOPED_TRACE(ofConnection ? "connection sent on" : "random join sent on");
+    RedirectLoop loop(ofConnection);
+    GamePeer player("player", At(loop.hosts[0]->port()));
+    if (ofConnection) {
+      ASSERT_TRUE(Until({&player}, 10, [&] { return player.Count("Disconnected " + std::string(DisconnectCauseName(DisconnectCause::ConnectFailed))) + player.Count("ConnectedToMaster") > 0; }));
+      EXPECT_EQ(player.Count("ConnectedToMaster"), 0);
+    } else {
+      ASSERT_TRUE(Until({&player}, 10, [&] { return player.In([] { return Room::IsConnectedAndReady(); }); }));
+      player.In([] { return Room::JoinRandomRoom(); });
+      ASSERT_TRUE(Until({&player}, 10, [&] { return player.Count("JoinRandomFailed") == 1; }));
+      EXPECT_FALSE(player.In([] { return Room::InRoom(); }));
+    }
+    // Given up for good: a while later it has not connected again.
+    const int connections = loop.connections.load();
+    EXPECT_LE(connections, 5) << "the first connection and a few hops";
+    Until({&player}, 0.5, [] { return false; });
+    EXPECT_EQ(loop.connections.load(), connections);
+  }
 }
 
 TEST(RoomClients, AWorkerThatCannotBeReachedFailsTheRequestAndThePlayerStaysWhereItWas) {
