@@ -1,6 +1,7 @@
 // `scramble`: the command line of the game. Each sub-command lives in its own file and adds
 // itself here.
 
+#include "apps/BalanceCommand.h"
 #include "apps/BotCommand.h"
 #include "apps/SimCommand.h"
 #include "backend/BackendCommand.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
 
   // Sub-commands register here.
   scramble::apps::AddSimCommand(app);
+  scramble::apps::AddBalanceCommand(app);
   scramble::net::AddServerCommand(app);
   scramble::backend::AddBackendCommand(app);
   scramble::apps::AddBotCommand(app);

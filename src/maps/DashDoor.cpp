@@ -1,6 +1,7 @@
 #include "maps/DashDoor.h"
 
 #include "avatar/PlayerNetManager.h"
+#include "obstacles/ObstacleContact.h"
 #include "platform/app.h"
 #include "platform/movement.h"
 #include "platform/physics.h"
@@ -38,7 +39,7 @@ void DashDoor::ThrowBack(Object& avatar, WalkerController& walker) {
   }
   lastThrowBack_ = now;
   avatar.SendMessage("OnHit");
-  walker.AddMomentum(kThrowBack);
+  obstacles::Push(walker, kThrowBack, obstacles::PushKind::Door);
 }
 
 void DashDoor::BreakDoor() {

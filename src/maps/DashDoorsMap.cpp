@@ -27,11 +27,13 @@ void DashDoorsMap::OnRandomNums(const IntArray& random) {
   const std::size_t rows = DashDoors.size();
   if (random.size() != 2 * rows) {
     Debug::LogError("Dash doors: a draw of " + std::to_string(random.size()) + " numbers for " +
-                    std::to_string(rows) + " rows (two per row): rows without two numbers stay solid, "
+                    std::to_string(rows) + " rows (two per row): a missing number counts as 0, "
                     "numbers beyond the rows are ignored");
   }
-  for (std::size_t j = 0; j < rows && 2 * j + 1 < random.size(); ++j) {
-    if (scramble::DashDoors* row = DashDoors[j].get()) row->FillRandom(random[2 * j], random[2 * j + 1]);
+  // A row the draw does not cover still gets a passable door, the same on every peer.
+  auto number = [&](std::size_t k) { return k < random.size() ? random[k] : 0; };
+  for (std::size_t j = 0; j < rows; ++j) {
+    if (scramble::DashDoors* row = DashDoors[j].get()) row->FillRandom(number(2 * j), number(2 * j + 1));
   }
 }
 

@@ -4,8 +4,8 @@
 /// Before its first frame every peer draws two door indices per row (`randomNums`); only the
 /// master client's draw is used: the round view sends it to every peer ("OnDashDoorsRandom"),
 /// which marks the passable doors with it once. A list from the master is checked against the
-/// rows: rows it does not cover, and rows whose indices fall outside them, stay solid; entries
-/// beyond the rows are ignored; all of it is logged.
+/// rows: a number it lacks counts as 0 and an index outside its row is folded into it, so every
+/// row keeps a passable door; entries beyond the rows are ignored; all of it is logged.
 
 #include "maps/DashDoors.h"
 #include "match/RoundMapHooks.h"

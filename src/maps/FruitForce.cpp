@@ -1,5 +1,6 @@
 #include "maps/FruitForce.h"
 
+#include "obstacles/ObstacleContact.h"
 #include "platform/movement.h"
 #include "platform/physics.h"
 
@@ -18,7 +19,7 @@ void FruitForce::OnCollisionEnter(const Collision& collision) {
   away.y = 0;
   const float length = Magnitude(away);
   away = length > 1e-4f ? away / length : vec3::zero;
-  walker->AddMomentum((away + vec3::up) * kickMag);
+  obstacles::Push(*walker, (away + vec3::up) * kickMag, obstacles::PushKind::Fruit);
 }
 
 }  // namespace scramble

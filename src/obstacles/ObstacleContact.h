@@ -24,11 +24,20 @@ WalkerController* WalkerOf(Object& bodyObject);
 /// Whether the object is a networked object (not a scene view) owned by this peer.
 bool IsLocallyOwnedNetworked(const Object& object);
 
-/// Adds `push` to the walker's momentum and counts it as one obstacle push of this world.
-void Push(WalkerController& walker, const Vector3& push);
+/// What gave a player a push: a course obstacle (bouncers, spinners, modifiers), a fruit of
+/// the fruit rain, or a solid dash door thrown into.
+enum class PushKind { Obstacle, Fruit, Door };
+inline constexpr PushKind kPushKinds[] = {PushKind::Obstacle, PushKind::Fruit, PushKind::Door};
+/// "obstacle", "fruit", "door".
+const char* PushKindName(PushKind kind);
 
-/// Pushes given by obstacles on this world since it was made (each peer pushes only its own
+/// Adds `push` to the walker's momentum and counts it as one push of `kind` in this world.
+void Push(WalkerController& walker, const Vector3& push, PushKind kind = PushKind::Obstacle);
+
+/// Pushes of `kind` given on this world since it was made (each peer pushes only its own
 /// avatar, so the sum over the peers of a room is the room's count).
+int PushesSoFar(PushKind kind);
+/// Pushes of every kind.
 int PushesSoFar();
 
 }  // namespace obstacles

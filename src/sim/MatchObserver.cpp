@@ -25,7 +25,10 @@ void FinishWatcher::RPCFinishRace(const CallInfo& info) {
   if (!netView || (info.sender && info.sender != netView->owner())) return;
   const int join = netView->owner().actorNumber;
   auto& order = observer->finishOrder;
-  if (std::find(order.begin(), order.end(), join) == order.end()) order.push_back(join);
+  if (std::find(order.begin(), order.end(), join) == order.end()) {
+    order.push_back(join);
+    observer->finishSeconds.push_back(observer->SecondsIntoRound());
+  }
 }
 
 const MethodTable* FinishWatcher::Methods() const {
@@ -39,6 +42,8 @@ void MatchObserver::MarkFaulted() {
   view.faultedAfter = view.rounds.size();
 }
 
+double MatchObserver::SecondsIntoRound() const { return inRound_ ? world().time() - mapCreatedAt_ : 0; }
+
 int MatchObserver::round() const {
   const int seen = static_cast<int>(view.rounds.size());
   return lastScene_ == "Game" ? seen + 1 : seen;
@@ -51,6 +56,7 @@ void MatchObserver::Update() {
       inRound_ = false;
       roundEnded_ = false;
       finishOrder.clear();
+      finishSeconds.clear();
       current_ = RoundOutcome{};
       playersRead_ = false;
     }
@@ -183,6 +189,7 @@ void MatchObserver::WatchResults() {
     qualified = std::move(ordered);
   }
   current_.qualified = qualified;
+  if (!current_.survival()) current_.finishSeconds = finishSeconds;
   current_.eliminated.clear();
   for (const PlayerRef& p : current_.players) {
     const bool in = std::any_of(qualified.begin(), qualified.end(), [&](const PlayerRef& q) { return q.join == p.join; });

@@ -42,6 +42,10 @@ class MatchObserver : public Component {
   /// The join numbers of the players whose race finish this peer counted, in the order it
   /// counted them, for the round on now.
   std::vector<int> finishOrder;
+  /// When each of them was counted, seconds from the map's creation.
+  std::vector<double> finishSeconds;
+  /// Seconds since the round's map was created (0 outside a round).
+  double SecondsIntoRound() const;
 
  private:
   void WatchRoom(bool lobby);

@@ -196,6 +196,7 @@ nlohmann::json ToJson(const MatchReport& report) {
                               {"qualified", PlayersJson(r.qualified)},
                               {"eliminated", r.eliminated.size()},
                               {"seconds", r.seconds}};
+      if (!r.survival()) round["finish_seconds"] = r.finishSeconds;
       MergeSections(round, r.sections);
       rounds.push_back(std::move(round));
     }

@@ -38,6 +38,9 @@ struct RoundOutcome {
   /// The players of the round who did not qualify, by join number.
   std::vector<PlayerRef> eliminated;
   double seconds = 0;  ///< from the map's creation to the end of the round, game time
+  /// A race: when this peer heard each finish, seconds from the map's creation, in the order
+  /// it heard them. Not compared (each peer hears them on its own clock).
+  std::vector<double> finishSeconds;
   /// Fields added by report sections ("hits": 12, ...), written into the round's JSON.
   nlohmann::json sections = nlohmann::json::object();
   bool survival() const { return type == "Survival"; }

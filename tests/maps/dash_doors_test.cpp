@@ -1,7 +1,7 @@
 // Dash doors: the master's draw marks the same passable doors on every peer; a passable door
 // breaks under a jumping avatar on every peer and under a walking one on none; a solid door
-// throws a jumper back on the jumper's own peer only. Draws that do not fit the map are
-// ignored with a log line.
+// throws a jumper back on the jumper's own peer only. Draws that do not fit the map are folded
+// into it with a log line: every row keeps a passable door.
 #include "maps/DashDoor.h"
 #include "maps/DashDoorsMap.h"
 #include "maps/MapRound.h"
@@ -54,15 +54,17 @@ TEST_F(DashDoorsDrawTest, RowsGetOnePassableDoorUpToFourDoorsAndTwoFromFive) {
       {4, 0, 2, {0}},
       {3, 2, 2, {2}},
       {6, 5, 0, {0, 5}},
-      {3, 3, 0, {}},      // outside the row: the row stays solid
-      {5, 1, -1, {}},
+      {3, 3, 0, {0}},     // outside the row: folded into it, (0, 0)
+      {5, 1, -1, {1, 4}}, // -1 is the last door
+      {4, 9, 9, {1}},
+      {5, -2147483647 - 1, 2147483647, {2, 4}},  // no overflow at the ends of int
   };
   for (const Case& c : cases) {
     auto& row = Row(c.doors);
     row.FillRandom(c.r1, c.r2);
     EXPECT_EQ(Passable(row), c.passable) << c.doors << " doors, draw (" << c.r1 << ", " << c.r2 << ")";
   }
-  EXPECT_TRUE(world.log().Contains("is outside the row: the row stays solid"));
+  EXPECT_TRUE(world.log().Contains("is outside the row: taken as (0, 0)"));
 }
 
 TEST_F(DashDoorsDrawTest, EveryPeerDrawsTwoIndicesPerRowWithinTheRow) {
@@ -77,14 +79,14 @@ TEST_F(DashDoorsDrawTest, EveryPeerDrawsTwoIndicesPerRowWithinTheRow) {
   }
 }
 
-TEST_F(DashDoorsDrawTest, DrawsThatDoNotFitTheRowsApplyOnlyWhatFitsAndOnlyOnce) {
+TEST_F(DashDoorsDrawTest, DrawsThatDoNotFitTheRowsStillLeaveEveryRowPassableAndApplyOnce) {
   Row(3), Row(5), Row(4);
   Run(1);
   auto* map = map_->GetComponent<DashDoorsMap>();
   map->OnRandomNums({1, 1, 7, 0});  // row 1 out of range, row 2 not covered
   EXPECT_EQ(Passable(*rows_[0]), std::vector<int>{1});
-  EXPECT_TRUE(Passable(*rows_[1]).empty());
-  EXPECT_TRUE(Passable(*rows_[2]).empty());
+  EXPECT_EQ(Passable(*rows_[1]), (std::vector<int>{0, 2}));  // 7 folds to 2
+  EXPECT_EQ(Passable(*rows_[2]), std::vector<int>{0});       // missing numbers count as 0
   EXPECT_TRUE(world.log().Contains("a draw of 4 numbers for 3 rows"));
   map->OnRandomNums({0, 0, 0, 0, 0, 0});
   EXPECT_EQ(Passable(*rows_[0]), std::vector<int>{1}) << "the round's draw is applied once";
