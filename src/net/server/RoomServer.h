@@ -26,7 +26,7 @@
 /// for the client on its way. A server built without a directory has one of its own.
 
 #include "net/wire/MessageCodec.h"
-#include "net/server/RateLimiter.h"
+#include "common/TokenBucket.h"
 #include "net/server/RoomDirectory.h"
 #include "net/server/ServerRoom.h"
 #include "net/server/ServerSettings.h"
@@ -121,7 +121,7 @@ class RoomServer : public ServerHandler {
   struct Client;
   struct AddressUse {
     std::uint32_t connections = 0;
-    RateLimiter connects;
+    TokenBucket connects;
     double lastConnect = 0;
   };
 
@@ -190,7 +190,7 @@ class RoomServer : public ServerHandler {
   std::unordered_map<ConnectionId, std::unique_ptr<Client>> clients_;
   std::map<std::string, std::unique_ptr<ServerRoom>, std::less<>> rooms_;
   std::unordered_map<std::uint32_t, AddressUse> addresses_;
-  RateLimiter logLines_;
+  TokenBucket logLines_;
   std::uint64_t logDroppedSinceLine_ = 0;
 };
 

@@ -20,7 +20,7 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   if (address != 0) {
     auto [it, fresh] = addresses_.try_emplace(address);
     AddressUse& use = it->second;
-    if (fresh) use.connects = RateLimiter(settings_.connectsPerSecondPerAddress, settings_.connectBurstPerAddress);
+    if (fresh) use.connects = TokenBucket(settings_.connectsPerSecondPerAddress, settings_.connectBurstPerAddress);
     use.lastConnect = now;
     if (!use.connects.Take(now)) {
       return refuse(Reason::RateLimitExceeded, "too many new connections from its address");
@@ -50,11 +50,11 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   c->outsideSince = now;
   c->lastSent = now;
   c->lastHeard = now;
-  c->messages = RateLimiter(settings_.messagesPerSecond, settings_.messageBurst);
-  c->bytes = RateLimiter(settings_.bytesPerSecond, settings_.byteBurst);
-  c->strikes = RateLimiter(settings_.strikesPerSecond, settings_.strikeBurst);
-  c->refusals = RateLimiter(settings_.refusalsPerSecond, settings_.refusalsPerSecond);
-  c->roomLists = RateLimiter(settings_.roomListsPerSecond, settings_.roomListBurst);
+  c->messages = TokenBucket(settings_.messagesPerSecond, settings_.messageBurst);
+  c->bytes = TokenBucket(settings_.bytesPerSecond, settings_.byteBurst);
+  c->strikes = TokenBucket(settings_.strikesPerSecond, settings_.strikeBurst);
+  c->refusals = TokenBucket(settings_.refusalsPerSecond, settings_.refusalsPerSecond);
+  c->roomLists = TokenBucket(settings_.roomListsPerSecond, settings_.roomListBurst);
   clients_[id] = std::move(c);
 }
 

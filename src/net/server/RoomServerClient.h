@@ -22,11 +22,11 @@ struct RoomServer::Client {
   bool inLobby = false;
   ServerRoom* room = nullptr;
   std::int32_t actor = 0;
-  RateLimiter messages;
-  RateLimiter bytes;
-  RateLimiter strikes;
-  RateLimiter refusals;
-  RateLimiter roomLists;
+  TokenBucket messages;
+  TokenBucket bytes;
+  TokenBucket strikes;
+  TokenBucket refusals;
+  TokenBucket roomLists;
   std::optional<Reservation> held;  ///< a seat or room name reserved by a redirect
 };
 

@@ -1,10 +1,10 @@
-#include "net/server/RateLimiter.h"
+#include "common/TokenBucket.h"
 
 #include <algorithm>
 
-namespace scramble::net {
+namespace scramble {
 
-void RateLimiter::Refill(double now) {
+void TokenBucket::Refill(double now) {
   if (!started_) {
     started_ = true;
     last_ = now;
@@ -17,16 +17,16 @@ void RateLimiter::Refill(double now) {
   }
 }
 
-bool RateLimiter::Take(double now, double cost) {
+bool TokenBucket::Take(double now, double cost) {
   Refill(now);
   if (tokens_ < cost) return false;
   tokens_ -= cost;
   return true;
 }
 
-double RateLimiter::Available(double now) {
+double TokenBucket::Available(double now) {
   Refill(now);
   return tokens_;
 }
 
-}  // namespace scramble::net
+}  // namespace scramble
