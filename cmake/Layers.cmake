@@ -55,7 +55,7 @@ set(SCRAMBLE_GAME_FOLDERS match avatar maps obstacles chat menus online monetisa
 # every target that links several layers.
 set(SCRAMBLE_LINK_ORDER scramble_sim scramble_bots scramble_content scramble_game scramble_net
     scramble_room_server scramble_wire scramble_runtime scramble_backend scramble_platform_data
-    scramble_common)
+    scramble_common scramble_sqlite)
 
 #   scramble_layer_libs(<out-var> [FROM <library>])
 # The layer libraries that exist, in link order, from <library> on (all without FROM).
