@@ -38,7 +38,9 @@ bool ReadBaseUrl(const Json& section, const char* sectionName, std::string& out,
   return true;
 }
 
-const Json* Section(const Json& root, const char* name, std::string& error) {
+}  // namespace
+
+const Json* SettingsSection(const Json& root, const char* name, std::string& error) {
   auto it = root.find(name);
   if (it == root.end()) return nullptr;
   if (!it->is_object()) {
@@ -48,7 +50,24 @@ const Json* Section(const Json& root, const char* name, std::string& error) {
   return &*it;
 }
 
-}  // namespace
+bool ParseSettingsJson(std::string_view text, Json& root, std::string& error) {
+  root = Json::parse(text.begin(), text.end(), nullptr, false);
+  if (root.is_discarded() || !root.is_object()) {
+    error = "the deployment settings are not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+bool LoadSettingsJson(const std::string& path, Json& root, std::string& error) {
+  const auto text = ReadSettingsFile(path, error);
+  if (!text) return false;
+  if (!ParseSettingsJson(*text, root, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
 
 bool IsBaseUrl(std::string_view url) {
   const bool scheme = url.starts_with("http://") || url.starts_with("https://");
@@ -57,14 +76,15 @@ bool IsBaseUrl(std::string_view url) {
 }
 
 std::optional<Deployment> ParseDeployment(std::string_view text, std::string& error) {
-  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    error = "the deployment settings are not a JSON object";
-    return std::nullopt;
-  }
+  Json root;
+  if (!ParseSettingsJson(text, root, error)) return std::nullopt;
+  return ReadDeployment(root, error);
+}
+
+std::optional<Deployment> ReadDeployment(const Json& root, std::string& error) {
   Deployment out;
   error.clear();
-  if (const Json* rs = Section(root, "roomService", error)) {
+  if (const Json* rs = SettingsSection(root, "roomService", error)) {
     if (!ReadString(*rs, "roomService", "appVersion", out.roomService.appVersion, error)) return std::nullopt;
     if (auto regions = rs->find("regions"); regions != rs->end()) {
       if (!regions->is_object()) {
@@ -83,16 +103,16 @@ std::optional<Deployment> ParseDeployment(std::string_view text, std::string& er
   if (!error.empty()) return std::nullopt;
   bool accountsGiven = false;
   bool leaderboardGiven = false;
-  if (const Json* s = Section(root, "accounts", error)) {
+  if (const Json* s = SettingsSection(root, "accounts", error)) {
     if (!ReadBaseUrl(*s, "accounts", out.accounts.baseUrl, accountsGiven, error)) return std::nullopt;
   }
   if (!error.empty()) return std::nullopt;
-  if (const Json* s = Section(root, "leaderboard", error)) {
+  if (const Json* s = SettingsSection(root, "leaderboard", error)) {
     if (!ReadBaseUrl(*s, "leaderboard", out.leaderboard.baseUrl, leaderboardGiven, error)) return std::nullopt;
   }
   if (!error.empty()) return std::nullopt;
   if (accountsGiven && !leaderboardGiven) out.leaderboard.baseUrl = out.accounts.baseUrl + "leaderboard/";
-  if (const Json* s = Section(root, "storeLinks", error)) {
+  if (const Json* s = SettingsSection(root, "storeLinks", error)) {
     if (!ReadString(*s, "storeLinks", "storePage", out.storeLinks.storePage, error) ||
         !ReadString(*s, "storeLinks", "privacyPolicy", out.storeLinks.privacyPolicy, error) ||
         !ReadString(*s, "storeLinks", "moreGames", out.storeLinks.moreGames, error)) {
@@ -115,9 +135,9 @@ std::optional<std::string> ReadSettingsFile(const std::string& path, std::string
 }
 
 std::optional<Deployment> LoadDeployment(const std::string& path, std::string& error) {
-  const auto text = ReadSettingsFile(path, error);
-  if (!text) return std::nullopt;
-  auto settings = ParseDeployment(*text, error);
+  Json root;
+  if (!LoadSettingsJson(path, root, error)) return std::nullopt;
+  auto settings = ReadDeployment(root, error);
   if (!settings) error = path + ": " + error;
   return settings;
 }

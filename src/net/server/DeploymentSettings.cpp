@@ -51,46 +51,28 @@ std::optional<RegionAddress> ParseAddress(std::string_view text, std::string& er
 }
 
 std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text, std::string& error) {
-  Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    error = "the deployment settings are not a JSON object";
-    return std::nullopt;
-  }
+  Json root;
+  if (!ParseSettingsJson(text, root, error)) return std::nullopt;
+  return ReadDeploymentSettings(root, error);
+}
+
+std::optional<DeploymentSettings> ReadDeploymentSettings(const Json& root, std::string& error) {
   DeploymentSettings out;
-  auto services = ParseDeployment(text, error);
+  // The game's reading of the file holds the version and the regions' addresses as text.
+  auto services = ReadDeployment(root, error);
   if (!services) return std::nullopt;
   out.services = std::move(*services);
-  auto rs = root.find("roomService");
-  if (rs == root.end()) return out;
-  if (!rs->is_object()) {
-    error = "roomService must be an object";
-    return std::nullopt;
-  }
-  if (auto v = rs->find("appVersion"); v != rs->end()) {
-    if (!v->is_string()) {
-      error = "roomService.appVersion must be a string";
+  out.appVersion = out.services.roomService.appVersion;
+  for (const auto& [code, address] : out.services.roomService.regions) {
+    auto a = ParseAddress(address, error);
+    if (!a) {
+      error = "roomService.regions." + code + ": " + error;
       return std::nullopt;
     }
-    out.appVersion = v->get<std::string>();
+    out.regions[code] = *a;
   }
-  if (auto regions = rs->find("regions"); regions != rs->end()) {
-    if (!regions->is_object()) {
-      error = "roomService.regions must map region codes to \"host:port\"";
-      return std::nullopt;
-    }
-    for (auto& [code, address] : regions->items()) {
-      if (!address.is_string()) {
-        error = "roomService.regions." + code + " must be a \"host:port\" string";
-        return std::nullopt;
-      }
-      auto a = ParseAddress(address.get<std::string>(), error);
-      if (!a) {
-        error = "roomService.regions." + code + ": " + error;
-        return std::nullopt;
-      }
-      out.regions[code] = *a;
-    }
-  }
+  const Json* rs = SettingsSection(root, "roomService", error);
+  if (!rs) return out;  // ReadDeployment refused a section that is not an object
   if (auto workers = rs->find("workerAddresses"); workers != rs->end()) {
     if (!workers->is_object()) {
       error = "roomService.workerAddresses must map region codes to lists of \"host:port\"";
@@ -163,9 +145,9 @@ std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text,
 }
 
 std::optional<DeploymentSettings> LoadDeploymentSettings(const std::string& path, std::string& error) {
-  const auto text = ReadSettingsFile(path, error);
-  if (!text) return std::nullopt;
-  auto settings = ParseDeploymentSettings(*text, error);
+  Json root;
+  if (!LoadSettingsJson(path, root, error)) return std::nullopt;
+  auto settings = ReadDeploymentSettings(root, error);
   if (!settings) error = path + ": " + error;
   return settings;
 }

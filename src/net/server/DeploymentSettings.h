@@ -17,12 +17,14 @@
 /// worker threads a server runs (the command line's --workers wins).
 ///
 /// The other sections (accounts, leaderboard, store links) are the game's: they are read into
-/// `services` by the runtime's reader of the same file (platform_data/DeploymentFile.h).
+/// `services` by the one reader of the file (platform_data/DeploymentFile.h).
 /// Every key of "server" is optional and named after the `ServerSettings` field it sets.
 
 #include "net/server/EnetTransport.h"
 #include "net/server/ServerSettings.h"
 #include "platform/deployment.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <optional>
@@ -50,5 +52,7 @@ std::optional<RegionAddress> ParseAddress(std::string_view text, std::string& er
 /// The settings from a JSON text; nullopt with `error` naming the bad key or value.
 std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view json, std::string& error);
 std::optional<DeploymentSettings> LoadDeploymentSettings(const std::string& path, std::string& error);
+/// The same from the file's JSON, read by the one reader of the file (platform_data/DeploymentFile.h).
+std::optional<DeploymentSettings> ReadDeploymentSettings(const nlohmann::json& root, std::string& error);
 
 }  // namespace scramble::net
