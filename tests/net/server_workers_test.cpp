@@ -4,6 +4,7 @@
 // with a token that holds its seat or name; bad tokens are refused and change nothing.
 
 #include "PeerHarness.h"
+#include "WireClient.h"
 #include "net/server/EnetTransport.h"
 #include "net/wire/MessageCodec.h"
 #include "net/server/ServerWorkers.h"
@@ -45,15 +46,10 @@ WorkerOptions Workers(std::size_t n, ServerSettings settings = QuietSettings(), 
 
 /// A player speaking the wire protocol itself, on a socket of its own; it can move to another
 /// worker as a client following a redirect does.
-struct Peer {
+struct Peer : WireClient {
   explicit Peer(std::string user) : user(std::move(user)) {}
   std::string user;
   std::unique_ptr<EnetClientHost> host;
-  std::unique_ptr<ClientConnection> connection;
-  std::vector<ServerMessage> received;
-  bool connected = false;
-  bool closed = false;
-  Reason closeReason = Reason::None;
   std::uint16_t port = 0;
 
   void Connect(std::uint16_t to) {
@@ -69,35 +65,11 @@ struct Peer {
   }
   template <class M>
   void Send(const M& m, Channel channel = Channel::Reliable) {
-    connection->Send(channel, Encode(m));
+    WireClient::Send(m, channel);
     connection->Flush();
   }
   void Hello(const std::string& token = {}) { Send(net::Hello{kProtocolVersion, "1", user, "nick-" + user, token}); }
-  void Pump() {
-    if (!connection) return;
-    std::vector<TransportEvent> events;
-    connection->Poll(0, events);
-    for (TransportEvent& e : events) {
-      if (e.type == TransportEvent::Type::Connected) connected = true;
-      if (e.type == TransportEvent::Type::Disconnected) {
-        closed = true;
-        closeReason = e.reason;
-      }
-      if (e.type == TransportEvent::Type::Received) {
-        auto d = DecodeServerMessage(e.data);
-        EXPECT_TRUE(d.ok()) << d.text;
-        if (d.ok()) received.push_back(std::move(*d.message));
-      }
-    }
-    connection->Flush();
-  }
-  template <class M>
-  const M* Last() const {
-    for (auto it = received.rbegin(); it != received.rend(); ++it) {
-      if (auto* m = std::get_if<M>(&*it)) return m;
-    }
-    return nullptr;
-  }
+  void Pump() { Poll(); }
 };
 
 /// Pumps the peers (the workers run on their own threads) until `done` or `seconds` pass.
