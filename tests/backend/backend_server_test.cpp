@@ -140,9 +140,14 @@ TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore
     ASSERT_TRUE(backend.WaitReady());
     std::atomic<bool> stop{false};
     std::atomic<int> successes{0};
+    std::atomic<int> writing{4};
     std::vector<std::thread> writers;
     for (int w = 0; w < 4; ++w) {
       writers.emplace_back([&, w] {
+        struct Done {
+          std::atomic<int>& writing;
+          ~Done() { --writing; }
+        } done{writing};
         httplib::Client c("127.0.0.1", port);
         for (int i = 0; !stop; ++i) {
           const std::string name = "W" + std::to_string(w) + "_" + std::to_string(i);
@@ -162,7 +167,12 @@ TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore
         }
       });
     }
-    while (successes < 60) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Until enough writes were answered; bounded, since writers whose process died on its own
+    // stop before that.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (successes < 60 && writing > 0 && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     backend.Kill();  // in the middle of the writes
     stop = true;
     for (auto& t : writers) t.join();
