@@ -87,6 +87,19 @@ void BuildMainScene() {
   // The lobby's main controls: hidden while the banner or the in-room panel shows.
   Object& mainMenu = Object::Create("MainMenu", &canvas);
   AddButton(mainMenu, "FindMatchButton", "FIND MATCH").onClick.AddListener(lobby, &LobbyNetworkingManager::FindMatch);
+  // Friends: a private room of one's own, or a friend's by its code.
+  AddButton(mainMenu, "PlayWithFriendsButton", "PLAY WITH FRIENDS")
+      .onClick.AddListener(lobby, &LobbyNetworkingManager::PlayWithFriends);
+  Object& codeInput = Object::Create("RoomCodeInput", &mainMenu);
+  InputField& codeField = codeInput.AddComponent<InputField>();
+  codeField.SetCharacterLimit(8);
+  {
+    Ref<LobbyNetworkingManager> target(lobby);
+    Ref<InputField> field(codeField);
+    AddButton(mainMenu, "JoinWithCodeButton", "JOIN WITH CODE").onClick.AddListener([target, field] {
+      if (target && field) target->JoinWithCode(field->text());
+    });
+  }
   Button& changeNickname = AddButton(mainMenu, "ChangeNicknameButton", "NICKNAME");
   Button& selectRegion = AddButton(mainMenu, "SelectRegionButton", "REGION");
   selectRegion.onClick.AddListener(lobby, &LobbyNetworkingManager::SelectRegionUI);
@@ -112,7 +125,16 @@ void BuildMainScene() {
   InRoomUI& inRoomUI = inRoom.AddComponent<InRoomUI>();
   inRoomUI.playersCountTxt = AddLabel(inRoom, "PlayersCountText", "JOINED 0/30");
   inRoomUI.timeLeftTxt = AddLabel(inRoom, "TimeLeftText", "00:05");
+  inRoomUI.roomCodeTxt = AddLabel(inRoom, "RoomCodeText", "");
+  inRoomUI.roomCodeTxt->object().SetActive(false);
+  inRoomUI.playerNamesTxt = AddLabel(inRoom, "PlayerNamesText", "");
+  inRoomUI.playerNamesTxt->object().SetActive(false);
+  Button& start = AddButton(inRoom, "StartButton", "START");
+  start.onClick.AddListener(lobby, &LobbyNetworkingManager::StartPrivateMatch);
+  start.object().SetActive(false);
+  inRoomUI.startButton = start.object();
   Object& waiting = Object::Create("LookingForPlayers", &inRoom);
+  inRoomUI.publicWaitParts = waiting;
   waiting.AddComponent<Text>("Looking for players.");
   waiting.AddComponent<LookingForPlayers>();
   Button& back = AddButton(inRoom, "BackButton", "BACK");

@@ -38,6 +38,8 @@ Template FriendRowTemplate() {
     auto& item = row.AddComponent<r_FriendItemUI>();
     item.m_UsernameText = Label(row, "FriendName", "", 20);
     item.m_DeleteButton = OnlineButton(row, "DeleteFriendButton", "REMOVE");
+    item.m_JoinButton = OnlineButton(row, "JoinFriendButton", "JOIN");
+    item.m_JoinButton->object().SetActive(false);
   });
 }
 

@@ -37,6 +37,27 @@ void InRoomUI::Update() {
     playersCountTxt->text = "JOINED " + std::to_string(Room::PlayerCount()) + "/" +
                             std::to_string(Room::MaxPlayers());
   }
+
+  const LobbyNetworkingManager* lobby = FindObjectOfType<LobbyNetworkingManager>();
+  const bool isPrivate = lobby && lobby->privateRoom;
+  if (publicWaitParts) publicWaitParts->SetActive(!isPrivate);
+  if (timeLeftTxt) timeLeftTxt->object().SetActive(!isPrivate);
+  if (roomCodeTxt) {
+    roomCodeTxt->object().SetActive(isPrivate);
+    if (isPrivate) roomCodeTxt->text = "ROOM CODE " + Room::RoomName();
+  }
+  if (playerNamesTxt) {
+    playerNamesTxt->object().SetActive(isPrivate);
+    if (isPrivate) {
+      std::string names;
+      for (PlayerHandle p : Room::PlayerList()) {
+        if (!names.empty()) names += "\n";
+        names += Room::Nickname(p);
+      }
+      playerNamesTxt->text = names;
+    }
+  }
+  if (startButton) startButton->SetActive(isPrivate && lobby->CanStartPrivateMatch());
 }
 
 }  // namespace scramble

@@ -2,6 +2,8 @@
 
 #include "match/AlertUI.h"
 #include "match/GameModeHandler.h"
+#include "match/PrivateRoomCode.h"
+#include "online/r_FriendBehaviour.h"
 #include "menus/Shop.h"
 #include "platform/app.h"
 #include "platform/prefs.h"
@@ -17,6 +19,19 @@ constexpr const char* kRoundScene = "Game";
 constexpr const char* kConnectionError = "Connection error.";
 constexpr const char* kConnecting = "Connecting...";
 constexpr const char* kSearching = "Searching for room...";
+constexpr const char* kMakingPrivate = "Making a room for friends...";
+constexpr const char* kBadCode = "A room code has six letters and digits.";
+
+// What the player reads when a join by code fails, by the server's reason.
+std::string JoinByCodeFailure(int code) {
+  switch (code) {
+    case RoomErrorCode::kNoSuchRoom: return "No room has that code.";
+    case RoomErrorCode::kRoomClosed: return "That room's match has started.";
+    case RoomErrorCode::kServerFull: return "That room is full.";
+    case RoomErrorCode::kRateLimited: return "Too many tries. Wait a moment, then try again.";
+    default: return "Could not join that room.";
+  }
+}
 }  // namespace
 
 void LobbyNetworkingManager::Start() {
@@ -103,6 +118,51 @@ void LobbyNetworkingManager::OnSelectedRegion(std::string region) {
 
 void LobbyNetworkingManager::BackButton() { Room::LeaveRoom(); }
 
+void LobbyNetworkingManager::PlayWithFriends() {
+  if (Room::InRoom()) return;
+  if (Room::InLobby() || Room::IsConnectedAndReady()) {
+    creatingPrivate_ = true;
+    privateTries_ = 1;
+    AlertUI::AlertMsg(kMakingPrivate, false);
+    StartCoroutine(newRoom());
+  } else {
+    ConnectToDesiredRegion();
+    Debug::Log("Not ready/connected.");
+  }
+}
+
+void LobbyNetworkingManager::JoinWithCode(std::string typed) {
+  if (Room::InRoom()) return;
+  const std::optional<std::string> code = PrivateRoomCode::Normalise(typed);
+  if (!code) {
+    AlertUI::AlertMsg(kBadCode, true);
+    return;
+  }
+  if (!Room::InLobby() && !Room::IsConnectedAndReady()) {
+    ConnectToDesiredRegion();
+    Debug::Log("Not ready/connected.");
+    return;
+  }
+  if (Room::JoinRoom(*code)) AlertUI::AlertMsg("Joining room " + *code + "...", false);
+}
+
+bool LobbyNetworkingManager::CanStartPrivateMatch() const {
+  return joinedRoom && privateRoom && !gameStarted && Room::InRoom() && Room::IsOpen() &&
+         Room::IsMasterClient() && Room::PlayerCount() >= 2;
+}
+
+void LobbyNetworkingManager::StartPrivateMatch() {
+  if (!CanStartPrivateMatch()) return;
+  // A private room is hidden already: closing it is the start signal every peer waits for.
+  Room::SetOpen(false);
+}
+
+void LobbyNetworkingManager::PublishRoomCode(const std::string& code) {
+  if (code == publishedCode_) return;
+  publishedCode_ = code;
+  r_FriendBehaviour::SetRoomCode(code);
+}
+
 std::string LobbyNetworkingManager::CheckModes(const ByteArray& modes, const std::vector<Template>& maps) {
   if (modes.size() != static_cast<std::size_t>(kRounds)) {
     return "a match has " + std::to_string(kRounds) + " maps, not " + std::to_string(modes.size());
@@ -167,11 +227,12 @@ std::optional<ByteArray> LobbyNetworkingManager::ChooseModes() const {
 }
 
 Routine LobbyNetworkingManager::newRoom() {
-  // Frame 1: the room's name and options.
-  const std::string roomName = std::to_string(Random::Range(1000000, 9999999));
+  // Frame 1: the room's name and options. A private room is hidden and named by its code.
+  const std::string roomName =
+      creatingPrivate_ ? PrivateRoomCode::Make() : std::to_string(Random::Range(1000000, 9999999));
   RoomOptions options;
   options.isOpen = true;
-  options.isVisible = true;
+  options.isVisible = !creatingPrivate_;
   options.maxPlayers = maxPlayers;
   Table customProperties;
   co_await NextFrame();
@@ -199,9 +260,17 @@ void LobbyNetworkingManager::Update() {
   if (!Room::InRoom()) {
     canStartGame = false;
     joinedRoom = false;
+    privateRoom = false;
     CancelInvoke("StartGameI");
+    PublishRoomCode("");
   }
   if (!joinedRoom) return;
+
+  if (privateRoom) {
+    // No countdown: START, or a full room, which nobody else can join anyway.
+    if (CanStartPrivateMatch() && Room::PlayerCount() >= Room::MaxPlayers()) StartPrivateMatch();
+    return;
+  }
 
   if (canStartGame && !gameStarted) {
     // Any player of the room may close it; a close that another peer made first changes nothing.
@@ -216,6 +285,7 @@ void LobbyNetworkingManager::OnRoomFlagsUpdate(bool open, bool visible) {
   // reaches it: the players that the server let in before the close have entered here too and
   // none can enter after it, so every peer counts the same players.
   if (!joinedRoom || gameStarted || open || visible) return;
+  PublishRoomCode("");
   PlayerPrefs::SetInt("NumOfPlayers", Room::PlayerCount());
   gameStarted = true;
   Room::LoadLevel(kRoundScene);
@@ -235,15 +305,30 @@ void LobbyNetworkingManager::OnDisconnected(DisconnectCause) { AlertUI::AlertMsg
 
 void LobbyNetworkingManager::OnErrorInfo(const std::string&) { AlertUI::AlertMsg(kConnectionError, true); }
 
-void LobbyNetworkingManager::OnJoinRandomFailed(int, const std::string&) { StartCoroutine(newRoom()); }
+void LobbyNetworkingManager::OnJoinRandomFailed(int, const std::string&) {
+  creatingPrivate_ = false;
+  StartCoroutine(newRoom());
+}
+
+void LobbyNetworkingManager::OnJoinRoomFailed(int code, const std::string& message) {
+  Debug::Log("Join room by code failed: " + message);
+  AlertUI::AlertMsg(JoinByCodeFailure(code), true);
+}
 
 void LobbyNetworkingManager::OnCreatedRoom() {
   AlertUI::Hide();
   Debug::Log("Created room");
 }
 
-void LobbyNetworkingManager::OnCreateRoomFailed(int, const std::string&) {
+void LobbyNetworkingManager::OnCreateRoomFailed(int code, const std::string&) {
   Debug::Log("Create Room failed");
+  if (creatingPrivate_ && code == RoomErrorCode::kRoomNameTaken && privateTries_ < kPrivateRoomTries) {
+    // Another private room has that code: draw another.
+    ++privateTries_;
+    StartCoroutine(newRoom());
+    return;
+  }
+  creatingPrivate_ = false;
   AlertUI::Hide();
 }
 
@@ -260,6 +345,8 @@ void LobbyNetworkingManager::OnJoinedRoom() {
   if (round >= 0 && round < kRounds) Debug::Log(std::to_string((*maps)[static_cast<std::size_t>(round)]));
 
   joinedRoom = true;
+  privateRoom = !Room::IsVisible() && Room::IsOpen();
+  creatingPrivate_ = false;
   AlertUI::InRoomUI();
   Debug::Log("Join room successful");
 
@@ -271,6 +358,11 @@ void LobbyNetworkingManager::OnJoinedRoom() {
   }
   Room::SetLocalPlayerProperties(Table{{"elim", Value(false)}, {"s", Value(static_cast<std::int32_t>(skin))}});
 
+  if (privateRoom) {
+    // Friends find the room through this player's presence.
+    PublishRoomCode(Room::RoomName());
+    return;
+  }
   Invoke("StartGameI", static_cast<float>(waitTime));
 }
 
@@ -281,6 +373,9 @@ const MethodTable* LobbyNetworkingManager::Methods() const {
           .Invokable("SelectRegionUI", &LobbyNetworkingManager::SelectRegionUI)
           .Invokable("OnSelectedRegion", &LobbyNetworkingManager::OnSelectedRegion)
           .Invokable("BackButton", &LobbyNetworkingManager::BackButton)
+          .Invokable("PlayWithFriends", &LobbyNetworkingManager::PlayWithFriends)
+          .Invokable("JoinWithCode", &LobbyNetworkingManager::JoinWithCode)
+          .Invokable("StartPrivateMatch", &LobbyNetworkingManager::StartPrivateMatch)
           .Invokable("StartGameI", &LobbyNetworkingManager::StartGameI)
           .Invokable("UpdateRegionText", &LobbyNetworkingManager::UpdateRegionText)
           .Invokable("ConnectToDesiredRegion", &LobbyNetworkingManager::ConnectToDesiredRegion);

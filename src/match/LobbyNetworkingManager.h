@@ -14,6 +14,12 @@
 /// round, the last never a "Survival" map. The maps are read from `gameModeHandlers` (entry i is
 /// the template at "GameModes/GameMode" + i) without creating them.
 ///
+/// Friends meet in a private room: "PLAY WITH FRIENDS" creates a hidden room named by a code
+/// (`PrivateRoomCode`), which friends type in (or take from the friends screen) to join it;
+/// random join never finds it. A private room has no countdown: its master starts the match
+/// (`StartPrivateMatch`, with at least two players) by closing it, or it starts as soon as it
+/// is full; a peer knows a room is private by its being hidden when it enters.
+///
 /// One per lobby scene, a fresh one at each lobby load. Progress shows through the lobby banner
 /// (`AlertUI`); failures show "Connection error." for 2 s and go to the developer log.
 
@@ -44,6 +50,8 @@ class LobbyNetworkingManager : public Component, public RoomCallbacks {
   bool canStartGame = false;
   /// This peer is in a room that it entered through this component.
   bool joinedRoom = false;
+  /// The room this peer is in is a private one (it was hidden when this peer entered).
+  bool privateRoom = false;
 
   // --- editor values -----------------------------------------------------------------------
   /// Seconds between entering a room and closing it; the in-room countdown starts from it.
@@ -77,6 +85,15 @@ class LobbyNetworkingManager : public Component, public RoomCallbacks {
   void OnSelectedRegion(std::string region);
   /// Leaves the room; the lobby returns to its not-in-room state.
   void BackButton();
+  /// Creates a private room named by a new code ("PLAY WITH FRIENDS").
+  void PlayWithFriends();
+  /// Joins the private room of a code the player typed; a code that cannot be one is refused
+  /// on the banner without asking the server.
+  void JoinWithCode(std::string code);
+  /// The private room's START: its master closes the room once two players are in.
+  void StartPrivateMatch();
+  /// Whether START would start the match now (master of a private room, two players or more).
+  bool CanStartPrivateMatch() const;
 
   // --- internals reachable by name -----------------------------------------------------------
   /// Scheduled `waitTime` seconds after entering a room: the wait is over.
@@ -85,6 +102,9 @@ class LobbyNetworkingManager : public Component, public RoomCallbacks {
   void ConnectToDesiredRegion();
   /// Room creation, one step per frame over four frames.
   Routine newRoom();
+
+  /// Codes tried when a new private room's code is taken already.
+  static constexpr int kPrivateRoomTries = 3;
 
   /// The five map indices of a new match: five different indices of `gameModeHandlers`, the
   /// last one of a map that is not "Survival". Empty, with an error logged, when the templates
@@ -109,7 +129,16 @@ class LobbyNetworkingManager : public Component, public RoomCallbacks {
   void OnJoinRandomFailed(int code, const std::string& message) override;
   void OnCreatedRoom() override;
   void OnCreateRoomFailed(int code, const std::string& message) override;
+  void OnJoinRoomFailed(int code, const std::string& message) override;
   void OnRoomFlagsUpdate(bool open, bool visible) override;
+
+ private:
+  /// Tells the friends' presence which private room this player is in ("" for none).
+  void PublishRoomCode(const std::string& code);
+
+  bool creatingPrivate_ = false;
+  int privateTries_ = 0;
+  std::string publishedCode_;
 };
 
 }  // namespace scramble

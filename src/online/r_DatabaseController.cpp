@@ -6,6 +6,7 @@
 #include "platform/http.h"
 #include "platform/prefs.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -38,10 +39,12 @@ void r_DatabaseController::SetUsername(const std::string& _username) {
   StartCoroutine(Send(Action::SetUsername, std::move(form)));
 }
 
-void r_DatabaseController::SetStatus(const std::string& _guid, bool _status) {
+void r_DatabaseController::SetStatus(const std::string& _guid, bool _status, const std::string& _roomCode) {
   WWWForm form;
   form.AddField("guid", _guid);
   form.AddField("status", _status ? "1" : "0");
+  // The private room the player is in, told only to friends who added the player back.
+  if (!_roomCode.empty()) form.AddField("room", _roomCode);
   form.AddField("action", "update-status");
   StartCoroutine(Send(Action::UpdateStatus, std::move(form)));
 }
@@ -49,6 +52,9 @@ void r_DatabaseController::SetStatus(const std::string& _guid, bool _status) {
 void r_DatabaseController::GetStatus(const std::string& _guid) {
   WWWForm form;
   form.AddField("guid", _guid);
+  // Who asks: the service tells a private room's code only to a friend both ways round.
+  const std::string self = PlayerPrefs::GetString(r_FriendBehaviour::GuidKey());
+  if (!self.empty()) form.AddField("me", self);
   form.AddField("action", "get-status");
   StartCoroutine(Send(Action::GetStatus, std::move(form)));
 }
@@ -83,7 +89,13 @@ void r_DatabaseController::Handle(Action action, const std::string& body) {
       if (fields.size() < 3) return;
       int status = 0;
       if (!ParseInt(fields[2], status)) return;
-      r_FriendBehaviour::GetStatus(fields[1], status == 1);
+      // A fourth field is the code of the friend's private room, for a mutual friend only.
+      std::string code = fields.size() >= 4 ? fields[3] : std::string();
+      const bool plain = code.size() <= 16 && std::all_of(code.begin(), code.end(), [](char ch) {
+                           return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+                         });
+      if (!plain) code.clear();
+      r_FriendBehaviour::GetStatus(fields[1], status == 1, code);
       return;
     }
     case Action::GetDetails: {

@@ -32,7 +32,7 @@ class r_DatabaseController : public Component {
   /// identifier.
   void SetUsername(const std::string& _username);
   /// "update-status": "1" online, "0" offline.
-  void SetStatus(const std::string& _guid, bool _status);
+  void SetStatus(const std::string& _guid, bool _status, const std::string& _roomCode = "");
   /// "get-status" for a friend; the answer sets that friend's online flag.
   void GetStatus(const std::string& _guid);
   /// "get-details" for a name; a found account is added to the friends list.

@@ -53,11 +53,22 @@ void r_FriendBehaviour::SetUsername(const std::string& _username) {
 }
 
 void r_FriendBehaviour::SetStatus(const std::string& _guid, bool _isOnline) {
-  if (r_DatabaseController* c = Client()) c->SetStatus(_guid, _isOnline);
+  r_FriendManager* m = r_FriendManager::instance.get().get();
+  const std::string code = m && _isOnline ? m->m_RoomCode : std::string();
+  if (r_DatabaseController* c = Client()) c->SetStatus(_guid, _isOnline, code);
 }
 
-void r_FriendBehaviour::GetStatus(const std::string& _guid, bool _isOnline) {
-  if (r_FriendSystem* list = List()) list->UpdateStatus(_guid, _isOnline);
+void r_FriendBehaviour::GetStatus(const std::string& _guid, bool _isOnline, const std::string& _roomCode) {
+  if (r_FriendSystem* list = List()) list->UpdateStatus(_guid, _isOnline, _roomCode);
+}
+
+void r_FriendBehaviour::SetRoomCode(const std::string& _roomCode) {
+  r_FriendManager* m = r_FriendManager::instance.get().get();
+  if (!m || m->m_RoomCode == _roomCode) return;
+  m->m_RoomCode = _roomCode;
+  // Only an account that announced itself says where it is.
+  const std::string guid = PlayerPrefs::GetString(GuidKey());
+  if (!guid.empty() && m->initialized()) SetStatus(guid, true);
 }
 
 void r_FriendBehaviour::Add(const std::string& _username, const std::string& _guid) {

@@ -21,8 +21,12 @@ class r_FriendBehaviour : public Component {
   static void SetUsername(const std::string& _username);
   /// "update-status".
   static void SetStatus(const std::string& _guid, bool _isOnline);
-  /// Records a friend's presence (a parsed "get-status" answer).
-  static void GetStatus(const std::string& _guid, bool _isOnline);
+  /// Records a friend's presence (a parsed "get-status" answer) and the code of the private room
+  /// the friend is in, when the service tells it ("" otherwise).
+  static void GetStatus(const std::string& _guid, bool _isOnline, const std::string& _roomCode = "");
+  /// The private room this player is in ("" for none): kept with the manager, so that every
+  /// "online" it announces carries it, and announced at once.
+  static void SetRoomCode(const std::string& _roomCode);
   /// Adds a friend (a parsed "get-details" answer) unless it is listed.
   static void Add(const std::string& _username, const std::string& _guid);
   /// Removes a friend; the service is not told.

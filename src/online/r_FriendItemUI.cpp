@@ -1,5 +1,6 @@
 #include "online/r_FriendItemUI.h"
 
+#include "match/LobbyNetworkingManager.h"
 #include "online/r_FriendBehaviour.h"
 #include "online/r_FriendManagerUI.h"
 #include "platform/ui.h"
@@ -13,6 +14,21 @@ void r_FriendItemUI::Set(const std::string& _username, const std::string& _guid)
     m_DeleteButton->onClick.AddListener(*this, &r_FriendItemUI::OnDelete);
     bound_ = true;
   }
+}
+
+void r_FriendItemUI::SetRoomCode(const std::string& _roomCode) {
+  m_RoomCode = _roomCode;
+  if (!m_JoinButton) return;
+  m_JoinButton->object().SetActive(!m_RoomCode.empty());
+  if (!joinBound_) {
+    m_JoinButton->onClick.AddListener(*this, &r_FriendItemUI::OnJoin);
+    joinBound_ = true;
+  }
+}
+
+void r_FriendItemUI::OnJoin() {
+  if (m_RoomCode.empty()) return;
+  if (LobbyNetworkingManager* lobby = FindObjectOfType<LobbyNetworkingManager>()) lobby->JoinWithCode(m_RoomCode);
 }
 
 void r_FriendItemUI::OnDelete() {

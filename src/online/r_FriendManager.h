@@ -23,6 +23,10 @@ class r_FriendManager : public Component {
 
   /// The friends data asset (editor value; a default one when none is set).
   std::shared_ptr<r_FriendSystem> m_FriendSystem;
+  /// The private room the player is in ("" for none), sent with every "online".
+  std::string m_RoomCode;
+  /// Whether `InitializeFriendManager` has run: the account has announced itself.
+  bool initialized() const { return IsInvoking("UpdateFriends"); }
 
   r_FriendSystem& GetFriendSystem();
   /// Makes the identifier if needed, announces "online" and starts a polling schedule.

@@ -40,7 +40,10 @@ void r_FriendManagerUI::UpdateAll() {
   for (const r_UserAccount& f : friends) {
     Object* row = Instantiate(m_ItemTemplate, m_Content.get());
     if (!row) return;
-    if (auto* item = row->GetComponentInChildren<r_FriendItemUI>(true)) item->Set(f.m_Username, f.m_UserGUID);
+    if (auto* item = row->GetComponentInChildren<r_FriendItemUI>(true)) {
+      item->Set(f.m_Username, f.m_UserGUID);
+      item->SetRoomCode(f.m_RoomCode);
+    }
   }
 }
 

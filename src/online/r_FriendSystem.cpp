@@ -61,8 +61,11 @@ void r_FriendSystem::DeleteFriend(const std::string& _guid) {
   Save();
 }
 
-void r_FriendSystem::UpdateStatus(const std::string& _guid, bool _status) {
-  if (r_UserAccount* a = GetUserDetails(_guid)) a->m_Status = _status;
+void r_FriendSystem::UpdateStatus(const std::string& _guid, bool _status, const std::string& _roomCode) {
+  if (r_UserAccount* a = GetUserDetails(_guid)) {
+    a->m_Status = _status;
+    a->m_RoomCode = _status ? _roomCode : std::string();
+  }
 }
 
 r_UserAccount* r_FriendSystem::GetUserDetails(const std::string& _guid) {

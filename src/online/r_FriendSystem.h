@@ -29,7 +29,7 @@ class r_FriendSystem {
   /// Removes the first friend with identifier `_guid`, if any.
   void DeleteFriend(const std::string& _guid);
   /// Sets the online flag of the friend with identifier `_guid`, if listed.
-  void UpdateStatus(const std::string& _guid, bool _status);
+  void UpdateStatus(const std::string& _guid, bool _status, const std::string& _roomCode = "");
   /// The first friend whose identifier equals `_guid` exactly, or nullptr.
   r_UserAccount* GetUserDetails(const std::string& _guid);
 

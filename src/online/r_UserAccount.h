@@ -15,6 +15,9 @@ class r_UserAccount {
   std::string m_Username;  ///< the friend's display name
   std::string m_UserGUID;  ///< the friend's identifier as the service wrote it; the list's key
   bool m_Status = false;   ///< true = online
+  /// The code of the open private room the friend is in, as the service tells it to a mutual
+  /// friend only; "" otherwise.
+  std::string m_RoomCode;
 
   /// Asks the service for this friend's presence ("get-status").
   void Update() const;

@@ -67,6 +67,16 @@ struct AppSettings {
 
 /// Options of a room being created; every other option is the service's default (a player who
 /// leaves has its networked objects removed on every peer).
+/// The codes the failure notifications carry (OnJoinRandomFailed, OnCreateRoomFailed,
+/// OnJoinRoomFailed) that the game tells apart.
+struct RoomErrorCode {
+  static constexpr int kRateLimited = 1011;
+  static constexpr int kRoomNameTaken = 1008;
+  static constexpr int kServerFull = 1013;
+  static constexpr int kRoomClosed = 1014;
+  static constexpr int kNoSuchRoom = 1016;
+};
+
 struct RoomOptions {
   bool isOpen = true;     ///< can be joined
   bool isVisible = true;  ///< listed for random joins
@@ -199,6 +209,8 @@ class RoomCallbacks {
   virtual void OnJoinRandomFailed(int /*code*/, const std::string& /*message*/) {}
   virtual void OnCreatedRoom() {}
   virtual void OnCreateRoomFailed(int /*code*/, const std::string& /*message*/) {}
+  /// A join by name failed: no room of that name, its match started, it is full, or too many tries.
+  virtual void OnJoinRoomFailed(int /*code*/, const std::string& /*message*/) {}
   virtual void OnPlayerEnteredRoom(PlayerHandle) {}
   virtual void OnPlayerLeftRoom(PlayerHandle) {}
   virtual void OnMasterClientSwitched(PlayerHandle /*newMaster*/) {}
@@ -242,6 +254,9 @@ struct Room {
   static bool JoinRandomRoom();
   /// OnCreatedRoom and OnJoinedRoom, or OnCreateRoomFailed, follow.
   static bool CreateRoom(std::string_view name, const RoomOptions& options);
+  /// Enters the room of that name, visible or not (the way into a hidden room): OnJoinedRoom, or
+  /// OnJoinRoomFailed, follows.
+  static bool JoinRoom(std::string_view name);
   /// Back outside any room: OnLeftRoom, then OnConnectedToMaster once the peer is ready again.
   static bool LeaveRoom();
 

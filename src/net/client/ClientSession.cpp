@@ -174,6 +174,20 @@ bool ClientSession::JoinRandomRoom() {
   return true;
 }
 
+bool ClientSession::JoinRoom(std::string_view name) {
+  if (!log_.Require(state_ == ClientState::ConnectedToMaster || state_ == ClientState::JoinedLobby,
+                    "JoinRoom", std::string("the client is ") + StateName(state_))) {
+    return false;
+  }
+  net::JoinRoom m{std::string(name)};
+  if (!Send(m)) return false;
+  request_ = std::move(m);
+  hops_ = 0;
+  beforeJoin_ = state_;
+  state_ = ClientState::Joining;
+  return true;
+}
+
 bool ClientSession::CreateRoom(std::string_view name, const RoomOptions& options) {
   if (!log_.Require(state_ == ClientState::ConnectedToMaster || state_ == ClientState::JoinedLobby,
                     "CreateRoom", std::string("the client is ") + StateName(state_))) {
@@ -313,6 +327,14 @@ void ClientSession::On(JoinRandomFailed& m) {
   log_.Info("no random room to join: " + m.text);
   int code = static_cast<int>(m.reason);
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnJoinRandomFailed(code, m.text); });
+}
+
+void ClientSession::On(JoinRoomFailed& m) {
+  request_.reset();
+  if (state_ == ClientState::Joining) state_ = beforeJoin_;
+  log_.Info("could not join the room by name: " + std::string(ReasonName(m.reason)) + " (" + m.text + ")");
+  int code = static_cast<int>(m.reason);
+  NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnJoinRoomFailed(code, m.text); });
 }
 
 void ClientSession::On(RoomCreated&) { created_ = true; }

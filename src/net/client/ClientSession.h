@@ -78,6 +78,8 @@ class ClientSession {
   bool JoinLobby();
   bool JoinRandomRoom();
   bool CreateRoom(std::string_view name, const RoomOptions& options);
+  /// Enters the room of that name, visible or not: OnJoinedRoom or OnJoinRoomFailed follows.
+  bool JoinRoom(std::string_view name);
   bool LeaveRoom();
 
   // --- the local player's nickname (carried by the Hello, and sent whenever it changes) ---------
@@ -105,6 +107,7 @@ class ClientSession {
   void On(JoinRandomFailed& m);
   void On(RoomCreated& m);
   void On(CreateRoomFailed& m);
+  void On(JoinRoomFailed& m);
   void On(JoinedRoom& m);
   void On(LeftRoom& m);
   void On(Refusal& m);

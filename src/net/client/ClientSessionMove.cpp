@@ -124,6 +124,8 @@ void ClientSession::AbandonMove(const std::string& why) {
   // The player stays where it was, and its request fails as a refused one does.
   if (request_ && std::holds_alternative<JoinRandom>(*request_)) {
     inbox_.Push(JoinRandomFailed{Reason::NoMatchingRoom, "the room's worker could not be reached"});
+  } else if (request_ && std::holds_alternative<net::JoinRoom>(*request_)) {
+    inbox_.Push(JoinRoomFailed{Reason::ServerFull, "the room's worker could not be reached"});
   } else {
     inbox_.Push(CreateRoomFailed{Reason::ServerFull, "the room's worker could not be reached"});
   }

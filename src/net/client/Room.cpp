@@ -25,6 +25,13 @@ std::string Room::CloudRegion() { return Client().CloudRegion(); }
 bool Room::JoinLobby() { return Client().JoinLobby(); }
 bool Room::JoinRandomRoom() { return Client().JoinRandomRoom(); }
 bool Room::CreateRoom(std::string_view name, const RoomOptions& options) { return Client().CreateRoom(name, options); }
+static_assert(RoomErrorCode::kRateLimited == static_cast<int>(net::Reason::RateLimited));
+static_assert(RoomErrorCode::kRoomNameTaken == static_cast<int>(net::Reason::RoomNameTaken));
+static_assert(RoomErrorCode::kServerFull == static_cast<int>(net::Reason::ServerFull));
+static_assert(RoomErrorCode::kRoomClosed == static_cast<int>(net::Reason::RoomClosed));
+static_assert(RoomErrorCode::kNoSuchRoom == static_cast<int>(net::Reason::NoSuchRoom));
+
+bool Room::JoinRoom(std::string_view name) { return Client().JoinRoom(name); }
 bool Room::LeaveRoom() { return Client().LeaveRoom(); }
 
 std::string Room::RoomName() {

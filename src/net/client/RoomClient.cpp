@@ -70,6 +70,7 @@ void RoomClient::Apply(ServerMessage& m) {
                  [&](JoinRandomFailed& x) { session_.On(x); },
                  [&](RoomCreated& x) { session_.On(x); },
                  [&](CreateRoomFailed& x) { session_.On(x); },
+                 [&](JoinRoomFailed& x) { session_.On(x); },
                  [&](JoinedRoom& x) { session_.On(x); },
                  [&](LeftRoom& x) { session_.On(x); },
                  [&](Refusal& x) { session_.On(x); },

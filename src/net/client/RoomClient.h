@@ -76,6 +76,7 @@ class RoomClient : public WorldService, private RoomMembership {
   bool JoinLobby() { return session_.JoinLobby(); }
   bool JoinRandomRoom() { return session_.JoinRandomRoom(); }
   bool CreateRoom(std::string_view name, const RoomOptions& options) { return session_.CreateRoom(name, options); }
+  bool JoinRoom(std::string_view name) { return session_.JoinRoom(name); }
   bool LeaveRoom() { return session_.LeaveRoom(); }
   bool InRoom() const { return session_.InRoom(); }
   /// The room while in one, else nullptr.

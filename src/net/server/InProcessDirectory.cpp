@@ -139,6 +139,21 @@ std::optional<RoomDirectory::Found> InProcessDirectory::ReserveRandomSeat(const 
   return std::nullopt;
 }
 
+RoomDirectory::NamedSeat InProcessDirectory::ReserveNamedSeat(const std::string& name, const std::string& appVersion,
+                                                              std::size_t worker, Found& found) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(name);
+  if (it == rooms_.end() || it->second.pending || it->second.appVersion != appVersion) return NamedSeat::NoSuchRoom;
+  Room& room = it->second;
+  if (!room.open) return NamedSeat::Closed;
+  if (room.players + room.reserved >= room.maxPlayers) return NamedSeat::Full;
+  if (room.worker != worker && !HasFreeSlot(room.worker)) return NamedSeat::Full;
+  ++room.reserved;
+  ++seats_[room.worker];
+  found = Found{room.name, room.id, room.worker};
+  return NamedSeat::Reserved;
+}
+
 std::vector<ListedRoom> InProcessDirectory::List(const std::string& appVersion, std::size_t max) const {
   std::lock_guard lock(mutex_);
   std::vector<ListedRoom> out;

@@ -27,6 +27,8 @@ class InProcessDirectory final : public RoomDirectory {
   void SeatFreed(const std::string& name, std::uint64_t id) override;
   std::string NewRoomName() override;
   std::optional<Found> ReserveRandomSeat(const std::string& appVersion, std::size_t worker) override;
+  NamedSeat ReserveNamedSeat(const std::string& name, const std::string& appVersion, std::size_t worker,
+                             Found& found) override;
   std::vector<ListedRoom> List(const std::string& appVersion, std::size_t max) const override;
   std::optional<std::string> Issue(Reservation reservation, std::size_t issuerWorker, ConnectionId issuer) override;
   RedeemResult Redeem(std::string_view token, std::size_t worker, std::string_view userId, double now,

@@ -138,6 +138,12 @@ class RoomDirectory {
   /// The oldest open, visible, live room of `appVersion` with a free seat, on `worker` or on a
   /// worker with a free connection slot; a seat is reserved in it.
   virtual std::optional<Found> ReserveRandomSeat(const std::string& appVersion, std::size_t worker) = 0;
+  enum class NamedSeat : std::uint8_t { Reserved, NoSuchRoom, Closed, Full };
+  /// A seat in the live room called `name` of `appVersion`, visible or not, if it is open and
+  /// not full (a room on another worker also needs a free connection slot there); `found`
+  /// names it. A room of another app version reads as no such room.
+  virtual NamedSeat ReserveNamedSeat(const std::string& name, const std::string& appVersion, std::size_t worker,
+                                     Found& found) = 0;
   /// Visible live rooms of `appVersion`, oldest first, at most `max`.
   virtual std::vector<ListedRoom> List(const std::string& appVersion, std::size_t max) const = 0;
 

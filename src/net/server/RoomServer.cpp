@@ -141,8 +141,10 @@ void RoomServer::Tick(double now) {
   // Addresses with no connection whose connect budget has filled up again are forgotten.
   std::erase_if(addresses_, [&](const auto& entry) {
     const AddressUse& use = entry.second;
-    return use.connections == 0 &&
-           now - use.lastConnect > settings_.connectBurstPerAddress / settings_.connectsPerSecondPerAddress;
+    // The name-join budget must have refilled too, or reconnecting would reset it.
+    const double refill = std::max(settings_.connectBurstPerAddress / settings_.connectsPerSecondPerAddress,
+                                   settings_.namedJoinBurstPerAddress / settings_.namedJoinsPerSecondPerAddress);
+    return use.connections == 0 && now - use.lastConnect > refill;
   });
 
   std::vector<ConnectionId> ids;
@@ -220,6 +222,59 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
     if (room) directory_->SetFlags(room->name(), room->age(), false, room->visible);
   }
   SendTo(c, JoinRandomFailed{Reason::NoMatchingRoom, "no open room to join"});
+}
+
+void RoomServer::Handle(Client& c, JoinRoom& m) {
+  auto fail = [&](Reason reason, std::string text) {
+    ++stats_.refusals;
+    Log("join by name refused for " + Describe(c) + ": " + std::string(ReasonName(reason)));
+    SendTo(c, JoinRoomFailed{reason, std::move(text)});
+  };
+  if (c.room) return fail(Reason::AlreadyInRoom, "already in a room");
+  if (c.held && c.held->kind == Reservation::Kind::Seat && c.held->room == m.name) {
+    // The seat a redirect reserved in this room, if it still takes the player.
+    Reservation seat = std::move(*c.held);
+    c.held.reset();
+    ServerRoom* room = LocalRoom(seat.room, seat.roomId);
+    if (room && room->open && !room->full()) {
+      EnterRoom(c, *room, false);
+      return;
+    }
+    directory_->Release(seat);
+    return fail(room ? Reason::RoomClosed : Reason::NoSuchRoom, "the room no longer takes players");
+  }
+  DropHeld(c);
+  // Every try counts, per connection and per address: a hidden room's name is its only lock.
+  AddressUse* use = nullptr;
+  if (c.address != 0) {
+    auto it = addresses_.find(c.address);
+    if (it != addresses_.end()) use = &it->second;
+  }
+  if (!c.namedJoins.Take(now_) || (use && !use->namedJoins.Take(now_))) {
+    ++stats_.rateLimited;
+    return fail(Reason::RateLimited, "too many tries at joining a room by name; wait a little");
+  }
+  if (m.name.empty()) return fail(Reason::NoSuchRoom, "no room of that name");
+  RoomDirectory::Found found;
+  switch (directory_->ReserveNamedSeat(m.name, c.appVersion, worker_, found)) {
+    case RoomDirectory::NamedSeat::Reserved: break;
+    case RoomDirectory::NamedSeat::NoSuchRoom: return fail(Reason::NoSuchRoom, "no room of that name");
+    case RoomDirectory::NamedSeat::Closed: return fail(Reason::RoomClosed, "the room's match has started");
+    case RoomDirectory::NamedSeat::Full: return fail(Reason::ServerFull, "the room is full");
+  }
+  if (found.worker != worker_) {
+    Reservation seat{Reservation::Kind::Seat, found.name, found.id, found.worker, c.userId, c.inLobby,
+                     now_ + settings_.redirectTokenLifetime};
+    if (SendElsewhere(c, Op::JoinRoom, std::move(seat))) return;
+    return fail(Reason::ServerFull, "too many players on their way between workers");
+  }
+  ServerRoom* room = LocalRoom(found.name, found.id);
+  if (room && room->open && !room->full()) {
+    EnterRoom(c, *room, false);
+    return;
+  }
+  directory_->Release(Reservation{Reservation::Kind::Seat, found.name, found.id, worker_, {}, false, 0});
+  fail(Reason::RoomClosed, "the room no longer takes players");
 }
 
 ServerRoom* RoomServer::LocalRoom(const std::string& name, std::uint64_t id) {

@@ -122,6 +122,7 @@ class RoomServer : public ServerHandler {
   struct AddressUse {
     std::uint32_t connections = 0;
     TokenBucket connects;
+    TokenBucket namedJoins;
     double lastConnect = 0;
   };
 
@@ -144,6 +145,7 @@ class RoomServer : public ServerHandler {
   void Handle(Client& c, TimeRequest& m);
   void Handle(Client& c, KeepAlive& m);
   void Handle(Client& c, ListRooms& m);
+  void Handle(Client& c, JoinRoom& m);
 
   // rooms
   void EnterRoom(Client& c, ServerRoom& room, bool created);

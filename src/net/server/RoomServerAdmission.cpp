@@ -20,7 +20,10 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   if (address != 0) {
     auto [it, fresh] = addresses_.try_emplace(address);
     AddressUse& use = it->second;
-    if (fresh) use.connects = TokenBucket(settings_.connectsPerSecondPerAddress, settings_.connectBurstPerAddress);
+    if (fresh) {
+      use.connects = TokenBucket(settings_.connectsPerSecondPerAddress, settings_.connectBurstPerAddress);
+      use.namedJoins = TokenBucket(settings_.namedJoinsPerSecondPerAddress, settings_.namedJoinBurstPerAddress);
+    }
     use.lastConnect = now;
     if (!use.connects.Take(now)) {
       return refuse(Reason::RateLimitExceeded, "too many new connections from its address");
@@ -55,6 +58,7 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   c->strikes = TokenBucket(settings_.strikesPerSecond, settings_.strikeBurst);
   c->refusals = TokenBucket(settings_.refusalsPerSecond, settings_.refusalsPerSecond);
   c->roomLists = TokenBucket(settings_.roomListsPerSecond, settings_.roomListBurst);
+  c->namedJoins = TokenBucket(settings_.namedJoinsPerSecond, settings_.namedJoinBurst);
   clients_[id] = std::move(c);
 }
 

@@ -27,6 +27,7 @@ struct RoomServer::Client {
   TokenBucket strikes;
   TokenBucket refusals;
   TokenBucket roomLists;
+  TokenBucket namedJoins;
   std::optional<Reservation> held;  ///< a seat or room name reserved by a redirect
 };
 

@@ -72,6 +72,12 @@ struct ServerSettings {
   /// Room lists per client (each one reads the directory shared by the workers).
   double roomListsPerSecond = 2;
   double roomListBurst = 4;
+  /// Joins by room name (the way into a hidden room), per client and per address: at these
+  /// rates a six-character code among a region's private rooms takes days to hit by trying.
+  double namedJoinsPerSecond = 0.5;
+  double namedJoinBurst = 5;
+  double namedJoinsPerSecondPerAddress = 2;
+  double namedJoinBurstPerAddress = 20;
 
   // Refusal, join and leave log lines, server-wide; the lines over the limit are counted and
   // the count is logged with the next line let through.

@@ -201,6 +201,7 @@ std::string_view OpName(std::uint8_t op) {
     case Op::TimeRequest: return "TimeRequest";
     case Op::KeepAlive: return "KeepAlive";
     case Op::ListRooms: return "ListRooms";
+    case Op::JoinRoom: return "JoinRoom";
     case Op::Welcome: return "Welcome";
     case Op::JoinedLobby: return "JoinedLobby";
     case Op::JoinRandomFailed: return "JoinRandomFailed";
@@ -226,6 +227,7 @@ std::string_view OpName(std::uint8_t op) {
     case Op::KeepAliveReply: return "KeepAliveReply";
     case Op::Redirect: return "Redirect";
     case Op::RoomList: return "RoomList";
+    case Op::JoinRoomFailed: return "JoinRoomFailed";
   }
   return "unknown";
 }

@@ -86,6 +86,7 @@ enum class Op : std::uint8_t {
   TimeRequest = 16,
   KeepAlive = 17,
   ListRooms = 18,
+  JoinRoom = 19,
   // server -> client
   Welcome = 64,
   JoinedLobby = 65,
@@ -112,6 +113,7 @@ enum class Op : std::uint8_t {
   KeepAliveReply = 86,
   Redirect = 87,
   RoomList = 88,
+  JoinRoomFailed = 89,
 };
 
 // ---- client -> server -------------------------------------------------------------------
@@ -150,6 +152,15 @@ using KeepAlive = Empty<Op::KeepAlive>;
 using ListRooms = Empty<Op::ListRooms>;
 using JoinedLobby = Empty<Op::JoinedLobby>;
 using LeftRoom = Empty<Op::LeftRoom>;
+
+/// Enters the room of that name if it is open and not full, whether it is visible or not: the way
+/// into a hidden room whose name a player was given. Limited per connection and per address, so
+/// hidden names cannot be found by trying.
+struct JoinRoom {
+  static constexpr Op kOp = Op::JoinRoom;
+  std::string name;
+  template <class A, class M> static void Fields(A& a, M& m) { a.Str(m.name, kMaxRoomNameBytes); }
+};
 
 struct CreateRoom {
   static constexpr Op kOp = Op::CreateRoom;
@@ -300,6 +311,7 @@ struct Failure {
 };
 using JoinRandomFailed = Failure<Op::JoinRandomFailed>;
 using CreateRoomFailed = Failure<Op::CreateRoomFailed>;
+using JoinRoomFailed = Failure<Op::JoinRoomFailed>;
 
 struct RoomCreated {
   static constexpr Op kOp = Op::RoomCreated;
@@ -506,7 +518,7 @@ using KeepAliveReply = Empty<Op::KeepAliveReply>;
 /// request again. The token holds the seat or the room name for a few seconds, once.
 struct Redirect {
   static constexpr Op kOp = Op::Redirect;
-  std::uint8_t op = 0;  ///< 0 (the connection), JoinRandom or CreateRoom
+  std::uint8_t op = 0;  ///< 0 (the connection), JoinRandom, CreateRoom or JoinRoom
   std::string host;     ///< empty: the host this connection reached
   std::uint32_t port = 0;
   std::string token;    ///< empty for op 0
@@ -544,13 +556,13 @@ using ClientMessage =
     std::variant<Hello, JoinLobby, JoinRandom, CreateRoom, LeaveRoom, SetPlayerProperties,
                  SetRoomProperties, SetRoomFlags, SetNickname, SetMaster, RpcRequest,
                  InstantiateRequest, DestroyRequest, DestroyAllRequest, StreamUpdate, TimeRequest,
-                 KeepAlive, ListRooms>;
+                 KeepAlive, ListRooms, JoinRoom>;
 
 using ServerMessage =
     std::variant<Welcome, JoinedLobby, JoinRandomFailed, RoomCreated, CreateRoomFailed, JoinedRoom,
                  LeftRoom, PlayerEntered, PlayerLeft, PlayerInactive, MasterSwitched,
                  RoomPropertiesChanged, RoomFlagsChanged, PlayerPropertiesChanged, NicknameChanged,
                  RpcRelay, InstantiateRelay, DestroyRelay, DestroyAllRelay, StreamBatch, Refusal,
-                 TimeReply, KeepAliveReply, Redirect, RoomList>;
+                 TimeReply, KeepAliveReply, Redirect, RoomList, JoinRoomFailed>;
 
 }  // namespace scramble::net

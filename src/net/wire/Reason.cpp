@@ -20,6 +20,7 @@ std::string_view ReasonName(Reason reason) {
     case Reason::ServerFull: return "server full";
     case Reason::RoomClosed: return "room closed";
     case Reason::BadRedirectToken: return "bad redirect token";
+    case Reason::NoSuchRoom: return "no such room";
     case Reason::Malformed: return "malformed message";
     case Reason::Oversized: return "oversized message";
     case Reason::ProtocolMismatch: return "protocol version mismatch";

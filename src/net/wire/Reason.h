@@ -30,6 +30,7 @@ enum class Reason : std::uint16_t {
   ServerFull = 1013,
   RoomClosed = 1014,
   BadRedirectToken = 1015,  ///< unknown, expired, used, for another worker or another user
+  NoSuchRoom = 1016,        ///< no room of that name (or not one the player may enter)
 
   Malformed = 2001,
   Oversized = 2002,
