@@ -96,6 +96,8 @@ void AddSimCommand(CLI::App& app) {
   sim->add_option("--disconnect", args->disconnects, "PEER@SECONDS: that peer loses its connection then (repeatable)");
   sim->add_option("--maps", args->maps, "A,B,C,D,E: the maps of rounds 1 to 5, by name or index (the last not \"Survival\")");
   sim->add_option("--nicknames", args->nicknames, "A,B,...: nicknames of peers 0, 1, ... (repeats allowed)");
+  sim->add_option("--friends", o.friends,
+                  "N: peers 0 to N-1 are friends who meet in a private room by its code (peer 0 makes it)");
   sim->add_option("--json", o.jsonPath, "Also write the report as JSON to this file");
   sim->add_option("--backend", o.backend, "URL of a running `scramble backend` (default: an embedded one)");
   sim->add_option("--server", o.server, "HOST:PORT of a running `scramble server` to play through (real time)");

@@ -2,12 +2,16 @@
 
 #include "backend/FormFields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <random>
 
 namespace scramble::backend {
 
 namespace {
+
+/// A private room's code, as the game makes them (six), with room to grow.
+constexpr std::size_t kMaxRoomCodeBytes = 16;
 
 constexpr const char* kRewriteNote = " (\"-\" and \";\" are not allowed in names and were replaced by \"_\")";
 
@@ -179,7 +183,18 @@ BackendAnswer BackendCore::UpdateStatus(const Fields& f, const BackendRequest& r
   auto id = CanonicalId(*guid);
   if (!id || !store_->FindByPrivateId(*id)) return Refuse("unknown account");
   if (!statusPerAccount_.Take("account " + *id, r.now)) return TooMany();
+  // The private room the player is in, if any: a short code of capitals and digits.
+  std::string room;
+  if (const std::string* given = Field(f, "room"); given && *status == "1") {
+    const bool plain = given->size() <= kMaxRoomCodeBytes &&
+                       std::all_of(given->begin(), given->end(), [](char ch) {
+                         return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+                       });
+    if (!plain) return Refuse("\"room\" is a room code: at most 16 capital letters and digits", 400);
+    room = *given;
+  }
   if (!store_->SetStatus(*id, *status == "1", r.now)) return Refuse("the status could not be stored", 500);
+  if (!store_->SetRoom(*id, room)) return Refuse("the status could not be stored", 500);
   return {200, "success: status saved"};
 }
 
@@ -192,7 +207,21 @@ BackendAnswer BackendCore::GetStatus(const Fields& f, const BackendRequest& r) {
   if (!IsFriendId(*friendId)) return Refuse("unknown friend id");
   auto a = store_->FindByFriendId(*friendId);
   if (!a) return Refuse("unknown friend id");
-  return {200, "success-" + a->friendId + "-" + (Online(*a, r.now) ? "1" : "0")};
+  const bool online = Online(*a, r.now);
+  std::string answer = "success-" + a->friendId + "-" + (online ? "1" : "0");
+  // A caller that says who it is learns the friend's private room, if the friend has the
+  // caller on its list too (it polled the caller lately): never someone who knows the name only.
+  if (const std::string* me = Field(f, "me")) {
+    auto selfId = CanonicalId(*me);
+    auto self = selfId ? store_->FindByPrivateId(*selfId) : std::nullopt;
+    if (self && self->friendId != a->friendId) {
+      store_->RecordPoll(self->friendId, a->friendId, r.now);
+      const std::string room = online ? store_->RoomOf(a->privateId) : std::string();
+      const auto back = room.empty() ? std::nullopt : store_->LastPoll(a->friendId, self->friendId);
+      if (back && r.now - *back <= settings_.mutualPollSeconds) answer += "-" + room;
+    }
+  }
+  return {200, answer};
 }
 
 BackendAnswer BackendCore::GetDetails(const Fields& f, const BackendRequest& r) {

@@ -45,6 +45,9 @@ struct BackendSettings {
   /// (registration, a name change or a presence update): a device that crashed never says
   /// goodbye. Clients renew their presence well within this.
   double presenceSeconds = 600;
+  /// A friend who polled a player within this long counts as having the player on its list:
+  /// only such a friend, polled back by the player, learns the player's private room.
+  double mutualPollSeconds = 60;
 };
 
 /// The settings with the keys of a JSON object applied; nullopt with `error` on a bad value.

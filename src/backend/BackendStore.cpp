@@ -26,6 +26,16 @@ CREATE TABLE IF NOT EXISTS scores (
   reached_seq INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS scores_by_rank ON scores(wins DESC, reached_at, reached_seq);
+CREATE TABLE IF NOT EXISTS presence_rooms (
+  private_id TEXT PRIMARY KEY NOT NULL,
+  room TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS presence_polls (
+  poller TEXT NOT NULL,
+  target TEXT NOT NULL,
+  at REAL NOT NULL,
+  PRIMARY KEY (poller, target)
+);
 )";
 
 /// Resets a statement when it goes out of scope, whichever way the call ends.
@@ -78,7 +88,7 @@ std::unique_ptr<BackendStore> BackendStore::Open(const std::string& path, std::s
 
 BackendStore::~BackendStore() {
   for (sqlite3_stmt* s : {insertAccount_, byPrivate_, byFriend_, byName_, setName_, setStatus_, addWin_, winsOf_,
-                          top_, countAccounts_}) {
+                          top_, countAccounts_, setRoom_, clearRoom_, roomOf_, recordPoll_, lastPoll_}) {
     sqlite3_finalize(s);
   }
   sqlite3_close(db_);
@@ -111,6 +121,14 @@ bool BackendStore::Prepare(std::string& error) {
       {&winsOf_, "SELECT wins FROM scores WHERE username = ?1"},
       {&top_, "SELECT username, wins FROM scores ORDER BY wins DESC, reached_at, reached_seq LIMIT ?1"},
       {&countAccounts_, "SELECT COUNT(*) FROM accounts"},
+      {&setRoom_, "INSERT INTO presence_rooms(private_id, room) VALUES(?1, ?2) "
+                  "ON CONFLICT(private_id) DO UPDATE SET room = excluded.room"},
+      {&clearRoom_, "DELETE FROM presence_rooms WHERE private_id = ?1"},
+      {&roomOf_, "SELECT room FROM presence_rooms WHERE private_id = ?1"},
+      // A poll within a few seconds of the last one of the same pair is not written again.
+      {&recordPoll_, "INSERT INTO presence_polls(poller, target, at) VALUES(?1, ?2, ?3) "
+                     "ON CONFLICT(poller, target) DO UPDATE SET at = excluded.at WHERE excluded.at - at > 5"},
+      {&lastPoll_, "SELECT at FROM presence_polls WHERE poller = ?1 AND target = ?2"},
   };
   for (auto& s : statements) {
     if (sqlite3_prepare_v3(db_, s.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, s.out, nullptr) != SQLITE_OK) {
@@ -165,6 +183,36 @@ bool BackendStore::SetStatus(const std::string& privateId, bool online, double n
   u.Int(2, online ? 1 : 0);
   u.Real(3, now);
   return sqlite3_step(setStatus_) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+bool BackendStore::SetRoom(const std::string& privateId, const std::string& room) {
+  sqlite3_stmt* s = room.empty() ? clearRoom_ : setRoom_;
+  Use u(s);
+  u.Text(1, privateId);
+  if (!room.empty()) u.Text(2, room);
+  return sqlite3_step(s) == SQLITE_DONE;
+}
+
+std::string BackendStore::RoomOf(const std::string& privateId) {
+  Use u(roomOf_);
+  u.Text(1, privateId);
+  return sqlite3_step(roomOf_) == SQLITE_ROW ? Column(roomOf_, 0) : std::string();
+}
+
+bool BackendStore::RecordPoll(const std::string& poller, const std::string& target, double now) {
+  Use u(recordPoll_);
+  u.Text(1, poller);
+  u.Text(2, target);
+  u.Real(3, now);
+  return sqlite3_step(recordPoll_) == SQLITE_DONE;
+}
+
+std::optional<double> BackendStore::LastPoll(const std::string& poller, const std::string& target) {
+  Use u(lastPoll_);
+  u.Text(1, poller);
+  u.Text(2, target);
+  if (sqlite3_step(lastPoll_) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_double(lastPoll_, 0);
 }
 
 std::int64_t BackendStore::AddWin(const std::string& username, double now) {

@@ -51,6 +51,17 @@ class BackendStore {
   bool SetUsername(const std::string& privateId, const std::string& username, double now);
   bool SetStatus(const std::string& privateId, bool online, double now);
 
+  // Presence beyond online and offline: the private room an account is in, and which friend
+  // ids poll which (a player polls the friends on its list, so a poll both ways round means
+  // both players added each other).
+  /// The code of the private room the account is in; "" clears it.
+  bool SetRoom(const std::string& privateId, const std::string& room);
+  std::string RoomOf(const std::string& privateId);
+  /// Friend id `poller` asked for `target`'s presence at `now`.
+  bool RecordPoll(const std::string& poller, const std::string& target, double now);
+  /// When `poller` last asked for `target`'s presence, if ever.
+  std::optional<double> LastPoll(const std::string& poller, const std::string& target);
+
   /// Adds one win to the name; its new count.
   std::int64_t AddWin(const std::string& username, double now);
   /// The top entries: most wins first; equal counts by who reached the count first.
@@ -76,6 +87,11 @@ class BackendStore {
   sqlite3_stmt* winsOf_ = nullptr;
   sqlite3_stmt* top_ = nullptr;
   sqlite3_stmt* countAccounts_ = nullptr;
+  sqlite3_stmt* setRoom_ = nullptr;
+  sqlite3_stmt* clearRoom_ = nullptr;
+  sqlite3_stmt* roomOf_ = nullptr;
+  sqlite3_stmt* recordPoll_ = nullptr;
+  sqlite3_stmt* lastPoll_ = nullptr;
 };
 
 }  // namespace scramble::backend

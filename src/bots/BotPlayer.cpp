@@ -78,6 +78,7 @@ void BotPlayer::InLobby() {
     return;
   }
   nicknameSeen_ = -1;
+  if (partySize >= 2 && PartyLobby()) return;
   const bool looking = !Room::InRoom() && matchesStarted_ < matchesToPlay;
   Button* find = looking && Room::IsConnectedAndReady() ? ButtonNamed("FindMatchButton") : nullptr;
   if (!find) findMatchSeen_ = -1;
@@ -89,6 +90,51 @@ void BotPlayer::InLobby() {
   if (!find || !waited || now - lastPress_ < kRetryFindMatch) return;
   lastPress_ = now;
   find->Click();
+}
+
+bool BotPlayer::PartyLobby() {
+  if (chores_.Busy(false)) return true;
+  const float now = Time::time();
+  if (Room::InRoom()) {
+    if (!partyHost) return true;
+    if (partyRoomSince_ < 0) partyRoomSince_ = now;
+    // Everyone in and greeted: a host gives the last one a moment before pressing START.
+    if (Room::PlayerCount() < partySize) partyCompleteSince_ = -1;
+    else if (partyCompleteSince_ < 0) partyCompleteSince_ = now;
+    const bool everyone = partyCompleteSince_ >= 0 && now - partyCompleteSince_ >= kPartyGreeting;
+    const bool waitedLong = now - partyRoomSince_ > kPartyPatience && Room::PlayerCount() >= 2;
+    if (everyone || waitedLong) {
+      if (Button* start = ButtonNamed("StartButton")) {
+        if (now - lastPress_ >= pressDelay_) {
+          lastPress_ = now;
+          start->Click();
+        }
+      }
+    }
+    return true;
+  }
+  partyRoomSince_ = -1;
+  partyCompleteSince_ = -1;
+  if (matchesStarted_ >= matchesToPlay || !Room::IsConnectedAndReady()) return true;
+  if (now - lastPress_ < kRetryFindMatch) return true;
+  // The host makes the room; a friend presses JOIN once the friends screen shows it.
+  Button* button = ButtonNamed(partyHost ? "PlayWithFriendsButton" : "JoinFriendButton");
+  if (!button && !partyHost) {
+    // The friends screen shows the way in; open it when the menu has its button.
+    Object* canvas = Object::Find("Canvas");
+    Object* panel = canvas ? canvas->FindChild("FriendsPanel") : nullptr;
+    if (panel && !panel->activeInHierarchy()) {
+      if (Button* open = ButtonNamed("FriendsButton")) {
+        lastPress_ = now;
+        open->Click();
+      }
+    }
+    return true;
+  }
+  if (!button) return true;
+  lastPress_ = now;
+  button->Click();
+  return true;
 }
 
 void BotPlayer::InRound() {

@@ -34,6 +34,13 @@ class BotPlayer : public Component {
   /// it then closes the video early. The one who makes the party's room should not dawdle.
   float skinVideoChance = 0.5f;
   float skipVideoChance = 0.25f;
+  /// Players of a party of friends (0: no party). The host makes a private room and presses
+  /// START once the whole party is in (or two players after `kPartyPatience` seconds); the
+  /// others wait for the host's JOIN on the friends screen.
+  int partySize = 0;
+  bool partyHost = false;
+  static constexpr float kPartyPatience = 90;
+  static constexpr float kPartyGreeting = 4;
 
   void Awake() override;
   void Update() override;
@@ -45,6 +52,8 @@ class BotPlayer : public Component {
 
  private:
   void InLobby();
+  /// The party's way into one room; true while it holds the lobby.
+  bool PartyLobby();
   void InRound();
   void LetGo();
   /// A human pause before operating a screen: true once `seconds` have passed since `since`.
@@ -59,6 +68,8 @@ class BotPlayer : public Component {
   int matchesStarted_ = 0;
   bool wasInRoom_ = false;
   float findMatchSeen_ = -1;
+  float partyRoomSince_ = -1;
+  float partyCompleteSince_ = -1;
   float nicknameSeen_ = -1;
   float lastPress_ = -100;
   float pressDelay_ = 1;

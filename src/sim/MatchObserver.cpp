@@ -3,6 +3,7 @@
 #include "avatar/PlayerDeathHandler.h"
 #include "match/EliminatedHandler.h"
 #include "match/GameModeHandler.h"
+#include "match/LobbyNetworkingManager.h"
 #include "platform/room.h"
 #include "sim/RoomPlayers.h"
 
@@ -85,7 +86,13 @@ void MatchObserver::WatchRoom(bool lobby) {
   if ((lobby && closed) || (!lobby && beforeFirstRound)) {
     view.startPlayers = std::max(view.startPlayers, Room::PlayerCount());
   }
-  if (lobby) return;
+  if (lobby) {
+    // Only the lobby knows whether the room is a private one.
+    if (Room::InRoom()) {
+      if (const LobbyNetworkingManager* m = FindObjectOfType<LobbyNetworkingManager>()) view.privateRoom = m->privateRoom;
+    }
+    return;
+  }
   if (view.room.empty()) {
     view.room = Room::RoomName();
     view.join = Room::LocalPlayer().actorNumber;

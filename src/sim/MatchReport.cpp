@@ -124,6 +124,7 @@ MatchReport Summarise(const std::vector<PeerView>& views, int players, std::uint
     room.peers.push_back(static_cast<int>(i));
     room.players.push_back(RoomPlayer{v.join, v.nickname, v.peer, v.sections});
     room.startPlayers = std::max(room.startPlayers, v.startPlayers);
+    room.privateRoom = room.privateRoom || v.privateRoom;
   }
   for (RoomReport& room : report.rooms) {
     std::stable_sort(room.players.begin(), room.players.end(),
@@ -156,7 +157,8 @@ std::string FormatReport(const MatchReport& report) {
   for (const RoomReport& room : report.rooms) {
     std::vector<PlayerRef> players;
     for (const RoomPlayer& p : room.players) players.push_back(PlayerRef{p.join, p.name});
-    out += "\nRoom " + room.room + ", " + std::to_string(room.players.size()) + " players: " + Describe(players) +
+    out += "\nRoom " + room.room + (room.privateRoom ? " (private: a party of friends)" : "") + ", " +
+           std::to_string(room.players.size()) + " players: " + Describe(players) +
            "\n";
     std::snprintf(line, sizeof line, "%-5s %-22s %-9s %6s %10s %8s  %s\n", "round", "map", "type", "places",
                   "eliminated", "seconds", "qualified (in order)");
@@ -201,6 +203,7 @@ nlohmann::json ToJson(const MatchReport& report) {
       rounds.push_back(std::move(round));
     }
     nlohmann::json j = {{"room", room.room},
+                        {"private", room.privateRoom},
                         {"start_players", room.startPlayers},
                         {"players", players},
                         {"rounds", rounds},

@@ -51,6 +51,7 @@ struct PeerView {
   int peer = 0;              ///< the peer's index in the run
   std::string nickname;      ///< the nickname its player chose
   std::string room;          ///< the room it played its match in; "" when it played none
+  bool privateRoom = false;  ///< that room was a private one (friends who met by its code)
   int join = 0;              ///< its own join number there
   /// The most players it saw in the room from the room's close to the first round: the
   /// match's player count, which sets the places.
@@ -97,6 +98,7 @@ struct RoomReport {
   std::vector<RoundOutcome> rounds;  ///< as the peer that saw the most of it saw them
   std::optional<PlayerRef> winner;
   bool ended = false;                ///< some peer of the room saw the match end
+  bool privateRoom = false;          ///< a private room: a party of friends met in it by code
   nlohmann::json sections = nlohmann::json::object();
 
   /// The nickname that the owner of `join` chose, or nothing for a join number not in the room.

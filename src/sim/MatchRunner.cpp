@@ -126,12 +126,27 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
       KeepAcrossLoads(&root);
       auto& bot = root.AddComponent<bots::BotPlayer>();
       bot.nickname = NicknameOf(options, i);
-      // One room for the whole party: the first bot makes it, the others join it in turn,
-      // all within the room's wait before it closes.
-      bot.findMatchDelay = i == 0 ? 0.5f : 1.5f + 0.1f * static_cast<float>(i);
-      if (i == 0) bot.skinVideoChance = 0;  // the party's host makes the room at once
+      const bool inParty = options.friends >= 2 && i < options.friends;
+      if (inParty) {
+        // Friends: each adds the others by name; peer 0 makes a private room, the others join
+        // it from the friends screen once it shows them the way in.
+        bot.partySize = options.friends;
+        bot.partyHost = i == 0;
+        if (i == 0) bot.skinVideoChance = 0;
+        std::vector<std::string> party;
+        for (int k = 0; k < options.friends; ++k) {
+          if (k != i) party.push_back(NicknameOf(options, k));
+        }
+        bots::AddFriendLookups(root, std::move(party));
+      } else {
+        // One room for the whole lot: the first bot makes it, the others join it in turn,
+        // all within the room's wait before it closes.
+        const int first = options.friends >= 2 ? options.friends : 0;
+        bot.findMatchDelay = i == first ? 0.5f : 1.5f + 0.1f * static_cast<float>(i - first);
+        if (i == first) bot.skinVideoChance = 0;  // the room's maker makes it at once
+        bots::AddFriendLookups(root, NextNicknames(options, i, 3));
+      }
       root.AddComponent<MapPreset>().maps = options.maps;
-      bots::AddFriendLookups(root, NextNicknames(options, i, 3));
       auto& observer = root.AddComponent<MatchObserver>();
       observer.view.peer = i;
       observer.view.nickname = bot.nickname;

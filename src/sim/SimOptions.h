@@ -36,6 +36,10 @@ struct SimOptions {
   int threads = 0;
   /// Nicknames of peers 0, 1, ...; the others are named after the bot list. Repeats are legal.
   std::vector<std::string> nicknames;
+  /// Peers 0 to friends - 1 are a party of friends: they add each other, peer 0 makes a private
+  /// room and starts it once they are all in, the others join it from the friends screen; 0 (or
+  /// 1): no party, everybody plays random matches.
+  int friends = 0;
   /// Map indices of rounds 1 to 5 (see ResolveMaps); empty: every room draws its own.
   std::vector<std::uint8_t> maps;
 };
