@@ -125,6 +125,8 @@ void LobbyNetworkingManager::PlayWithFriends() {
     privateTries_ = 1;
     AlertUI::AlertMsg(kMakingPrivate, false);
     StartCoroutine(newRoom());
+  } else if (Room::IsConnected()) {
+    Debug::Log("Not ready yet: on the way back to the lobby.");
   } else {
     ConnectToDesiredRegion();
     Debug::Log("Not ready/connected.");
@@ -139,6 +141,10 @@ void LobbyNetworkingManager::JoinWithCode(std::string typed) {
     return;
   }
   if (!Room::InLobby() && !Room::IsConnectedAndReady()) {
+    if (Room::IsConnected()) {
+      Debug::Log("Not ready yet: on the way back to the lobby.");
+      return;
+    }
     ConnectToDesiredRegion();
     Debug::Log("Not ready/connected.");
     return;
