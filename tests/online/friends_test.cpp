@@ -229,6 +229,7 @@ class FriendsScreen : public OnlineTest {
       auto& item = row.AddComponent<r_FriendItemUI>();
       item.m_UsernameText = Object::Create("Name", &row).AddComponent<Text>();
       item.m_DeleteButton = Object::Create("Delete", &row).AddComponent<Button>();
+      item.m_JoinButton = Object::Create("Join", &row).AddComponent<Button>();
     });
     Object& input = Object::Create("Input", &screen);
     ui->m_FriendNameInput = input.AddComponent<InputField>();
@@ -264,6 +265,45 @@ TEST_F(FriendsScreen, AFoundFriendShowsAtTheNextRebuildAndDeletingARowRemovesItA
   ui->m_AddFriendButton->Click();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Friends().size(), 1u);
+}
+
+TEST_F(FriendsScreen, JoinShowsOnlyForAFriendWhoAddedThePlayerBackAndIsInAnOpenPrivateRoom) {
+  PlayerPrefs::SetString("Nickname", "Ada");
+  database->SetUsername("Ada");
+  ASSERT_TRUE(Settle());
+  RegisterOther("Bo", kBoGuid);
+  RegisterOther("Cy", kCyGuid);
+  const std::string ada = FriendIdOf("Ada");
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto account = [&](const std::string& form) {
+    return server->WithCore([&](backend::BackendCore& core) {
+      return core.Handle({backend::BackendCore::kAccountsPath, form, "192.0.2.50", now});
+    });
+  };
+  // Both are online in private rooms; Bo has Ada on its list (it polls her), Cy only knows her name.
+  account(std::string("guid=") + kBoGuid + "&status=1&room=K7QMX2&action=update-status");
+  account(std::string("guid=") + kCyGuid + "&status=1&room=Q4RT8W&action=update-status");
+  account("guid=" + ada + "&me=" + kBoGuid + "&action=get-status");
+  manager->GetFriendSystem().AddFriend("Bo", FriendIdOf("Bo"));
+  manager->GetFriendSystem().AddFriend("Cy", FriendIdOf("Cy"));
+
+  manager->UpdateFriends();
+  ASSERT_TRUE(Settle());
+  RunGameTime(5.0);
+  ASSERT_EQ(content->childCount(), 2u);
+  auto* bo = content->GetChild(0)->GetComponent<r_FriendItemUI>();
+  auto* cy = content->GetChild(1)->GetComponent<r_FriendItemUI>();
+  EXPECT_TRUE(bo->m_JoinButton->object().activeSelf()) << "a mutual friend in a private room";
+  EXPECT_EQ(bo->m_RoomCode, "K7QMX2");
+  EXPECT_FALSE(cy->m_JoinButton->object().activeSelf()) << "a friend who never added the player back";
+  EXPECT_EQ(cy->m_RoomCode, "");
+
+  // Bo's match starts: his next "online" carries no room, and JOIN goes at the next rebuild.
+  account(std::string("guid=") + kBoGuid + "&status=1&action=update-status");
+  manager->UpdateFriends();
+  ASSERT_TRUE(Settle());
+  RunGameTime(5.0);
+  EXPECT_FALSE(content->GetChild(0)->GetComponent<r_FriendItemUI>()->m_JoinButton->object().activeSelf());
 }
 
 }  // namespace

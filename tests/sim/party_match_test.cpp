@@ -5,16 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 
 namespace scramble::sim {
 namespace {
 
-TEST(PartyMatch, FriendsAmongRandomPlayersMeetInOnePrivateRoomAndPlayAWholeMatch) {
+struct Party {
+  int players;
+  int friends;
+  std::uint64_t seed;
+};
+
+void PrintTo(const Party& p, std::ostream* os) {
+  *os << p.friends << " friends among " << p.players << " players, seed " << p.seed;
+}
+
+class PartyMatch : public ::testing::TestWithParam<Party> {};
+
+TEST_P(PartyMatch, FriendsAmongRandomPlayersMeetInOnePrivateRoomAndPlayAWholeMatch) {
   SimOptions o;
-  o.players = 12;
-  o.friends = 4;
-  o.seed = 3;
+  o.players = GetParam().players;
+  o.friends = GetParam().friends;
+  o.seed = GetParam().seed;
   const MatchOutcome out = RunLocalMatch(o, {});
   EXPECT_FALSE(out.stalled) << out.stalled.value_or("");
   EXPECT_FALSE(out.disagreement) << out.disagreement.value_or("");
@@ -27,17 +40,26 @@ TEST(PartyMatch, FriendsAmongRandomPlayersMeetInOnePrivateRoomAndPlayAWholeMatch
     if (room.privateRoom) {
       EXPECT_EQ(party, nullptr) << "one private room only";
       party = &room;
-      EXPECT_EQ(peers, (std::set<int>{0, 1, 2, 3})) << "the party and nobody else";
+      std::set<int> friends;
+      for (int p = 0; p < o.friends; ++p) friends.insert(p);
+      EXPECT_EQ(peers, friends) << "the party and nobody else";
       EXPECT_TRUE(room.ended);
       EXPECT_FALSE(room.rounds.empty());
     } else {
-      for (int p : peers) EXPECT_GE(p, 4) << "a friend played a random match";
+      for (int p : peers) EXPECT_GE(p, o.friends) << "a friend played a random match";
     }
   }
   ASSERT_NE(party, nullptr);
-  EXPECT_EQ(party->startPlayers, 4);
+  EXPECT_EQ(party->startPlayers, o.friends);
   EXPECT_TRUE(out.report.withoutMatch.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Parties, PartyMatch,
+                         ::testing::Values(Party{12, 4, 3}, Party{30, 2, 5}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.friends) + "FriendsAmong" +
+                                  std::to_string(info.param.players);
+                         });
 
 }  // namespace
 }  // namespace scramble::sim

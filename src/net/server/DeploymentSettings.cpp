@@ -110,6 +110,10 @@ std::optional<DeploymentSettings> ReadDeploymentSettings(const Json& root, std::
               ReadNumber(*server, "placementSlack", s.placementSlack, 0, 1e6, error) &&
               ReadNumber(*server, "roomListsPerSecond", s.roomListsPerSecond, 0.01, 1e6, error) &&
               ReadNumber(*server, "roomListBurst", s.roomListBurst, 1, 1e6, error) &&
+              ReadNumber(*server, "namedJoinsPerSecond", s.namedJoinsPerSecond, 0.001, 1e6, error) &&
+              ReadNumber(*server, "namedJoinBurst", s.namedJoinBurst, 1, 1e6, error) &&
+              ReadNumber(*server, "namedJoinsPerSecondPerAddress", s.namedJoinsPerSecondPerAddress, 0.001, 1e6, error) &&
+              ReadNumber(*server, "namedJoinBurstPerAddress", s.namedJoinBurstPerAddress, 1, 1e6, error) &&
               ReadNumber(*server, "maxPlayersPerRoom", s.maxPlayersPerRoom, 1, 255, error) &&
               ReadNumber(*server, "maxRooms", s.maxRooms, 1, 1e6, error) &&
               ReadNumber(*server, "maxRoomPropertyBytes", s.maxRoomPropertyBytes, 64, 1 << 20, error) &&
