@@ -83,9 +83,10 @@ void PlayerNetManager::Update() {
              SqrMagnitude(object().position() - lastProbePos_) >= kRemoteProbeStride * kRemoteProbeStride) {
     framesSinceProbe_ = 0;
     lastProbePos_ = object().position();
-    // Only floors hear a remote copy's probe (the platforms read the owner's copy). The
-    // schedule above runs on regardless, so a floor that wakes later hears the copy on it.
-    if (ht || *awakeTiles_ > 0) Probe();
+    // Only tiles hear a remote copy's probe (the platforms read the owner's copy, and the
+    // floor breaks by the owner's steps alone). The schedule above runs on regardless, so a
+    // tile that wakes later hears the copy on it.
+    if (*awakeTiles_ > 0) Probe();
   }
   const float now = Time::time();
   if (mine) {
@@ -130,12 +131,13 @@ void PlayerNetManager::Probe() {
   Object* under = hit.object.get();
   standingPlatform = under;
   if (!under) return;
+  const FloorStep step{&object(), IsMine()};
   if (under->CompareTag("Tile")) {
     for (std::size_t i = 0; i < under->componentCount(); ++i) {
-      if (auto* tile = dynamic_cast<WalkoverTile*>(under->GetComponentAt(i))) tile->OnWalkover();
+      if (auto* tile = dynamic_cast<WalkoverTile*>(under->GetComponentAt(i))) tile->OnWalkover(step);
     }
-  } else if (under->CompareTag("Hex")) {
-    if (auto* floor = dynamic_cast<HexWalkoverFloor*>(ht.get())) floor->OnWalkedOver(under->name());
+  } else if (under->CompareTag("Hex") && step.owned) {
+    if (auto* floor = dynamic_cast<HexWalkoverFloor*>(ht.get())) floor->OnWalkedOver(under->name(), step);
   }
 }
 

@@ -14,7 +14,8 @@
 ///   - writes and reads the state stream and plays the remote copy's hit, landing and jump
 ///     sounds from it, at most one hit and one jump per second;
 ///   - casts the ground probe on every copy (the owner's every frame, a remote one as
-///     FloorContact.h says), so each peer's floors react to every avatar it sees.
+///     FloorContact.h says): the owner's copy breaks the floor under it (relayed to every
+///     peer by the floor), every copy lights the tiles it crosses.
 /// A stream message with values of the wrong kinds, numbers that are not finite or a position
 /// outside the world's bounds (`kWorldBound`) is logged and ignored as a whole. A copy starts
 /// its smoothing from the pose it was created with.

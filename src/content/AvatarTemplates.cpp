@@ -1,6 +1,7 @@
 // The avatar, the spectator camera and the jump dust, as an editor would have set them up.
 #include "content/AvatarTemplates.h"
 
+#include "maps/FloorStepRelay.h"
 #include "avatar/CameraParticles.h"
 #include "avatar/DisplayPlayerName.h"
 #include "avatar/LoadSkin.h"
@@ -14,6 +15,7 @@
 #include "avatar/SpectateCamera.h"
 #include "content/CharacterModels.h"
 #include "content/RemoveAfter.h"
+#include "maps/FloorStepRelay.h"
 #include "platform/audio.h"
 #include "platform/movement.h"
 #include "platform/physics.h"
@@ -105,6 +107,8 @@ void BuildAvatar(Object& root) {
   audio.playerNetManager = &net;
 
   root.AddComponent<PlayerDeathHandler>();
+  // What the owner breaks on the floor, relayed to every peer.
+  root.AddComponent<FloorStepRelay>();
 
   auto& skin = root.AddComponent<LoadSkin>();
   skin.holder = &pivot;

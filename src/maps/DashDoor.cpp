@@ -1,6 +1,8 @@
 #include "maps/DashDoor.h"
 
 #include "avatar/PlayerNetManager.h"
+#include "maps/DashDoorsMap.h"
+#include "maps/FloorStepRelay.h"
 #include "obstacles/ObstacleContact.h"
 #include "platform/app.h"
 #include "platform/movement.h"
@@ -18,15 +20,24 @@ void DashDoor::OnCollisionEnter(const Collision& collision) {
   const PlayerNetManager* avatar = other ? other->GetComponent<PlayerNetManager>() : nullptr;
   if (!avatar) return;
   WalkerController* walker = other->GetComponent<WalkerController>();  // the local avatar only
-  const bool local = walker != nullptr;
-  // A remote copy is airborne when its owner's last state said so: a player who walks into a
-  // passable door on the ground breaks it on no peer, its own or the others'.
-  const bool airborne = local ? !walker->isGrounded() : !avatar->isGrounded;
-  const bool passable = Passable();
-
-  if (passable && !touched && airborne) BreakDoor();
-  // Only the owner's peer throws its avatar back: a remote copy has no walker to push.
-  if (airborne && !passable && walker) ThrowBack(*other, *walker);
+  // Only the jumper's own peer decides: a remote copy is an echo that may touch a door its
+  // owner missed, or miss one it broke. A player who walks into a passable door on the ground
+  // breaks it on no peer.
+  if (!walker || walker->isGrounded()) return;
+  if (!Passable()) {
+    ThrowBack(*other, *walker);
+    return;
+  }
+  if (touched) return;
+  // The break runs here at once and on every other peer as the relay arrives.
+  int row = -1, index = -1;
+  const Object* door = object().parent();
+  const DashDoorsMap* map = FindObjectOfType<DashDoorsMap>();
+  if (door && map && map->Locate(*door, row, index)) {
+    FloorStepRelay::Send(*other, FloorStepRelay::Kind::Door, row, index);
+  } else {
+    BreakDoor();
+  }
 }
 
 void DashDoor::ThrowBack(Object& avatar, WalkerController& walker) {

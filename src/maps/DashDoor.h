@@ -2,15 +2,14 @@
 /// `DashDoor`: one physical piece of a door of the dash-doors map.
 ///
 /// A door is an object whose children are its pieces, each with a body (kinematic until the
-/// door breaks), a collider and this component. On contact with an avatar:
-///   - a passable door (its object is named "pass") breaks when an avatar hits it in the air:
-///     the local avatar by its controller's grounded state, a remote copy by the grounded state
-///     its owner last streamed. Every piece turns dynamic and flies off along the world forward
-///     axis, spinning. An avatar walking into it on the ground breaks it on no peer;
-///   - a solid door throws the local avatar back (2 up, 6 along the world backward axis) when
-///     it jumps into it, and flags a hit sound for the other peers ("OnHit").
-/// So the door breaks on every peer separately, and the throw-back happens on the jumper's own
-/// peer only.
+/// door breaks), a collider and this component. On contact with the local avatar in the air
+/// (only the jumper's own peer decides; a remote copy's contacts change nothing):
+///   - a passable door (its object is named "pass") breaks: the avatar's `FloorStepRelay`
+///     breaks it on this peer at once and on every other peer as the relay arrives. Every
+///     piece turns dynamic and flies off along the world forward axis, spinning. An avatar
+///     walking into it on the ground breaks it on no peer;
+///   - a solid door throws the avatar back (2 up, 6 along the world backward axis) and flags a
+///     hit sound for the other peers ("OnHit").
 
 #include "platform/engine.h"
 
@@ -33,9 +32,10 @@ class DashDoor : public Component {
 
   /// Whether this piece's door gives way (its object is named "pass").
   bool Passable() const;
+  /// Knocks out every piece of this piece's door (each piece once).
+  void BreakDoor();
 
  private:
-  void BreakDoor();
   void ThrowBack(Object& avatar, WalkerController& walker);
 
   float lastThrowBack_ = -1;  // game time of the last throw-back by this piece's door

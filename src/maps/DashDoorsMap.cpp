@@ -1,5 +1,6 @@
 #include "maps/DashDoorsMap.h"
 
+#include "maps/DashDoor.h"
 #include "platform/app.h"
 
 #include <string>
@@ -35,6 +36,35 @@ void DashDoorsMap::OnRandomNums(const IntArray& random) {
   for (std::size_t j = 0; j < rows; ++j) {
     if (scramble::DashDoors* row = DashDoors[j].get()) row->FillRandom(number(2 * j), number(2 * j + 1));
   }
+}
+
+void DashDoorsMap::BreakDoor(int row, int door) {
+  if (row < 0 || row >= static_cast<int>(DashDoors.size())) return;
+  const scramble::DashDoors* r = DashDoors[static_cast<std::size_t>(row)].get();
+  if (!r || door < 0 || door >= static_cast<int>(r->doors.size())) return;
+  Object* d = r->doors[static_cast<std::size_t>(door)].get();
+  if (!d) return;
+  for (std::size_t i = 0; i < d->childCount(); ++i) {
+    if (auto* piece = d->GetChild(i)->GetComponent<DashDoor>()) {
+      if (!piece->touched) piece->BreakDoor();
+      return;
+    }
+  }
+}
+
+bool DashDoorsMap::Locate(const Object& door, int& row, int& index) const {
+  for (std::size_t j = 0; j < DashDoors.size(); ++j) {
+    const scramble::DashDoors* r = DashDoors[j].get();
+    if (!r) continue;
+    for (std::size_t d = 0; d < r->doors.size(); ++d) {
+      if (r->doors[d].get() == &door) {
+        row = static_cast<int>(j);
+        index = static_cast<int>(d);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace scramble

@@ -30,6 +30,12 @@ class DashDoorsMap : public Component, public DashDoorsDraw {
   /// The draw has been applied.
   bool applied() const { return applied_; }
 
+  /// Door `door` of row `row` breaks here (once), as the jumper's peer relayed it; names
+  /// outside the rows are ignored.
+  void BreakDoor(int row, int door);
+  /// The row and index of `door` (a door object of some row), or false.
+  bool Locate(const Object& door, int& row, int& index) const;
+
  private:
   bool applied_ = false;
 };

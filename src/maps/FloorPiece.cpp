@@ -1,5 +1,6 @@
 #include "maps/FloorPiece.h"
 
+#include "maps/FloorStepRelay.h"
 #include "platform/physics.h"
 
 namespace scramble {
@@ -23,13 +24,24 @@ void FloorPiece::SetWalkable(bool walkable) {
   if (auto* collider = GetComponent<Collider>()) collider->SetTrigger(!walkable);
 }
 
-void FloorPiece::Walkover() {
+void FloorPiece::Break() {
+  // Several avatars can be over it in one frame, and several peers can relay it: it shatters once.
+  if (broken_) return;
+  broken_ = true;
+  isWalkable = false;
+  if (particleTemplate) Instantiate(particleTemplate, object().position(), Quaternion{1, 0, 0, 0});
+  Destroy(&object());
+}
+
+void FloorPiece::Walkover(const FloorStep& step) {
   if (broken_) return;
   if (!isWalkable) {
-    // Several avatars can be over it in one frame: it shatters once.
-    broken_ = true;
-    if (particleTemplate) Instantiate(particleTemplate, object().position(), Quaternion{1, 0, 0, 0});
-    Destroy(&object());
+    if (!step.owned) return;  // its owner's peer decides, and relays it here
+    if (step.avatar) {
+      FloorStepRelay::SendBreak(*step.avatar, *this);
+    } else {
+      Break();
+    }
     return;
   }
   if (firstTime) {

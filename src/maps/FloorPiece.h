@@ -4,9 +4,11 @@
 /// A piece starts as a trigger (it carries nobody) until its floor's preset says whether it
 /// holds. When the ground probe reports an avatar over it: a piece that holds lights up in
 /// `walkColor` (the step sound plays once per visit) and turns back to `defColor` 3 s after the
-/// last report ("NormalState"); a piece that does not hold shatters: the break effect is
-/// created at its position and the piece is destroyed on this peer. The probe reports every
-/// frame while an avatar stays over the piece.
+/// last report ("NormalState"), whichever copy of the avatar it is; a piece that does not hold
+/// shatters when the peer that owns the avatar sees it there: the avatar's `FloorStepRelay`
+/// breaks it on that peer at once and on every other peer as the relay arrives (`Break`: the
+/// break effect at its position, the piece destroyed). The probe reports every frame while an
+/// avatar stays over the piece.
 
 #include "avatar/FloorContact.h"
 #include "platform/audio.h"
@@ -43,12 +45,15 @@ class FloorPiece : public Component, public WalkoverTile {
   bool lit() const { return IsInvoking("NormalState"); }
   /// Whether the piece has shattered on this peer.
   bool broken() const { return broken_; }
+  /// Shatters the piece here (once), whether or not a preset reached it yet: the stepper's
+  /// peer saw it give way.
+  void Break();
 
   const MethodTable* Methods() const override;
 
  protected:
-  /// The report itself: light up or shatter.
-  void Walkover();
+  /// The report itself: light up, or have the owner's step shatter it everywhere.
+  void Walkover(const FloorStep& step);
 
  private:
   bool broken_ = false;

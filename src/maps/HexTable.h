@@ -1,15 +1,23 @@
 #pragma once
 /// `HexTable`: the hex floor of a map, a field of numbered plates that give way under players.
 ///
-/// One per hex map, on the map template. Every avatar copy's ground probe reports the plate
-/// under it by name (`OnWalkedOver(name)`, objects tagged "Hex"), on every peer; the floor is
-/// never synchronised, each peer runs these rules on its own view of all avatars. A plate that
-/// is stood on takes the `newMatOnWalkover` look and is gone 1 s later; on a `reusable` floor it
-/// comes back `reusableTimeCountdown` seconds after that and can vanish again.
+/// One per hex map, on the map template. A plate gives way when the peer that owns an avatar
+/// sees it step there: the owner's ground probe reports the plate by name
+/// (`OnWalkedOver(name, step)`, objects tagged "Hex"), and the avatar's `FloorStepRelay` runs
+/// the step there at once and relays it to every other peer in the server's relay order
+/// (`ApplyStep`), so every peer, spectators included, shows the same floor. A plate stepped on
+/// takes the `newMatOnWalkover` look and is gone 1 s after the peer learned of the step; on a
+/// `reusable` floor it comes back `reusableTimeCountdown` seconds after that and can vanish
+/// again.
 ///
-/// Reports count only once the local player can act (the avatar's input switch is on) or only
-/// watches (its player property "elim" is true), so plates do not vanish under avatars waiting
-/// for the start countdown.
+/// An owner reports steps only once its player can act (the avatar's input switch is on), so
+/// plates do not vanish under avatars waiting for the start countdown; a peer that only watches
+/// reports nothing and applies what the owners relay.
+///
+/// On a reusable floor each step carries the plate's cycle: how many steps the stepping peer
+/// had applied to it before. A peer applies a step of a cycle it has not applied yet, and when
+/// it is still running the plate's previous cycle (it learned of it later than the stepper),
+/// it cuts that one short and starts the new one: every peer settles on the same cycles.
 
 #include "avatar/FloorContact.h"
 #include "platform/engine.h"
@@ -23,7 +31,7 @@ namespace scramble {
 
 class HexTable : public Component, public HexWalkoverFloor {
  public:
-  /// Seconds between the first step on a plate and its vanishing.
+  /// Seconds between learning of the step on a plate and its vanishing.
   static constexpr float kVanishDelay = 1;
 
   // --- editor values -----------------------------------------------------------------------
@@ -43,22 +51,30 @@ class HexTable : public Component, public HexWalkoverFloor {
   void Start() override;
   void Update() override;
 
-  /// The probe's report: `name` is a plate's decimal index. Names that are not a decimal
-  /// number, or indices outside `hexs`, are ignored.
-  void OnWalkedOver(std::string_view name) override;
-  /// Marks plate `index` as walked over (ignored when out of range or already marked).
-  void OnWalkedOver(int index);
+  /// The probe's report: `name` is a plate's decimal index. Only the owner's copy counts, once
+  /// its player can act; names that are not a decimal number, indices outside `hexs` and
+  /// plates already stepped on are ignored.
+  void OnWalkedOver(std::string_view name, const FloorStep& step) override;
+  /// A step on plate `index` by an avatar of this peer: relayed through `avatar` (applied here
+  /// at once); without an avatar, applied here only.
+  void OnWalkedOver(int index, Object* avatar = nullptr);
+  /// A step on plate `index` of the plate's cycle `cycle`, as its stepper relayed it.
+  void ApplyStep(int index, int cycle);
 
   /// Whether plate `index` is intact: present, solid, not stepped on (bots read this).
   bool IsIntact(int index) const;
+  /// The steps applied to plate `index` so far (its cycles).
+  int StepsOn(int index) const;
 
  private:
-  Routine Reuse(int index);
+  Routine Reuse(int index, int generation);
   bool Marked(int index) const;
   void SetMarked(int index, bool marked);
+  void Restore(int index);
   static bool LocalPlayerReady();
 
-  std::vector<bool> marked_;  // per plate: in `walkedOver`
+  std::vector<bool> marked_;   // per plate: in `walkedOver`
+  std::vector<int> steps_;     // per plate: the steps applied
 };
 
 }  // namespace scramble

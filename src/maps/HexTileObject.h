@@ -12,7 +12,7 @@ namespace scramble {
 class HexTileObject : public FloorPiece {
  public:
   /// The ground probe's report.
-  void OnWalkover() override { Walkover(); }
+  void OnWalkover(const FloorStep& step) override { Walkover(step); }
 };
 
 }  // namespace scramble

@@ -7,9 +7,9 @@ void TileObject::SetWalkable(bool walkable) {
   FloorPiece::SetWalkable(walkable);
 }
 
-void TileObject::OnWalkover() {
+void TileObject::OnWalkover(const FloorStep& step) {
   if (!init) return;
-  Walkover();
+  Walkover(step);
 }
 
 }  // namespace scramble

@@ -2,8 +2,8 @@
 /// `TileObject`: one tile of the tile floor (`TileTable`), tagged "Tile".
 ///
 /// Uninitialised until the round's preset reaches it (`init`): a trigger that ignores avatars.
-/// Then it holds (solid; lit while stood on) or breaks as soon as an avatar is over it, on
-/// every peer that sees that avatar, remote copies included.
+/// Then it holds (solid; lit while stood on) or breaks as soon as the peer that owns an avatar
+/// sees it over the tile, on that peer at once and on every other peer as the relay arrives.
 
 #include "maps/FloorPiece.h"
 
@@ -16,7 +16,7 @@ class TileObject : public FloorPiece {
   /// Applies the preset's flag: marks the tile initialised and sets its collider.
   void SetWalkable(bool walkable);
   /// The ground probe's report; nothing before `init`.
-  void OnWalkover() override;
+  void OnWalkover(const FloorStep& step) override;
 };
 
 }  // namespace scramble

@@ -1,4 +1,5 @@
 #include "sim/EliminatedNamesSection.h"
+#include "sim/FloorSection.h"
 #include "sim/OnlineSection.h"
 #include "sim/HitsSection.h"
 #include "sim/ReportSection.h"
@@ -16,6 +17,7 @@ ReportSections MakeReportSections() {
   sections.push_back(MakeRoomServiceSection());
   sections.push_back(MakeEliminatedNamesSection());
   sections.push_back(MakeHitsSection());
+  sections.push_back(MakeFloorSection());
   sections.push_back(MakeOnlineSection());
   sections.push_back(MakeChatSection());
   sections.push_back(MakeSkinsSection());

@@ -47,14 +47,18 @@ class CountingTile : public Component, public WalkoverTile {
   int walkovers = 0;
   void Awake() override { CountAwakeTile(+1); }
   void OnDestroy() override { CountAwakeTile(-1); }
-  void OnWalkover() override { ++walkovers; }
+  int ownedWalkovers = 0;  // of them, the reports of the copy this peer owns
+  void OnWalkover(const FloorStep& step) override {
+    ++walkovers;
+    if (step.owned) ++ownedWalkovers;
+  }
 };
 
 /// A hex-floor controller that records the plate names the ground probe reported.
 class RecordingHexFloor : public Component, public HexWalkoverFloor {
  public:
   std::vector<std::string> names;
-  void OnWalkedOver(std::string_view name) override { names.emplace_back(name); }
+  void OnWalkedOver(std::string_view name, const FloorStep&) override { names.emplace_back(name); }
 };
 
 struct AvatarSimSettings {

@@ -383,6 +383,8 @@ TEST(AvatarSounds, AJumpPlaysOnceOnEveryPeerAndTheFirstGroundedStatePlaysNoLandi
   EXPECT_EQ(sim.In(1, [] { return CountPlayed("Land_"); }), 1);
 }
 
+// Tiles hear every copy over them (they light up for all), saying which copy is the owner's;
+// the hex floor hears the owner's copy alone, since only the owner's steps break it.
 TEST(GroundProbe, EveryPeerTellsTheFloorWhichPieceEachAvatarStandsOn) {
   AvatarSim sim({.players = 2});
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
@@ -394,6 +396,7 @@ TEST(GroundProbe, EveryPeerTellsTheFloorWhichPieceEachAvatarStandsOn) {
       ASSERT_NE(tile, nullptr);
       // The owner probes every frame; a copy standing still every few frames.
       EXPECT_GT(tile->walkovers, i == 0 ? 10 : 25 / PlayerNetManager::kRemoteProbeFrames) << "peer " << i;
+      EXPECT_EQ(tile->ownedWalkovers, i == 0 ? tile->walkovers : 0) << "peer " << i;
       Object* avatar = AvatarSim::AvatarOf(sim.player(0));
       EXPECT_EQ(avatar->GetComponent<PlayerNetManager>()->standingPlatform.get(), &tile->object());
     });
@@ -404,8 +407,12 @@ TEST(GroundProbe, EveryPeerTellsTheFloorWhichPieceEachAvatarStandsOn) {
     sim.In(i, [&] {
       auto* floor = FindObjectOfType<RecordingHexFloor>();
       ASSERT_NE(floor, nullptr);
-      ASSERT_FALSE(floor->names.empty()) << "peer " << i;
-      EXPECT_EQ(floor->names.back(), "7");
+      if (i == 0) {
+        ASSERT_FALSE(floor->names.empty());
+        EXPECT_EQ(floor->names.back(), "7");
+      } else {
+        EXPECT_TRUE(floor->names.empty()) << "a remote copy's probe breaks no plate";
+      }
     });
   }
 }

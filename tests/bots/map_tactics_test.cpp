@@ -69,7 +69,7 @@ TEST_F(MapTacticsTest, OnATileFieldItAvoidsTilesSeenBreakingAndPrefersTilesSeenH
   for (auto& t : table.childs) t->SetWalkable(true);
   // The middle tile of the first row broke under somebody; the right one is lit under another.
   Destroy(&table.childs[1]->object());
-  table.childs[2]->OnWalkover();
+  table.childs[2]->OnWalkover(FloorStep{nullptr, true});
   Frame();
   for (int bot = 0; bot < 10; ++bot) {  // each with its own hunches about untried tiles
     MapTactics tactics(Quick());
@@ -92,8 +92,8 @@ TEST_F(MapTacticsTest, ItRemembersTilesItFellThroughAfterARespawn) {
   MapTactics tactics(Quick());
   tactics.Think(At({0, 0, -0.8f}));
   // It stepped on the left and middle tiles of row 0 and they broke; it respawns before the field.
-  table.childs[0]->OnWalkover();
-  table.childs[1]->OnWalkover();
+  table.childs[0]->OnWalkover(FloorStep{nullptr, true});
+  table.childs[1]->OnWalkover(FloorStep{nullptr, true});
   Frame();
   tactics.Restart();
   const std::optional<BotCommand> c = tactics.Think(At({-2, 0, -0.8f}));

@@ -1,6 +1,7 @@
 // The tile floor and its hex twin: the master's preset reaches every peer (also one whose map
-// comes after the call), is applied a few pieces per frame, and each peer's tiles react to
-// every avatar it sees: holding tiles light up, the others shatter.
+// comes after the call), is applied a few pieces per frame; holding tiles light up under every
+// avatar a peer sees, and a breaking one shatters when the peer that owns the avatar sees it
+// there, on every peer through the relay.
 #include "maps/HexTileTable.h"
 #include "maps/MapRound.h"
 #include "maps/TileTable.h"
@@ -170,7 +171,7 @@ TEST(TileFloorRound, AnUninitialisedTileIgnoresAvatars) {
     TileObject* t = Pieces<TileObject>()[0];
     t->init = false;
     t->isWalkable = false;
-    t->OnWalkover();
+    t->OnWalkover(FloorStep{nullptr, true});
     EXPECT_FALSE(t->broken());
     EXPECT_FALSE(t->lit());
   });
@@ -189,7 +190,7 @@ FloorPiece* PieceAt(int i) {
   return o ? o->GetComponent<FloorPiece>() : nullptr;
 }
 
-TEST_P(PresetFloorPieces, HoldingPiecesLightWhileStoodOnAndBreakingOnesShatterUnderRemoteCopiesToo) {
+TEST_P(PresetFloorPieces, HoldingPiecesLightWhileStoodOnAndBreakingOnesShatterEverywhereByTheOwnersStep) {
   RoundSim sim(MapPeers(2, GetParam().map));
   ASSERT_NO_FATAL_FAILURE(StartAndSpawn(sim));
   // Preset 2 everywhere but tile 5, which breaks (the master's draw is random).
@@ -228,11 +229,24 @@ TEST_P(PresetFloorPieces, HoldingPiecesLightWhileStoodOnAndBreakingOnesShatterUn
     EXPECT_TRUE(PieceAt(2)->firstTime);
   });
 
-  // Peer 1 walks onto the breaking tile 5: it shatters on peer 1 and, under the remote copy,
-  // on peer 0 as well; each peer creates the break effect once.
+  // On peer 0 only, its copy of peer 1's avatar is held over the breaking tile 5: an echo its
+  // owner never matched breaks nothing.
+  Object* copy = AvatarCopy(sim, 0, 1);
+  ASSERT_NE(copy, nullptr);
+  for (int f = 0; f < 40; ++f) {
+    sim.In(0, [&] {
+      copy->SetPosition(TileTop(5) + Vector3(0, 0.1f, 0));
+      copy->GetComponent<PlayerNetManager>()->desiredPos = copy->position();
+    });
+    sim.Frame();
+  }
+  for (int i = 0; i < 2; ++i) sim.In(i, [&] { EXPECT_NE(PieceAt(5), nullptr) << "peer " << i; });
+
+  // Peer 1 walks onto the breaking tile 5: it shatters on peer 1 and, by the relay, on peer 0
+  // as well; each peer creates the break effect once.
   Teleport(sim, 1, TileTop(5) + Vector3(0, 0.1f, 0));
   ASSERT_TRUE(sim.RunUntilAll([](int) { return PieceAt(5) == nullptr; }, 3))
-      << "the remote copy over tile 5 must break it on peer 0";
+      << "peer 1's step on tile 5 must break it on peer 0";
   for (int i = 0; i < 2; ++i) {
     sim.In(i, [&] {
       int puffs = 0;
