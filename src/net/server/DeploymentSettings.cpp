@@ -98,6 +98,61 @@ std::optional<DeploymentSettings> ReadDeploymentSettings(const Json& root, std::
       }
     }
   }
+  if (auto dir = rs->find("directory"); dir != rs->end()) {
+    if (!dir->is_object()) {
+      error = "roomService.directory must be an object";
+      return std::nullopt;
+    }
+    DirectorySettings& d = out.directory;
+    for (auto& [key, value] : dir->items()) {
+      if (key == "redis" || key == "password" || key == "publicHost") {
+        if (!value.is_string()) {
+          error = "roomService.directory." + key + " must be a string";
+          return std::nullopt;
+        }
+        if (key == "password") d.password = value.get<std::string>();
+        if (key == "publicHost") d.publicHost = value.get<std::string>();
+        if (key == "redis") {
+          auto a = ParseAddress(value.get<std::string>(), error);
+          if (!a) {
+            error = "roomService.directory.redis: " + error;
+            return std::nullopt;
+          }
+          d.redis = *a;
+        }
+      } else if (key == "database" || key == "leaseSeconds") {
+        if (!value.is_number()) {
+          error = "roomService.directory." + key + " must be a number";
+          return std::nullopt;
+        }
+        const double v = value.get<double>();
+        if (key == "database" ? (v < 0 || v > 1023 || v != static_cast<double>(static_cast<int>(v))) : (v < 1 || v > 600)) {
+          error = "roomService.directory." + key + (key == "database" ? " must be a whole number from 0 to 1023"
+                                                                       : " must be from 1 to 600 seconds");
+          return std::nullopt;
+        }
+        if (key == "database") d.database = static_cast<std::uint32_t>(v);
+        if (key == "leaseSeconds") d.leaseSeconds = v;
+      } else {
+        error = "roomService.directory." + key + " is not a setting";
+        return std::nullopt;
+      }
+    }
+  }
+  for (const char* key : {"drainDeadline", "adminPort"}) {
+    auto v = rs->find(key);
+    if (v == rs->end()) continue;
+    const bool port = std::string_view(key) == "adminPort";
+    if (!v->is_number() || v->get<double>() < 0 || v->get<double>() > (port ? 65535 : 86400)) {
+      error = std::string("roomService.") + key + (port ? " must be a port from 0 to 65535" : " must be from 0 to 86400 seconds");
+      return std::nullopt;
+    }
+    if (port) {
+      out.adminPort = static_cast<std::uint16_t>(v->get<double>());
+    } else {
+      out.drainDeadline = v->get<double>();
+    }
+  }
   if (auto server = rs->find("server"); server != rs->end()) {
     if (!server->is_object()) {
       error = "roomService.server must be an object";

@@ -11,6 +11,14 @@
 ///     }
 ///   }
 ///
+/// "directory" is optional: without it a server's workers share a directory in its memory; with
+///   "directory": { "redis": "10.0.0.7:6379", "password": "...", "database": 0,
+///                  "publicHost": "203.0.113.5", "leaseSeconds": 3 }
+/// every server of the region is a node of one directory in that Redis (the password may also
+/// come from SCRAMBLE_REDIS_PASSWORD; it is never logged). "drainDeadline" (seconds, default
+/// 600) bounds how long a draining server waits for its matches; "adminPort" is where it serves
+/// /healthz, /readyz and /metrics (0: none; --admin-port wins).
+///
 /// "workerAddresses" is optional: every worker of a region's server, where clients spread their
 /// connections (a client without it connects to the region's address, and the server moves it
 /// on when that worker is full or its room lives elsewhere). "server.workers" is the number of
@@ -34,6 +42,15 @@
 
 namespace scramble::net {
 
+/// Where a region's shared room directory lives.
+struct DirectorySettings {
+  std::optional<RegionAddress> redis;  ///< none: each server's own, in memory
+  std::string password;
+  std::uint32_t database = 0;
+  std::string publicHost;  ///< the host clients reach this server at (empty: the one they reached)
+  double leaseSeconds = 3;
+};
+
 struct DeploymentSettings {
   std::string appVersion;
   std::map<std::string, RegionAddress> regions;
@@ -42,6 +59,9 @@ struct DeploymentSettings {
   /// "server.workers"; 0 when not set.
   std::uint32_t workers = 0;
   ServerSettings server;
+  DirectorySettings directory;
+  double drainDeadline = 600;
+  std::uint16_t adminPort = 0;
   /// Every section as the game sees it (base addresses of the online services, store links).
   Deployment services;
 };

@@ -36,6 +36,7 @@ void InProcessDirectory::Unindex(Room& room) { listed_.erase(room.id); }
 RoomDirectory::AddResult InProcessDirectory::AddRoom(const std::string& name, std::size_t worker,
                                                 const std::string& appVersion, bool open, bool visible,
                                                 std::uint32_t maxPlayers, bool pending, std::uint64_t& id) {
+  if (draining()) return AddResult::Unavailable;
   std::lock_guard lock(mutex_);
   if (rooms_.count(name)) return AddResult::NameTaken;
   if (rooms_.size() >= limits().maxRooms) return AddResult::TooManyRooms;
@@ -127,6 +128,7 @@ std::size_t InProcessDirectory::PlaceRoom(std::size_t worker) const {
 }
 
 std::optional<RoomDirectory::Found> InProcessDirectory::ReserveRandomSeat(const std::string& appVersion, std::size_t worker) {
+  if (draining()) return std::nullopt;
   std::lock_guard lock(mutex_);
   for (auto& [id, room] : listed_) {
     if (!room->open || room->appVersion != appVersion) continue;

@@ -66,6 +66,10 @@ std::optional<std::size_t> RoomDirectory::RoomiestWorker(std::size_t except) con
   return best;
 }
 
+std::string RoomDirectory::Unavailable() const {
+  return draining() ? "this server is draining: it takes no new rooms or joins" : std::string();
+}
+
 std::string RoomDirectory::RandomToken() {
   unsigned char bytes[16];
   std::size_t got = 0;

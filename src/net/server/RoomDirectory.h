@@ -99,6 +99,14 @@ class RoomDirectory {
   void ConnectionClosed(std::size_t worker);
   std::uint32_t connections(std::size_t worker) const;
 
+  // --- taking players ----------------------------------------------------------------------------
+  /// A draining process takes no new rooms or joins; its running rooms carry on.
+  void SetDraining(bool draining) { draining_.store(draining); }
+  bool draining() const { return draining_.load(); }
+  /// Why this process takes no new rooms or joins now (draining, or cut off from the directory
+  /// of its region); empty when it does.
+  virtual std::string Unavailable() const;
+
   // --- where clients go --------------------------------------------------------------------------
   /// Where a redirect sends a client bound for `worker` (of this process: its host with the
   /// fewest connections).
@@ -186,6 +194,7 @@ class RoomDirectory {
 
   Limits limits_;
   std::vector<std::unique_ptr<Worker>> workers_;
+  std::atomic<bool> draining_{false};
 };
 
 }  // namespace scramble::net

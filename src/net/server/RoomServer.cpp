@@ -200,6 +200,11 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
     directory_->Release(seat);
   }
   DropHeld(c);
+  if (std::string why = directory_->Unavailable(); !why.empty()) {
+    Log("join random refused for " + Describe(c) + ": " + why);
+    SendTo(c, JoinRandomFailed{Reason::ServerFull, std::move(why)});
+    return;
+  }
   // The oldest room with a free seat on any worker: the seat is reserved at once, so the room
   // cannot fill up while the player is on its way to another worker.
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -344,8 +349,10 @@ void RoomServer::Handle(Client& c, CreateRoom& m) {
       case RoomDirectory::AddResult::Added: break;
       case RoomDirectory::AddResult::NameTaken: return fail(Reason::RoomNameTaken, "a room named \"" + name + "\" exists");
       case RoomDirectory::AddResult::TooManyRooms: return fail(Reason::ServerFull, "too many rooms");
-      case RoomDirectory::AddResult::Unavailable:
-        return fail(Reason::ServerFull, "the room service takes no new rooms here now");
+      case RoomDirectory::AddResult::Unavailable: {
+        std::string why = directory_->Unavailable();
+        return fail(Reason::ServerFull, why.empty() ? "the room directory did not answer" : why);
+      }
     }
     if (!here) {
       Reservation reservation{Reservation::Kind::Name, name, id, worker, c.userId, c.inLobby,
@@ -355,6 +362,12 @@ void RoomServer::Handle(Client& c, CreateRoom& m) {
       }
       return;
     }
+  }
+  if (rooms_.count(name)) {
+    // A room of this worker that is no longer in a region's directory (this node lost its
+    // lease and registered again) still runs under the name.
+    directory_->RemoveRoom(name, id);
+    return fail(Reason::RoomNameTaken, "a room named \"" + name + "\" exists");
   }
   auto room = std::make_unique<ServerRoom>(name, c.appVersion, id, m, settings_.maxPlayersPerRoom);
   room->propertyBytes = propertyBytes;
