@@ -24,8 +24,8 @@ struct BotOptions {
 
 int RunBots(const BotOptions& options) {
   std::string error;
-  auto address = net::ParseAddress(options.server, error);
-  if (!address) {
+  auto addresses = net::ParseAddressList(options.server, error);
+  if (!addresses) {
     std::fprintf(stderr, "scramble bot: --server %s: %s\n", options.server.c_str(), error.c_str());
     return 2;
   }
@@ -34,8 +34,7 @@ int RunBots(const BotOptions& options) {
   settings.seed = options.seed;
   settings.startScene = "Splash";
   settings.frameTime = 1.0f / 30.0f;
-  settings.connector =
-      std::make_shared<net::EnetConnector>(std::map<std::string, net::RegionAddress>{{"us", *address}});
+  settings.connector = net::SpreadingConnector("us", *addresses);
   sim::GameSim sim(settings);
 
   std::vector<Ref<bots::BotPlayer>> players;
@@ -83,7 +82,7 @@ int RunBots(const BotOptions& options) {
 void AddBotCommand(CLI::App& app) {
   auto options = std::make_shared<BotOptions>();
   CLI::App* bot = app.add_subcommand("bot", "Bot players on a running server that keep looking for matches");
-  bot->add_option("--server", options->server, "The room server, HOST:PORT")->required();
+  bot->add_option("--server", options->server, "The room server, HOST:PORT, or a region's HOST:PORT,HOST:PORT,...")->required();
   bot->add_option("--count", options->count, "How many bots")->check(CLI::Range(1, 200))->capture_default_str();
   bot->add_option("--matches", options->matches, "Matches each bot plays before it stops (0: forever)")->capture_default_str();
   bot->add_option("--seed", options->seed, "Seed of the bots' choices")->capture_default_str();

@@ -48,13 +48,12 @@ GameSession::GameSession(const SessionOptions& options, std::string& error) : op
   settings.echoPeer = options.echoLog ? 0 : -1;
   settings.frameTime = options.autopilot ? kAutopilotFrame : kRealTimeFrame;
   if (!options.server.empty()) {
-    auto address = net::ParseAddress(options.server, error);
-    if (!address) {
+    auto addresses = net::ParseAddressList(options.server, error);
+    if (!addresses) {
       error = "--server " + options.server + ": " + error;
       return;
     }
-    settings.connector =
-        std::make_shared<net::EnetConnector>(std::map<std::string, net::RegionAddress>{{"us", *address}});
+    settings.connector = net::SpreadingConnector("us", std::move(*addresses));
     settings.peers = 1;
   } else {
     settings.peers = 1 + std::max(0, options.bots);

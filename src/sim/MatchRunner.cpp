@@ -230,13 +230,14 @@ MatchOutcome RunLocalMatch(const SimOptions& options, const std::function<void(c
 
 MatchOutcome RunNetworkMatch(const SimOptions& options, const std::function<void(const std::string&)>& progress) {
   std::string error;
-  auto address = net::ParseAddress(options.server, error);
-  if (!address) {
+  auto addresses = net::ParseAddressList(options.server, error);
+  if (!addresses) {
     MatchOutcome out;
     out.stalled = "--server " + options.server + ": " + error;
     return out;
   }
-  auto connector = std::make_shared<net::EnetConnector>(std::map<std::string, net::RegionAddress>{{"us", *address}});
+  // A region's servers: first connects spread over them.
+  auto connector = net::SpreadingConnector("us", std::move(*addresses));
   return RunMatch(options, connector, progress);
 }
 

@@ -72,8 +72,16 @@ std::string Validate(const SimOptions& o) {
     return "--backend must be an http:// or https:// address";
   }
   if (!o.server.empty()) {
-    const std::size_t colon = o.server.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= o.server.size()) return "--server must be HOST:PORT";
+    std::string_view rest = o.server;
+    while (true) {
+      const std::string_view one = rest.substr(0, rest.find(','));
+      const std::size_t colon = one.rfind(':');
+      if (colon == std::string::npos || colon == 0 || colon + 1 >= one.size()) {
+        return "--server must be HOST:PORT (or a region's HOST:PORT,HOST:PORT,...)";
+      }
+      if (one.size() == rest.size()) break;
+      rest.remove_prefix(one.size() + 1);
+    }
   }
   return {};
 }

@@ -4,7 +4,7 @@
 // with a token that holds its seat or name; bad tokens are refused and change nothing.
 
 #include "PeerHarness.h"
-#include "WireClient.h"
+#include "WirePeer.h"
 #include "net/server/EnetTransport.h"
 #include "net/wire/MessageCodec.h"
 #include "net/server/ServerWorkers.h"
@@ -19,6 +19,7 @@ namespace scramble::net::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::Until;  // the wire peers' (below: the game peers')
 
 ServerSettings QuietSettings() {
   ServerSettings settings;
@@ -42,53 +43,6 @@ WorkerOptions Workers(std::size_t n, ServerSettings settings = QuietSettings(), 
   o.settings = std::move(settings);
   o.hostPeers = o.settings.maxConnections + 8;
   return o;
-}
-
-/// A player speaking the wire protocol itself, on a socket of its own; it can move to another
-/// worker as a client following a redirect does.
-struct Peer : WireClient {
-  explicit Peer(std::string user) : user(std::move(user)) {}
-  std::string user;
-  std::unique_ptr<EnetClientHost> host;
-  std::uint16_t port = 0;
-
-  void Connect(std::uint16_t to) {
-    if (connection) connection->Close();
-    connection.reset();
-    host = std::make_unique<EnetClientHost>(1);
-    std::string error;
-    connection = host->Connect(RegionAddress{"127.0.0.1", to}, error);
-    ASSERT_NE(connection, nullptr) << error;
-    port = to;
-    connected = closed = false;
-    received.clear();
-  }
-  template <class M>
-  void Send(const M& m, Channel channel = Channel::Reliable) {
-    WireClient::Send(m, channel);
-    connection->Flush();
-  }
-  void Hello(const std::string& token = {}) { Send(net::Hello{kProtocolVersion, "1", user, "nick-" + user, token}); }
-  void Pump() { Poll(); }
-};
-
-/// Pumps the peers (the workers run on their own threads) until `done` or `seconds` pass.
-bool Until(std::vector<Peer*> peers, double seconds, const std::function<bool()>& done) {
-  auto t0 = Clock::now();
-  while (std::chrono::duration<double>(Clock::now() - t0).count() < seconds) {
-    for (Peer* p : peers) p->Pump();
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
-
-/// Connects to a worker and says Hello; true once welcomed.
-bool Welcomed(Peer& p, std::uint16_t port, const std::string& token = {}) {
-  p.Connect(port);
-  if (!Until({&p}, 5, [&] { return p.connected; })) return false;
-  p.Hello(token);
-  return Until({&p}, 5, [&] { return p.Last<Welcome>() != nullptr; });
 }
 
 /// Follows a redirect as a client does: to the worker it names, with its token, asking again.

@@ -50,6 +50,26 @@ std::optional<RegionAddress> ParseAddress(std::string_view text, std::string& er
   return RegionAddress{std::string(text.substr(0, colon)), static_cast<std::uint16_t>(port)};
 }
 
+std::optional<std::vector<RegionAddress>> ParseAddressList(std::string_view text, std::string& error) {
+  std::vector<RegionAddress> out;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    auto a = ParseAddress(text.substr(0, comma), error);
+    if (!a) return std::nullopt;
+    out.push_back(std::move(*a));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+std::shared_ptr<EnetConnector> SpreadingConnector(const std::string& region, std::vector<RegionAddress> addresses) {
+  std::map<std::string, RegionAddress> regions{{region, addresses.front()}};
+  std::map<std::string, std::vector<RegionAddress>> workers;
+  if (addresses.size() > 1) workers[region] = std::move(addresses);
+  return std::make_shared<EnetConnector>(std::move(regions), std::move(workers));
+}
+
 std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view text, std::string& error) {
   Json root;
   if (!ParseSettingsJson(text, root, error)) return std::nullopt;

@@ -35,6 +35,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ struct DeploymentSettings {
 
 /// "host:port" with a port from 1 to 65535.
 std::optional<RegionAddress> ParseAddress(std::string_view text, std::string& error);
+
+/// "host:port,host:port,...": the addresses of a region's servers (at least one).
+std::optional<std::vector<RegionAddress>> ParseAddressList(std::string_view text, std::string& error);
+/// A connector to region `region` that spreads first connects over `addresses`.
+std::shared_ptr<EnetConnector> SpreadingConnector(const std::string& region, std::vector<RegionAddress> addresses);
 
 /// The settings from a JSON text; nullopt with `error` naming the bad key or value.
 std::optional<DeploymentSettings> ParseDeploymentSettings(std::string_view json, std::string& error);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 
 namespace scramble::net {
@@ -220,16 +221,19 @@ end
 return #toks
 )lua"},
     {"register", R"lua(
--- leaseMs, addresses, load
+-- leaseMs, addresses, load, instance
 local id = redis.call('INCR', P .. 'nextnode')
-redis.call('SET', P .. 'lease:' .. id, '1', 'PX', ARGV[2])
+redis.call('SET', P .. 'lease:' .. id, ARGV[5], 'PX', ARGV[2])
 redis.call('HSET', P .. 'node:' .. id, 'addresses', ARGV[3], 'load', ARGV[4], 'draining', '0')
 redis.call('SADD', P .. 'nodes', id)
 return id
 )lua"},
     {"heartbeat", R"lua(
--- node, leaseMs, addresses, load, draining
-if redis.call('PEXPIRE', P .. 'lease:' .. ARGV[2], ARGV[3]) == 0 then return 0 end
+-- node, leaseMs, addresses, load, draining, instance
+-- The lease is this process's only while it holds its instance (a Redis that lost its data
+-- may have given the number to another node since).
+if redis.call('GET', P .. 'lease:' .. ARGV[2]) ~= ARGV[7] then return 0 end
+redis.call('PEXPIRE', P .. 'lease:' .. ARGV[2], ARGV[3])
 redis.call('HSET', P .. 'node:' .. ARGV[2], 'addresses', ARGV[4], 'load', ARGV[5], 'draining', ARGV[6])
 redis.call('SADD', P .. 'nodes', ARGV[2])
 return 1
@@ -249,6 +253,15 @@ for _, n in ipairs(redis.call('SMEMBERS', P .. 'nodes')) do
   end
 end
 return {reaped, live}
+)lua"},
+    {"addresses", R"lua(
+-- node
+return redis.call('HGET', P .. 'node:' .. ARGV[2], 'addresses') or ''
+)lua"},
+    {"drain", R"lua(
+-- node, draining
+redis.call('HSET', P .. 'node:' .. ARGV[2], 'draining', ARGV[3])
+return 1
 )lua"},
     {"seats", R"lua(
 -- name
@@ -270,6 +283,22 @@ std::uint64_t ToU64(std::string_view s) {
     v = v * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return v;
+}
+
+/// A node's record of its workers: "host:port,host:port" (an empty host: the one clients reached).
+std::vector<WorkerAddress> ParseAddresses(std::string_view text) {
+  std::vector<WorkerAddress> list;
+  while (!text.empty()) {
+    std::size_t comma = text.find(',');
+    std::string_view one = text.substr(0, comma);
+    std::size_t colon = one.rfind(':');
+    if (colon != std::string_view::npos) {
+      list.push_back(WorkerAddress{std::string(one.substr(0, colon)), static_cast<std::uint16_t>(ToU64(one.substr(colon + 1)))});
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return list;
 }
 
 timeval Timeval(double seconds) {
@@ -445,7 +474,12 @@ bool RedisDirectory::Run(const std::string& name, const std::vector<std::string>
     words.insert(words.end(), args.begin(), args.end());
     redisReply* r = c.Command(words);
     if (!r) {
+      // A connection that Redis closed (it restarted) is opened again once; a Redis that does
+      // not answer is marked away, and workers stop asking it until the node's thread finds it.
+      const bool timedOut = c.context && c.context->err == REDIS_ERR_IO && (errno == EAGAIN || errno == EWOULDBLOCK);
       c.Close();
+      std::string error;
+      if (attempt == 0 && !timedOut && c.Open(settings_, error)) continue;
       reachable_ = false;
       Record(std::chrono::duration<double>(Steady::now() - t0).count(), false);
       return false;
@@ -471,16 +505,20 @@ bool RedisDirectory::Run(const std::string& name, const std::vector<std::string>
 }
 
 void RedisDirectory::Enqueue(std::string script, std::vector<std::string> args) {
+  bool dropped = false;
   {
     std::lock_guard lock(queueMutex_);
     if (queue_.size() >= kMaxQueuedChanges) {
       queue_.pop_front();
-      std::lock_guard c(countersMutex_);
-      ++counters_.dropped;
+      dropped = true;
     }
     queue_.push_back(Change{std::move(script), std::move(args)});
   }
   queueReady_.notify_one();
+  if (dropped) {
+    std::lock_guard lock(countersMutex_);
+    ++counters_.dropped;
+  }
 }
 
 std::string RedisDirectory::AddressesText() const {
@@ -498,7 +536,14 @@ bool RedisDirectory::Register(Connection&) {
   for (std::size_t w = 0; w < workers(); ++w) load += connections(w);
   Reply r;
   const auto leaseMs = std::to_string(static_cast<long long>(settings_.leaseLifetime * 1000));
-  if (!Run("register", {leaseMs, AddressesText(), std::to_string(load)}, r) || r.type != Reply::Type::Integer) return false;
+  std::string instance = RandomToken();
+  if (!Run("register", {leaseMs, AddressesText(), std::to_string(load), instance}, r) || r.type != Reply::Type::Integer) {
+    return false;
+  }
+  {
+    std::lock_guard lock(placesMutex_);
+    instance_ = std::move(instance);
+  }
   node_ = static_cast<std::uint64_t>(r.integer);
   log_("node registered", "node " + std::to_string(node_.load()) + " at " + AddressesText());
   return true;
@@ -538,7 +583,13 @@ void RedisDirectory::NodeLoop() {
       for (std::size_t w = 0; w < workers(); ++w) load += connections(w);
       Reply beat;
       const bool wasReachable = reachable_.load();
-      if (Run("heartbeat", {std::to_string(node_.load()), leaseMs, AddressesText(), std::to_string(load), wasDraining ? "1" : "0"},
+      std::string instance;
+      {
+        std::lock_guard lock(placesMutex_);
+        instance = instance_;
+      }
+      if (Run("heartbeat",
+              {std::to_string(node_.load()), leaseMs, AddressesText(), std::to_string(load), wasDraining ? "1" : "0", instance},
               beat)) {
         if (!wasReachable) log_("redis reachable again", "node " + std::to_string(node_.load()));
         reachable_ = true;
@@ -576,21 +627,7 @@ void RedisDirectory::NodeLoop() {
           }
           std::map<std::uint64_t, std::vector<WorkerAddress>> addresses;
           const auto& live = reaped.elements[1].elements;
-          for (std::size_t i = 0; i + 1 < live.size(); i += 2) {
-            auto& list = addresses[ToU64(live[i].text)];
-            std::string_view text = live[i + 1].text;
-            while (!text.empty()) {
-              std::size_t comma = text.find(',');
-              std::string_view one = text.substr(0, comma);
-              std::size_t colon = one.rfind(':');
-              if (colon != std::string_view::npos) {
-                list.push_back(WorkerAddress{std::string(one.substr(0, colon)),
-                                             static_cast<std::uint16_t>(ToU64(one.substr(colon + 1)))});
-              }
-              if (comma == std::string_view::npos) break;
-              text.remove_prefix(comma + 1);
-            }
-          }
+          for (std::size_t i = 0; i + 1 < live.size(); i += 2) addresses[ToU64(live[i].text)] = ParseAddresses(live[i + 1].text);
           std::lock_guard lock(placesMutex_);
           nodeAddresses_ = std::move(addresses);
         }
@@ -607,6 +644,12 @@ void RedisDirectory::NodeLoop() {
     std::unique_lock lock(queueMutex_);
     queueReady_.wait_for(lock, std::chrono::milliseconds(100), [&] { return stop_ || (!queue_.empty() && reachable_); });
   }
+}
+
+void RedisDirectory::SetDraining(bool draining) {
+  RoomDirectory::SetDraining(draining);
+  Reply r;
+  Run("drain", {std::to_string(node_.load()), draining ? "1" : "0"}, r);  // else the next heartbeat says it
 }
 
 std::string RedisDirectory::Unavailable() const {
@@ -636,10 +679,19 @@ WorkerAddress RedisDirectory::address(std::size_t worker) const {
     return a;
   }
   const Place place = PlaceOf(worker);
+  {
+    std::lock_guard lock(placesMutex_);
+    auto it = nodeAddresses_.find(place.node);
+    if (it != nodeAddresses_.end() && place.worker < it->second.size()) return it->second[place.worker];
+  }
+  // A node that registered since the last look: its record is read now.
+  Reply r;
+  if (!Run("addresses", {std::to_string(place.node)}, r)) return {};
+  std::vector<WorkerAddress> list = ParseAddresses(r.text);
   std::lock_guard lock(placesMutex_);
-  auto it = nodeAddresses_.find(place.node);
-  if (it == nodeAddresses_.end() || place.worker >= it->second.size()) return {};
-  return it->second[place.worker];
+  auto& known = nodeAddresses_[place.node];
+  known = std::move(list);
+  return place.worker < known.size() ? known[place.worker] : WorkerAddress{};
 }
 
 RoomDirectory::AddResult RedisDirectory::AddRoom(const std::string& name, std::size_t worker, const std::string& appVersion,
@@ -767,13 +819,14 @@ std::uint32_t RedisDirectory::SeatsOf(const std::string& name) const {
 }
 
 RedisDirectory::Counters RedisDirectory::counters() const {
-  Counters c;
+  std::size_t queued = 0;
   {
-    std::lock_guard lock(countersMutex_);
-    c = counters_;
+    std::lock_guard lock(queueMutex_);
+    queued = queue_.size();
   }
-  std::lock_guard lock(queueMutex_);
-  c.queued = queue_.size();
+  std::lock_guard lock(countersMutex_);
+  Counters c = counters_;
+  c.queued = queued;
   return c;
 }
 

@@ -61,6 +61,8 @@ class RedisDirectory final : public RoomDirectory {
   /// with `error` when Redis cannot be reached or refuses the login.
   bool Start(std::string& error);
 
+  /// Also tells the region at once: no node sends a join to this one's rooms from then on.
+  void SetDraining(bool draining) override;
   WorkerAddress address(std::size_t worker) const override;
   std::size_t PlaceRoom(std::size_t worker) const override { return worker; }
   std::string Unavailable() const override;
@@ -144,7 +146,8 @@ class RedisDirectory final : public RoomDirectory {
   mutable std::mutex placesMutex_;
   mutable std::vector<Place> remote_;                       // worker number - workers() -> place
   mutable std::map<std::pair<std::uint64_t, std::size_t>, std::size_t> remoteIndex_;
-  std::map<std::uint64_t, std::vector<WorkerAddress>> nodeAddresses_;  // from the nodes' records
+  mutable std::map<std::uint64_t, std::vector<WorkerAddress>> nodeAddresses_;  // from the nodes' records
+  std::string instance_;  // this registration's secret, held as the lease's value
 
   mutable std::mutex countersMutex_;
   mutable Counters counters_;

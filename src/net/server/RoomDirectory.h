@@ -101,7 +101,7 @@ class RoomDirectory {
 
   // --- taking players ----------------------------------------------------------------------------
   /// A draining process takes no new rooms or joins; its running rooms carry on.
-  void SetDraining(bool draining) { draining_.store(draining); }
+  virtual void SetDraining(bool draining) { draining_.store(draining); }
   bool draining() const { return draining_.load(); }
   /// Why this process takes no new rooms or joins now (draining, or cut off from the directory
   /// of its region); empty when it does.

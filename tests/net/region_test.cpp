@@ -1,0 +1,443 @@
+// A region as it runs: a Redis on loopback and three `scramble-server` nodes as processes of
+// their own, players speaking the wire protocol from this process. Rooms, names and seats are
+// the region's: a join reaches a room on whichever node it lives, a name is taken once, a room
+// never overfills; a node that dies leaves the directory, one that drains finishes its matches
+// and exits cleanly, and a Redis that restarts is joined again.
+
+#include "WirePeer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace scramble::net::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Steady = std::chrono::steady_clock;
+
+/// Waits (boundedly) for `done`, checking every few milliseconds.
+bool WaitFor(double seconds, const std::function<bool()>& done) {
+  auto t0 = Steady::now();
+  while (std::chrono::duration<double>(Steady::now() - t0).count() < seconds) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// A child process whose standard error (and output) go to a file.
+class Process {
+ public:
+  Process() = default;
+  Process(const std::vector<std::string>& argv, fs::path log) : log_(std::move(log)) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+  }
+  Process(Process&& o) noexcept { *this = std::move(o); }
+  Process& operator=(Process&& o) noexcept {
+    std::swap(pid_, o.pid_);
+    std::swap(log_, o.log_);
+    std::swap(status_, o.status_);
+    return *this;
+  }
+  ~Process() {
+    if (running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool running() {
+    if (pid_ <= 0 || status_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      status_ = status;
+      return false;
+    }
+    return true;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  /// The exit code once it ended within `seconds`; -1 otherwise (or when killed by a signal).
+  int WaitExit(double seconds) {
+    if (!WaitFor(seconds, [&] { return !running(); }) || !status_ || !WIFEXITED(*status_)) return -1;
+    return WEXITSTATUS(*status_);
+  }
+  std::string log() const { return ReadFile(log_); }
+  /// The first number that `pattern`'s group catches in the log, waiting for it to appear.
+  int Await(const std::string& pattern, double seconds = 10) {
+    std::regex re(pattern);
+    int found = -1;
+    WaitFor(seconds, [&] {
+      std::smatch m;
+      std::string text = log();
+      if (std::regex_search(text, m, re)) found = std::stoi(m[1]);
+      return found >= 0 || !running();
+    });
+    return found;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  fs::path log_;
+  std::optional<int> status_;
+};
+
+int FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+/// GET http://127.0.0.1:port/path: the status code and the body (0 when nothing answered).
+std::pair<int, std::string> HttpGet(int port, const std::string& path) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval tv{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return {0, ""};
+  }
+  std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+  (void)!write(fd, request.data(), request.size());
+  std::string response;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) response.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  int status = 0;
+  std::sscanf(response.c_str(), "HTTP/%*s %d", &status);
+  auto body = response.find("\r\n\r\n");
+  return {status, body == std::string::npos ? "" : response.substr(body + 4)};
+}
+
+class Region : public ::testing::Test {
+ protected:
+  struct Node {
+    Process process;
+    std::uint16_t port = 0;
+    int admin = 0;
+  };
+
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("scramble-region-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "redis");
+    // A short lease, so that a dead node is reaped within a second or two.
+    std::ofstream(dir_ / "settings.json")
+        << R"({"roomService": {"directory": {"leaseSeconds": 1}, "server": {"redirectTokenLifetime": 5}}})";
+    redisPort_ = FreeTcpPort();
+    StartRedis();
+    for (int i = 0; i < 3; ++i) nodes_.push_back(StartNode(i));
+  }
+  void TearDown() override {
+    if (HasFailure()) {
+      for (Node& n : nodes_) std::fprintf(stderr, "--- node on port %u:\n%s", n.port, n.process.log().c_str());
+    }
+    nodes_.clear();
+    redis_ = Process();
+    fs::remove_all(dir_);
+  }
+
+  void StartRedis() {
+    redis_ = Process({"redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--dir",
+                      (dir_ / "redis").string(), "--save", "", "--appendonly", "no"},
+                     dir_ / "redis.log");
+    ASSERT_TRUE(WaitFor(10, [&] { return redis_.log().find("Ready to accept") != std::string::npos; }))
+        << "redis-server (from scripts/setup.sh) did not start: " << redis_.log();
+  }
+
+  Node StartNode(int index, const std::vector<std::string>& extra = {}) {
+    Node n;
+    std::vector<std::string> argv{SCRAMBLE_SERVER_BINARY, "--port", "0", "--workers", "1", "--redis",
+                                  "127.0.0.1:" + std::to_string(redisPort_), "--admin-port", "0", "--admin-host",
+                                  "127.0.0.1", "--stats-every", "0", "--settings", (dir_ / "settings.json").string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    n.process = Process(argv, dir_ / ("node" + std::to_string(index) + "-" + std::to_string(started_++) + ".log"));
+    n.port = static_cast<std::uint16_t>(n.process.Await("on UDP port (\\d+)"));
+    n.admin = n.process.Await("admin on TCP port (\\d+)");
+    EXPECT_GT(n.port, 0) << n.process.log();
+    return n;
+  }
+
+  /// Joins a random room from `node`, following a redirect to the room's node; true once in a
+  /// room (its name in `room`), false on a refusal (its reason in `reason`).
+  static bool JoinRandomFrom(Peer& p, std::uint16_t node, std::string* room = nullptr, Reason* reason = nullptr) {
+    if (!Welcomed(p, node)) return false;
+    p.Send(JoinRandom{});
+    if (!Until({&p}, 5, [&] { return p.Last<Redirect>() || p.Last<JoinedRoom>() || p.Last<JoinRandomFailed>(); })) return false;
+    if (const Redirect* r = p.Last<Redirect>()) {
+      Redirect copy = *r;
+      if (!Welcomed(p, static_cast<std::uint16_t>(copy.port), copy.token)) return false;
+      p.Send(JoinRandom{});
+      if (!Until({&p}, 5, [&] { return p.Last<JoinedRoom>() || p.Last<JoinRandomFailed>(); })) return false;
+    }
+    if (const JoinRandomFailed* f = p.Last<JoinRandomFailed>()) {
+      if (reason) *reason = f->reason;
+      return false;
+    }
+    if (room) *room = p.Last<JoinedRoom>()->name;
+    return true;
+  }
+
+  /// Creates a room at `node`; its answer (RoomCreated, or the failure's reason).
+  static Reason CreateAt(Peer& p, std::uint16_t node, const std::string& name, std::uint32_t maxPlayers = 30) {
+    if (!Welcomed(p, node)) return Reason::ConnectFailed;
+    p.Send(CreateRoom{name, true, true, maxPlayers, {}});
+    if (!Until({&p}, 5, [&] { return p.Last<JoinedRoom>() || p.Last<CreateRoomFailed>(); })) return Reason::Timeout;
+    return p.Last<CreateRoomFailed>() ? p.Last<CreateRoomFailed>()->reason : Reason::None;
+  }
+
+  /// The region's room list as seen from `node`.
+  static std::vector<ListedRoom> ListFrom(std::uint16_t node) {
+    Peer lister("lister");
+    if (!Welcomed(lister, node)) return {};
+    lister.Send(ListRooms{});
+    if (!Until({&lister}, 5, [&] { return lister.Last<RoomList>() != nullptr; })) return {};
+    return lister.Last<RoomList>()->rooms;
+  }
+
+  fs::path dir_;
+  int redisPort_ = 0;
+  int started_ = 0;
+  Process redis_;
+  std::vector<Node> nodes_;
+};
+
+TEST_F(Region, RandomJoinsFromEveryNodeMeetInOneRoomWhereverItLives) {
+  Peer creator("creator");
+  ASSERT_EQ(CreateAt(creator, nodes_[1].port, "meet"), Reason::None);
+  // Players reach any node; each lands in the one room, on node 1.
+  std::vector<std::unique_ptr<Peer>> players;
+  for (int i = 0; i < 9; ++i) {
+    players.push_back(std::make_unique<Peer>("p" + std::to_string(i)));
+    std::string room;
+    ASSERT_TRUE(JoinRandomFrom(*players.back(), nodes_[i % 3].port, &room)) << "player " << i;
+    EXPECT_EQ(room, "meet");
+    EXPECT_EQ(players.back()->port, nodes_[1].port) << "in the room's node";
+  }
+  ASSERT_TRUE(Until({&creator}, 5, [&] {
+    return std::count_if(creator.received.begin(), creator.received.end(),
+                         [](auto& m) { return std::holds_alternative<PlayerEntered>(m); }) == 9;
+  }));
+  std::vector<ListedRoom> listed = ListFrom(nodes_[2].port);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "meet");
+  EXPECT_EQ(listed[0].players, 10u);
+}
+
+TEST_F(Region, AHundredPlayersRacingForOneRoomGetExactlyItsThirtySeats) {
+  Peer creator("creator");
+  ASSERT_EQ(CreateAt(creator, nodes_[0].port, "race", 30), Reason::None);
+  std::vector<std::unique_ptr<Peer>> racers;
+  std::vector<Peer*> all;
+  for (int i = 0; i < 100; ++i) {
+    racers.push_back(std::make_unique<Peer>("r" + std::to_string(i)));
+    all.push_back(racers.back().get());
+    racers.back()->Connect(nodes_[i % 3].port);
+  }
+  ASSERT_TRUE(Until(all, 10, [&] { return std::all_of(all.begin(), all.end(), [](Peer* p) { return p->connected; }); }));
+  for (Peer* p : all) p->Hello();
+  ASSERT_TRUE(Until(all, 10, [&] { return std::all_of(all.begin(), all.end(), [](Peer* p) { return p->Last<Welcome>(); }); }));
+  // All at once.
+  for (Peer* p : all) p->Send(JoinRandom{});
+  auto answered = [](Peer* p) { return p->Last<Redirect>() || p->Last<JoinedRoom>() || p->Last<JoinRandomFailed>(); };
+  ASSERT_TRUE(Until(all, 15, [&] { return std::all_of(all.begin(), all.end(), answered); }));
+  std::vector<std::pair<Peer*, Redirect>> moving;
+  for (Peer* p : all) {
+    if (const Redirect* r = p->Last<Redirect>()) moving.emplace_back(p, *r);
+  }
+  for (auto& [p, r] : moving) {
+    p->Connect(static_cast<std::uint16_t>(r.port));
+  }
+  std::vector<Peer*> movers;
+  for (auto& [p, r] : moving) movers.push_back(p);
+  ASSERT_TRUE(Until(movers, 10, [&] { return std::all_of(movers.begin(), movers.end(), [](Peer* p) { return p->connected; }); }));
+  for (auto& [p, r] : moving) {
+    p->Hello(r.token);
+    p->Send(JoinRandom{});
+  }
+  ASSERT_TRUE(Until(all, 15, [&] {
+    return std::all_of(all.begin(), all.end(), [](Peer* p) { return p->Last<JoinedRoom>() || p->Last<JoinRandomFailed>(); });
+  }));
+  int seated = 0;
+  for (Peer* p : all) {
+    if (p->Last<JoinedRoom>()) {
+      ++seated;
+      EXPECT_EQ(p->Last<JoinedRoom>()->name, "race");
+    } else {
+      EXPECT_EQ(p->Last<JoinRandomFailed>()->reason, Reason::NoMatchingRoom);
+    }
+  }
+  EXPECT_EQ(seated, 29) << "the creator holds the thirtieth seat";
+  std::vector<ListedRoom> listed = ListFrom(nodes_[2].port);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].players, 30u);
+}
+
+TEST_F(Region, TwoCreatesOfOneNameOnTwoNodesMakeOneRoom) {
+  for (int round = 0; round < 5; ++round) {
+    const std::string name = "same-" + std::to_string(round);
+    Peer a("a"), b("b");
+    ASSERT_TRUE(Welcomed(a, nodes_[0].port));
+    ASSERT_TRUE(Welcomed(b, nodes_[1].port));
+    a.Send(CreateRoom{name, true, true, 4, {}});
+    b.Send(CreateRoom{name, true, true, 4, {}});
+    ASSERT_TRUE(Until({&a, &b}, 5, [&] {
+      return (a.Last<JoinedRoom>() || a.Last<CreateRoomFailed>()) && (b.Last<JoinedRoom>() || b.Last<CreateRoomFailed>());
+    }));
+    EXPECT_EQ((a.Last<RoomCreated>() ? 1 : 0) + (b.Last<RoomCreated>() ? 1 : 0), 1);
+    const CreateRoomFailed* failed = a.Last<CreateRoomFailed>() ? a.Last<CreateRoomFailed>() : b.Last<CreateRoomFailed>();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->reason, Reason::RoomNameTaken);
+  }
+}
+
+TEST_F(Region, AKilledNodesRoomsLeaveTheDirectoryAndItsPlayersFindAMatchOnAnotherNode) {
+  Peer doomed("doomed"), survivor("survivor");
+  ASSERT_EQ(CreateAt(doomed, nodes_[2].port, "doomed-room"), Reason::None);
+  ASSERT_EQ(CreateAt(survivor, nodes_[0].port, "alive-room"), Reason::None);
+  ASSERT_EQ(ListFrom(nodes_[1].port).size(), 2u);
+  nodes_[2].process.Signal(SIGKILL);
+  // Its lease runs out and another node reaps it.
+  ASSERT_TRUE(WaitFor(10, [&] {
+    auto rooms = ListFrom(nodes_[1].port);
+    return rooms.size() == 1 && rooms[0].name == "alive-room";
+  }));
+  // Its player comes back through another node and finds a match.
+  Peer back("doomed");
+  std::string room;
+  ASSERT_TRUE(JoinRandomFrom(back, nodes_[1].port, &room));
+  EXPECT_EQ(room, "alive-room");
+  EXPECT_EQ(back.port, nodes_[0].port);
+  // Once reaped, its name is free for a new room.
+  Peer again("again");
+  EXPECT_TRUE(WaitFor(10, [&] { return CreateAt(again, nodes_[1].port, "doomed-room") == Reason::None; }));
+}
+
+TEST_F(Region, ADrainingNodeTakesNoNewRoomsOrJoinsLetsItsMatchEndAndExitsCleanly) {
+  Peer player("player"), other("other");
+  ASSERT_EQ(CreateAt(player, nodes_[1].port, "last-match"), Reason::None);
+  ASSERT_EQ(HttpGet(nodes_[1].admin, "/readyz").first, 200);
+  nodes_[1].process.Signal(SIGTERM);
+  ASSERT_TRUE(WaitFor(5, [&] { return HttpGet(nodes_[1].admin, "/readyz").first == 503; }));
+  EXPECT_NE(HttpGet(nodes_[1].admin, "/readyz").second.find("draining"), std::string::npos);
+  // No new room there, and no join sent to its room from elsewhere.
+  EXPECT_EQ(CreateAt(other, nodes_[1].port, "new-there"), Reason::ServerFull);
+  EXPECT_NE(other.Last<CreateRoomFailed>()->text.find("draining"), std::string::npos);
+  Peer joiner("joiner");
+  Reason reason = Reason::None;
+  EXPECT_FALSE(JoinRandomFrom(joiner, nodes_[0].port, nullptr, &reason));
+  EXPECT_EQ(reason, Reason::NoMatchingRoom);
+  // The match goes on until its players leave; then the node exits on its own, with 0.
+  EXPECT_TRUE(nodes_[1].process.running());
+  player.Send(LeaveRoom{});
+  EXPECT_EQ(nodes_[1].process.WaitExit(10), 0) << nodes_[1].process.log();
+  // The other nodes still make rooms.
+  Peer later("later");
+  EXPECT_EQ(CreateAt(later, nodes_[0].port, "after-drain"), Reason::None);
+}
+
+TEST_F(Region, WhileRedisIsAwayRoomsRunOnAndCreatesAreRefusedAfterItsRestartNodesRegisterAgain) {
+  Peer player("player"), mate("mate"), late("late");
+  ASSERT_EQ(CreateAt(player, nodes_[0].port, "through-it"), Reason::None);
+  ASSERT_TRUE(JoinRandomFrom(mate, nodes_[2].port));
+  redis_.Signal(SIGKILL);
+  ASSERT_EQ(redis_.WaitExit(5), -1);
+  ASSERT_TRUE(WaitFor(5, [&] { return HttpGet(nodes_[0].admin, "/readyz").first == 503; }));
+  Peer refused("refused");
+  EXPECT_EQ(CreateAt(refused, nodes_[1].port, "while-away"), Reason::ServerFull);
+  EXPECT_NE(refused.Last<CreateRoomFailed>()->text.find("cannot be reached"), std::string::npos);
+  // The running room relays on.
+  player.Send(SetPlayerProperties{player.Last<JoinedRoom>()->localActor, {}});
+  EXPECT_TRUE(Until({&player, &mate}, 5, [&] { return mate.Last<PlayerPropertiesChanged>() != nullptr; }));
+  // Redis is back (empty): every node registers anew and the region takes players again.
+  StartRedis();
+  ASSERT_TRUE(WaitFor(10, [&] {
+    return std::all_of(nodes_.begin(), nodes_.end(), [](Node& n) { return HttpGet(n.admin, "/readyz").first == 200; });
+  }));
+  Peer fresh("fresh");
+  ASSERT_TRUE(WaitFor(10, [&] { return CreateAt(fresh, nodes_[1].port, "after-restart") == Reason::None; }));
+  std::string room;
+  ASSERT_TRUE(JoinRandomFrom(late, nodes_[2].port, &room));
+  EXPECT_EQ(room, "after-restart") << "the old room left the directory with Redis's data";
+  EXPECT_FALSE(player.closed);
+}
+
+TEST_F(Region, MetricsParseAsPrometheusTextAndCountTheTraffic) {
+  auto metric = [&](int admin, const std::string& sample) {
+    // The node's text, parsed by the Prometheus client's own parser.
+    fs::path text = dir_ / "metrics.txt";
+    std::ofstream(text) << HttpGet(admin, "/metrics").second;
+    std::string command = "/usr/bin/python3 -c 'import sys\nfrom prometheus_client.parser import text_string_to_metric_families as f\n"
+                          "for fam in f(open(sys.argv[1]).read()):\n  for s in fam.samples:\n"
+                          "    print(s.name + \"\" + \"\".join(\"|%s=%s\" % kv for kv in sorted(s.labels.items())), s.value)' " +
+                          text.string() + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind(sample + " ", 0) == 0) return std::stod(line.substr(sample.size() + 1));
+    }
+    ADD_FAILURE() << "no sample " << sample << " in:\n" << out;
+    return -1.0;
+  };
+  const int admin = nodes_[0].admin;
+  const double bytesBefore = metric(admin, "scramble_bytes_total|direction=in");
+  const double opsBefore = metric(admin, "scramble_directory_operations_total|outcome=ok");
+  const double redirectsBefore = metric(nodes_[1].admin, "scramble_redirects_total");
+  Peer a("a"), b("b");
+  ASSERT_EQ(CreateAt(a, nodes_[0].port, "counted"), Reason::None);
+  ASSERT_TRUE(JoinRandomFrom(b, nodes_[1].port));
+  ASSERT_TRUE(WaitFor(5, [&] { return metric(admin, "scramble_rooms") == 1; }));
+  EXPECT_GT(metric(admin, "scramble_bytes_total|direction=in"), bytesBefore);
+  EXPECT_GT(metric(admin, "scramble_directory_operations_total|outcome=ok"), opsBefore);
+  EXPECT_GT(metric(admin, "scramble_directory_latency_seconds_count"), 0);
+  EXPECT_EQ(metric(nodes_[1].admin, "scramble_redirects_total"), redirectsBefore + 1);
+  EXPECT_EQ(metric(admin, "scramble_draining"), 0);
+  EXPECT_EQ(HttpGet(admin, "/healthz").first, 200);
+}
+
+}  // namespace
+}  // namespace scramble::net::testing
