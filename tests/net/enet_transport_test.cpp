@@ -440,7 +440,7 @@ TEST(EnetEndToEnd, TheServerExecutableWithoutTheEngineServesPeersThroughARoomAnd
   std::string log, line;
   while (!(line = ReadLine(logPipe[0], 2)).empty()) log += line + "\n";
   close(logPipe[0]);
-  EXPECT_THAT(log, ::testing::HasSubstr("created room \"e2e\""));
+  EXPECT_THAT(log, ::testing::HasSubstr(R"(created room \"e2e\")")) << "as a JSON log line";
   EXPECT_THAT(log, ::testing::EndsWith("scramble server: stopping\n"));
   ExpectPlayedThrough(peers);
 }
