@@ -31,6 +31,7 @@
 #include "net/server/EnetTransport.h"
 #include "net/wire/MessageCodec.h"
 #include "net/client/ServerClock.h"
+#include "net/server/RedisDirectory.h"
 #include "net/server/ServerWorkers.h"
 
 #include <benchmark/benchmark.h>
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -130,7 +132,26 @@ class Load {
     options.onThreadStart = [this](std::size_t worker) {
       if (!serverCpus_.empty()) PinTo(serverCpus_[worker % serverCpus_.size()]);
     };
+    // SCRAMBLE_BENCH_REDIS=HOST:PORT: the workers' directory is a region's in that Redis (the
+    // relay must not notice).
+    RedisDirectory* redis = nullptr;
+    if (const char* at = std::getenv("SCRAMBLE_BENCH_REDIS")) {
+      RedisSettings rs;
+      std::string text = at;
+      rs.host = text.substr(0, text.rfind(':'));
+      rs.port = static_cast<std::uint16_t>(std::atoi(text.substr(text.rfind(':') + 1).c_str()));
+      rs.region = "relay" + std::to_string(getpid());
+      options.directory = [rs, &redis](std::size_t n, RoomDirectory::Limits limits) -> std::unique_ptr<RoomDirectory> {
+        auto d = std::make_unique<RedisDirectory>(n, limits, rs, [](const std::string&, const std::string&) {});
+        redis = d.get();
+        return d;
+      };
+    }
     server_ = std::make_unique<ServerWorkers>(std::move(options));
+    if (redis) {
+      std::string error;
+      if (!redis->Start(error)) std::fprintf(stderr, "bench_room_relay: %s\n", error.c_str());
+    }
     server_->Start();
     loadCpus_ = CpusOf("SCRAMBLE_BENCH_LOAD_CPU");
     if (!loadCpus_.empty()) PinTo(loadCpus_[0]);

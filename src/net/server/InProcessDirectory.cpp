@@ -143,6 +143,7 @@ std::optional<RoomDirectory::Found> InProcessDirectory::ReserveRandomSeat(const 
 
 RoomDirectory::NamedSeat InProcessDirectory::ReserveNamedSeat(const std::string& name, const std::string& appVersion,
                                                               std::size_t worker, Found& found) {
+  if (draining()) return NamedSeat::Closed;
   std::lock_guard lock(mutex_);
   auto it = rooms_.find(name);
   if (it == rooms_.end() || it->second.pending || it->second.appVersion != appVersion) return NamedSeat::NoSuchRoom;

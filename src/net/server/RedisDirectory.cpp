@@ -157,6 +157,17 @@ for _, name in ipairs(names) do
 end
 return false
 )lua"},
+    {"named", R"lua(
+-- name, app: a seat in that room, visible or not
+local r = P .. 'room:' .. ARGV[2]
+local h = redis.call('HMGET', r, 'id', 'node', 'worker', 'players', 'reserved', 'max', 'open', 'pending', 'app')
+if not h[1] or h[8] ~= '0' or h[9] ~= ARGV[3] or redis.call('EXISTS', P .. 'lease:' .. h[2]) == 0 then return {'none'} end
+if h[7] ~= '1' or redis.call('HGET', P .. 'node:' .. h[2], 'draining') == '1' then return {'closed'} end
+if tonumber(h[4]) + tonumber(h[5]) >= tonumber(h[6]) then return {'full'} end
+redis.call('HINCRBY', r, 'reserved', 1)
+refresh(ARGV[2])
+return {'ok', h[1], h[2], h[3]}
+)lua"},
     {"list", R"lua(
 -- app, max
 local max = tonumber(ARGV[3])
@@ -744,6 +755,20 @@ std::optional<RoomDirectory::Found> RedisDirectory::ReserveRandomSeat(const std:
     return std::nullopt;
   }
   return Found{r.At(0), ToU64(r.At(1)), WorkerOf(ToU64(r.At(2)), static_cast<std::size_t>(ToU64(r.At(3))))};
+}
+
+RoomDirectory::NamedSeat RedisDirectory::ReserveNamedSeat(const std::string& name, const std::string& appVersion,
+                                                         std::size_t, Found& found) {
+  if (!Unavailable().empty()) return NamedSeat::Closed;
+  Reply r;
+  if (!Run("named", {name, appVersion}, r)) return NamedSeat::Closed;
+  const std::string& result = r.At(0);
+  if (result == "none") return NamedSeat::NoSuchRoom;
+  if (result == "closed") return NamedSeat::Closed;
+  if (result == "full") return NamedSeat::Full;
+  if (result != "ok") return NamedSeat::Closed;
+  found = Found{name, ToU64(r.At(1)), WorkerOf(ToU64(r.At(2)), static_cast<std::size_t>(ToU64(r.At(3))))};
+  return NamedSeat::Reserved;
 }
 
 std::vector<ListedRoom> RedisDirectory::List(const std::string& appVersion, std::size_t max) const {

@@ -4,7 +4,7 @@
 ///
 /// Every change that must be atomic (a create with a name unique in the region, a seat reserved
 /// without overfilling, a random join that never picks a full, closed, hidden or dead room, a
-/// close, a leave, a token issued or redeemed) is one Lua script run by Redis. Rooms are found
+/// close, a leave, a seat in a room by name, a token issued or redeemed) is one Lua script run by Redis. Rooms are found
 /// oldest first, as in one process.
 ///
 /// Nodes: each process registers as a node with a lease (renewed every `leaseRenew` seconds,
@@ -76,6 +76,8 @@ class RedisDirectory final : public RoomDirectory {
   void SeatFreed(const std::string& name, std::uint64_t id) override;
   std::string NewRoomName() override;
   std::optional<Found> ReserveRandomSeat(const std::string& appVersion, std::size_t worker) override;
+  NamedSeat ReserveNamedSeat(const std::string& name, const std::string& appVersion, std::size_t worker,
+                             Found& found) override;
   std::vector<ListedRoom> List(const std::string& appVersion, std::size_t max) const override;
   std::optional<std::string> Issue(Reservation reservation, std::size_t issuerWorker, ConnectionId issuer) override;
   RedeemResult Redeem(std::string_view token, std::size_t worker, std::string_view userId, double now,

@@ -260,6 +260,7 @@ void RoomServer::Handle(Client& c, JoinRoom& m) {
     return fail(Reason::RateLimited, "too many tries at joining a room by name; wait a little");
   }
   if (m.name.empty()) return fail(Reason::NoSuchRoom, "no room of that name");
+  if (std::string why = directory_->Unavailable(); !why.empty()) return fail(Reason::ServerFull, std::move(why));
   RoomDirectory::Found found;
   switch (directory_->ReserveNamedSeat(m.name, c.appVersion, worker_, found)) {
     case RoomDirectory::NamedSeat::Reserved: break;
