@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -374,6 +375,36 @@ TEST_F(Region, ADrainingNodeTakesNoNewRoomsOrJoinsLetsItsMatchEndAndExitsCleanly
   // The other nodes still make rooms.
   Peer later("later");
   EXPECT_EQ(CreateAt(later, nodes_[0].port, "after-drain"), Reason::None);
+}
+
+TEST_F(Region, ANodeCutOffPastItsLeaseLetsItsMatchRunOutsideTheDirectoryAndRegistersAnew) {
+  Peer player("player"), mate("mate");
+  ASSERT_EQ(CreateAt(player, nodes_[2].port, "cut-off"), Reason::None);
+  ASSERT_TRUE(JoinRandomFrom(mate, nodes_[0].port));
+  // Frozen past its lease: the others reap it.
+  nodes_[2].process.Signal(SIGSTOP);
+  ASSERT_TRUE(WaitFor(10, [&] { return ListFrom(nodes_[1].port).empty(); }));
+  Peer taker("taker");
+  ASSERT_TRUE(WaitFor(10, [&] { return CreateAt(taker, nodes_[1].port, "cut-off") == Reason::None; }))
+      << "the name is free once the node is reaped";
+  nodes_[2].process.Signal(SIGCONT);
+  // It registers as a new node and takes players again; its old room plays on, unlisted.
+  Peer fresh("fresh");
+  ASSERT_TRUE(WaitFor(10, [&] { return CreateAt(fresh, nodes_[2].port, "new-on-2") == Reason::None; }));
+  EXPECT_NE(nodes_[2].process.log().find("lease lost"), std::string::npos);
+  player.Send(SetPlayerProperties{player.Last<JoinedRoom>()->localActor, {}});
+  EXPECT_TRUE(Until({&player, &mate}, 5, [&] { return mate.Last<PlayerPropertiesChanged>() != nullptr; }));
+  std::vector<std::string> names;
+  for (const ListedRoom& r : ListFrom(nodes_[0].port)) names.push_back(r.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"cut-off", "new-on-2"}));
+  // The listed "cut-off" is the taker's: a random join lands with it, not in the old match.
+  Peer joiner("joiner");
+  ASSERT_TRUE(Welcomed(joiner, nodes_[0].port));
+  joiner.Send(JoinRoom{"cut-off"});
+  ASSERT_TRUE(Until({&joiner}, 5, [&] { return joiner.Last<Redirect>() || joiner.Last<JoinedRoom>() || joiner.Last<JoinRoomFailed>(); }));
+  ASSERT_NE(joiner.Last<Redirect>(), nullptr);
+  EXPECT_EQ(joiner.Last<Redirect>()->port, nodes_[1].port);
 }
 
 TEST_F(Region, WhileRedisIsAwayRoomsRunOnAndCreatesAreRefusedAfterItsRestartNodesRegisterAgain) {
