@@ -94,8 +94,17 @@ std::optional<std::string> CheckLinesOf(const PeerView& sender, const PeerView& 
   for (const auto& e : receiver.sections[kSeen]) {
     if (e[0].get<std::string>() == sender.nickname) arrived.push_back(e[1].get<std::string>());
   }
+  // A line sent within one worst delay of either side's fault may never have crossed.
+  const double latency = std::max(sender.maxLatency, receiver.maxLatency);
+  const auto beforeFaults = [&](const Line& line) {
+    for (const PeerView* side : {&sender, &receiver}) {
+      if (side->faultedAt && line.time >= *side->faultedAt - latency) return false;
+    }
+    return true;
+  };
   // Whether the receiver stayed in the sender's scene from the line's sending until it settled.
   const auto settled = [&](const Line& line, int visit) {
+    if (!beforeFaults(line)) return false;
     const std::string scene = senderVisits[static_cast<std::size_t>(visit)][0].get<std::string>();
     const int from = VisitAt(visits, line.time);
     const int to = VisitAt(visits, line.time + kSettleSeconds);

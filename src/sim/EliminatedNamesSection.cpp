@@ -10,6 +10,7 @@ class EliminatedNamesSection : public ReportSection {
     for (const PlayerRef& p : round.eliminated) names.push_back(p.name);
     round.sections["eliminated_names"] = std::move(names);
   }
+  void ReviseRound(PeerView& view, RoundOutcome& round) override { ObserveRound(view, round); }
 };
 }  // namespace
 

@@ -37,9 +37,11 @@ const MethodTable* FinishWatcher::Methods() const {
   return &table;
 }
 
-void MatchObserver::MarkFaulted() {
+void MatchObserver::MarkFaulted(double at) {
   if (faulted_) return;
   faulted_ = true;
+  view.faultedAt = at;
+  if (lastScene_ == "Eliminated" && resultsRecorded_ && !view.rounds.empty() && !backInLobby_) view.rounds.pop_back();
   view.faultedAfter = view.rounds.size();
 }
 
@@ -174,15 +176,39 @@ void MatchObserver::WatchResults() {
   if (resultsRecorded_ && results->onWinner && !results->characters.empty()) {
     view.winner = RefOf(results->characters.front());
   }
+  // The reveal reads each record when it comes to it, and a player who leaves before then is
+  // out on every peer: the outcome counts as it stands at the end, while this peer is in the room.
+  if (resultsRecorded_ && !view.rounds.empty() && Room::InRoom()) {
+    RoundOutcome& round = view.rounds.back();
+    const std::vector<PlayerRef> qualified = round.qualified;
+    ReadOutcome(round);
+    if (round.qualified != qualified && sections) {
+      for (const auto& section : *sections) section->ReviseRound(view, round);
+    }
+  }
   if (resultsRecorded_ || !inRound_) return;
   // The records arrive when the scene becomes active; an empty round has none to wait for.
   if (results->characters.empty() && !current_.players.empty()) return;
   resultsRecorded_ = true;
   inRound_ = false;
+  records_ = results->characters;
+  ReadOutcome(current_);
+  if (!roundEnded_) current_.seconds = world().time() - mapCreatedAt_;
+  if (!current_.survival()) current_.finishSeconds = finishSeconds;
+  if (sections) {
+    for (const auto& section : *sections) section->ObserveRound(view, current_);
+  }
+  view.rounds.push_back(current_);
+  if (results->onWinner && !results->characters.empty()) view.winner = RefOf(results->characters.front());
+}
+
+void MatchObserver::ReadOutcome(RoundOutcome& round) const {
   std::vector<PlayerRef> qualified;
-  for (const Character& c : results->winners) qualified.push_back(RefOf(c));
+  for (const Character& c : records_) {
+    if (!c.elim()) qualified.push_back(RefOf(c));
+  }
   SortByJoin(qualified);
-  if (!current_.survival()) {
+  if (!round.survival()) {
     // In finishing order: the server's relay order, the same on every peer. A qualified player
     // whose finish this peer did not hear goes after the others.
     std::vector<PlayerRef> ordered;
@@ -195,19 +221,12 @@ void MatchObserver::WatchResults() {
     }
     qualified = std::move(ordered);
   }
-  current_.qualified = qualified;
-  if (!current_.survival()) current_.finishSeconds = finishSeconds;
-  current_.eliminated.clear();
-  for (const PlayerRef& p : current_.players) {
+  round.qualified = qualified;
+  round.eliminated.clear();
+  for (const PlayerRef& p : round.players) {
     const bool in = std::any_of(qualified.begin(), qualified.end(), [&](const PlayerRef& q) { return q.join == p.join; });
-    if (!in) current_.eliminated.push_back(p);
+    if (!in) round.eliminated.push_back(p);
   }
-  if (!roundEnded_) current_.seconds = world().time() - mapCreatedAt_;
-  if (sections) {
-    for (const auto& section : *sections) section->ObserveRound(view, current_);
-  }
-  view.rounds.push_back(current_);
-  if (results->onWinner && !results->characters.empty()) view.winner = RefOf(results->characters.front());
 }
 
 }  // namespace scramble::sim

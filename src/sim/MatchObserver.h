@@ -28,9 +28,10 @@ class MatchObserver : public Component {
   bool playedRound() const { return playedRound_; }
   /// The peer is back in the lobby after the match, by the results scene's own end.
   bool backInLobby() const { return backInLobby_; }
-  /// It left the match by a fault (leave or disconnect) and is out of the comparison from then:
-  /// the round it is in does not count.
-  void MarkFaulted();
+  /// It left the match by a fault (leave or disconnect) at `at` (its own clock) and is out of
+  /// the comparison from then: the round it is in does not count, nor the one whose results it
+  /// was watching (it did not see the reveal to its end).
+  void MarkFaulted(double at);
   bool faulted() const { return faulted_; }
   /// The round being played or about to be (1-based) while in a round scene; else the last one
   /// it saw.
@@ -51,6 +52,9 @@ class MatchObserver : public Component {
   void WatchRoom(bool lobby);
   void WatchRound();
   void WatchResults();
+  /// The round's qualified and eliminated players from the results scene's records as they
+  /// read now.
+  void ReadOutcome(RoundOutcome& round) const;
 
   bool playedRound_ = false;
   bool inRound_ = false;
@@ -60,6 +64,7 @@ class MatchObserver : public Component {
   bool faulted_ = false;
   double mapCreatedAt_ = 0;
   RoundOutcome current_;
+  std::vector<Character> records_;  // the results scene's records of the round, as handed over
   std::string lastScene_;
   KeptFind<GameModeHandler> rules_;    // the round's rules
   const bool* roundEndedFlag_ = nullptr;  // GameModeHandler::roundEnded of this world

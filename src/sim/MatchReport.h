@@ -63,6 +63,12 @@ struct PeerView {
   std::optional<PlayerRef> winner;   ///< the winner it saw, if it saw the end
   /// It left the match by a fault after this many rounds; compared on those only.
   std::optional<std::size_t> faultedAfter;
+  /// When the fault struck, seconds on the peer's own clock (the one its chat lines are
+  /// stamped with).
+  std::optional<double> faultedAt;
+  /// The run's worst one-way network delay, seconds: what a peer sent within this long of a
+  /// fault may not have reached the other side.
+  double maxLatency = 0;
   /// Fields added by report sections, written beside the player in its room's JSON.
   nlohmann::json sections = nlohmann::json::object();
   /// What a report section keeps for this peer from frame to frame beside its fields (what it

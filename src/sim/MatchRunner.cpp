@@ -5,6 +5,7 @@
 #include "match/LobbyNetworkingManager.h"
 #include "net/server/DeploymentSettings.h"
 #include "net/server/EnetTransport.h"
+#include "platform/app.h"
 #include "platform/room.h"
 #include "sim/GameSim.h"
 #include "sim/MatchObserver.h"
@@ -185,7 +186,12 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
     while (nextFault < faults.size() && faults[nextFault].seconds <= sim.time()) {
       const Fault& f = faults[nextFault++];
       if (!sim.alive(f.peer) || !observers[f.peer]) continue;
-      observers[f.peer]->MarkFaulted();
+      if (f.kind == Fault::Kind::Leave && !sim.In(f.peer, [] { return Room::InRoom(); })) {
+        // Out of a room there is nothing to leave: the game ignores it, and so does the match.
+        say("fault: " + BotName(f.peer) + " would leave, but is in no room: nothing happens");
+        continue;
+      }
+      sim.In(f.peer, [&] { observers[f.peer]->MarkFaulted(Time::realtimeSinceStartup()); });
       if (f.kind == Fault::Kind::Leave) {
         say("fault: " + BotName(f.peer) + " leaves the match");
         sim.In(f.peer, [] {
@@ -208,7 +214,10 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
   }
 
   for (auto& o : observers) {
-    if (o) out.views.push_back(o->view);
+    if (!o) continue;
+    out.views.push_back(o->view);
+    // The worst one-way delay, and a frame on either side for the stepping.
+    out.views.back().maxLatency = (options.latencyMs + options.jitterMs) / 1000.0 + 2 * settings.frameTime;
   }
   out.report = Summarise(out.views, options.players, options.seed);
   out.report.simulatedSeconds = sim.time();

@@ -30,6 +30,9 @@ class ReportSection {
   virtual void ObserveFrame(PeerView& /*view*/) {}
   /// As the peer records the end of a round (the results scene holds the round's records).
   virtual void ObserveRound(PeerView& /*view*/, RoundOutcome& /*round*/) {}
+  /// When the round's outcome changed on the peer later in the results scene (a player left
+  /// before the reveal put it out): what the section derived from the outcome, again.
+  virtual void ReviseRound(PeerView& /*view*/, RoundOutcome& /*round*/) {}
 
   /// The first difference, in what this section recorded, between two peers of one room, for a
   /// human; nothing when they agree. Runs after the common comparison found none.

@@ -82,6 +82,41 @@ TEST(ChatSection, APeerWatchedForLessThanTheSettlingTimeOwesNothing) {
   EXPECT_TRUE(section->Compare(ann, stayed));
 }
 
+// A peer cut off (or a sender cut off) owes only the lines sent more than one worst network
+// delay before the cut; the lines before that it must still have seen.
+TEST(ChatSection, NothingSentWithinOneWorstDelayOfEitherSidesFaultIsRequired) {
+  auto section = MakeChatSection();
+  const json sent = json::array({json::array({"Ann", "hi", 5.0, 0}), json::array({"Ann", "ready?", 9.9, 0}),
+                                 json::array({"Ann", "later", 12.0, 0})});
+  const json onlyHi = json::array({json::array({"Ann", "hi", 5.03, 0})});
+  const json nothing = json::array();
+  struct Case {
+    const char* what;
+    std::optional<double> annFault, bobFault;
+    json bobSaw;
+    const char* problem;  // "" for none
+  };
+  for (const Case& c : {
+           Case{"ReceiverCutJustAfterALine", std::nullopt, 10.0, onlyHi, ""},
+           Case{"SenderCutJustAfterALine", 10.0, std::nullopt, onlyHi, ""},
+           Case{"ALineWellBeforeTheCutIsStillOwed", std::nullopt, 10.0, nothing, "never saw \"hi\""},
+           Case{"WithoutACutEveryLineIsOwed", std::nullopt, std::nullopt, onlyHi, "never saw \"ready?\""},
+       }) {
+    PeerView ann = Chatter(0, kLobbyThenRound, sent);
+    PeerView bob = Chatter(1, kLobbyThenRound, c.bobSaw);
+    ann.faultedAt = c.annFault;
+    bob.faultedAt = c.bobFault;
+    ann.maxLatency = bob.maxLatency = 0.2;
+    const auto found = section->Compare(ann, bob);
+    if (*c.problem) {
+      ASSERT_TRUE(found) << c.what;
+      EXPECT_THAT(*found, HasSubstr(c.problem)) << c.what;
+    } else {
+      EXPECT_EQ(found, std::nullopt) << c.what << ": " << *found;
+    }
+  }
+}
+
 TEST(ChatSection, BotsChatThroughAWholeMatchAndEveryPeerReportsTheLinesThatReachedIt) {
   SimOptions o;
   o.players = 4;

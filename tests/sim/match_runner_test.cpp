@@ -99,6 +99,19 @@ TEST(MatchRunner, APeerThatLeavesMidMatchDoesNotStallIt) {
   EXPECT_TRUE(out.views[1].sawEnd);
 }
 
+TEST(MatchRunner, ALeaveBeforeThePeerIsInARoomIsIgnoredAsTheGameIgnoresIt) {
+  SimOptions o = Match(3, 5);
+  o.faults.push_back(Fault{Fault::Kind::Leave, 2, 0.3});  // still on its way to the lobby
+  MatchOutcome out = RunLocalMatch(o, {});
+  ExpectSound(out);
+  EXPECT_TRUE(out.report.withoutMatch.empty()) << "peer 2 plays the match";
+  EXPECT_TRUE(out.views[2].sawEnd);
+  EXPECT_FALSE(out.views[2].faultedAt);
+  EXPECT_NE(std::find_if(out.progress.begin(), out.progress.end(),
+                         [](const std::string& line) { return line.find("is in no room: nothing happens") != std::string::npos; }),
+            out.progress.end());
+}
+
 TEST(MatchRunner, APartyThatSplitsIntoTwoRoomsPlaysTwoMatchesEachAgreedWithin) {
   // The creator leaving just after making the room splits a party on some seeds: the late
   // joiners find no open room and make their own.
