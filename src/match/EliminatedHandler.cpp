@@ -122,6 +122,7 @@ Routine EliminatedHandler::DisplayEliminated() {
     }
     co_await Seconds(kPerReveal);
   }
+  revealed = true;
 
   co_await Seconds(kAfterReveal);
 

@@ -40,6 +40,7 @@ class EliminatedHandler : public Component {
   std::vector<Character> winners;        ///< the qualified ones, in the same order
   int currentWinnerId = 0;               ///< the qualified player the winner watch looked at last
   bool onWinner = false;
+  bool revealed = false;  ///< the reveal has shown every record's outcome
   std::vector<Ref<Object>> spawnedPlayers;  ///< the skin model made for each record, by position
 
   static inline PerWorld<Ref<EliminatedHandler>> instance;

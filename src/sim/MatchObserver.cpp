@@ -63,7 +63,7 @@ void MatchObserver::Update() {
       current_ = RoundOutcome{};
       playersRead_ = false;
     }
-    if (scene == "Eliminated") resultsRecorded_ = false;
+    if (scene == "Eliminated") resultsRecorded_ = outcomeFinal_ = false;
     if (scene == "MainScene" && lastScene_ == "Eliminated" && !faulted_) {
       backInLobby_ = true;
       view.sawEnd = true;
@@ -177,8 +177,10 @@ void MatchObserver::WatchResults() {
     view.winner = RefOf(results->characters.front());
   }
   // The reveal reads each record when it comes to it, and a player who leaves before then is
-  // out on every peer: the outcome counts as it stands at the end, while this peer is in the room.
-  if (resultsRecorded_ && !view.rounds.empty() && Room::InRoom()) {
+  // out on every peer: the outcome counts as it stands when the reveal has shown it all (or the
+  // winner screen took over), while this peer is in the room.
+  if (resultsRecorded_ && !outcomeFinal_ && !view.rounds.empty() && Room::InRoom()) {
+    outcomeFinal_ = results->revealed || results->onWinner;
     RoundOutcome& round = view.rounds.back();
     const std::vector<PlayerRef> qualified = round.qualified;
     ReadOutcome(round);

@@ -60,6 +60,7 @@ class MatchObserver : public Component {
   bool inRound_ = false;
   bool roundEnded_ = false;
   bool resultsRecorded_ = false;
+  bool outcomeFinal_ = false;  // the reveal is over: the round's outcome stays as recorded
   bool backInLobby_ = false;
   bool faulted_ = false;
   double mapCreatedAt_ = 0;
