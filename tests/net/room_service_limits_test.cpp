@@ -84,7 +84,6 @@ TEST(ConnectionLimits, SlotsHeldByIdleOrHostileConnectionsDoNotKeepANewPlayerOut
   ServerSettings settings = QuietSettings();
   settings.maxConnections = 8;
   settings.maxConnectionsPerAddress = 4;
-  settings.lobbyEvictAfter = 0.3;
   EnetRoomServer s(settings, settings.maxConnections + 8, settings.maxConnectionsPerAddress + 8);
   ASSERT_TRUE(s.host.ok()) << s.host.error();
   const std::uint16_t port = s.host.port();

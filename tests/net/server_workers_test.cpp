@@ -41,7 +41,7 @@ WorkerOptions Workers(std::size_t n, ServerSettings settings = QuietSettings(), 
   if (clock) o.clock = [clock] { return clock->Now(); };
   o.workers = n;
   o.settings = std::move(settings);
-  o.hostPeers = o.settings.maxConnections + 8;
+  o.hostPeers = std::min<std::size_t>(o.settings.maxConnections, 1000) + 8;  // one host each, unless asked
   return o;
 }
 
@@ -49,7 +49,13 @@ WorkerOptions Workers(std::size_t n, ServerSettings settings = QuietSettings(), 
 template <class Request>
 bool Follow(Peer& p, const Redirect& r, const Request& again) {
   EXPECT_TRUE(r.host.empty()) << "no published hosts: the client keeps the host it reached";
-  if (!Welcomed(p, static_cast<std::uint16_t>(r.port), r.token)) return false;
+  // The connection that was redirected stays up until the worker named has said Welcome: its
+  // token is given back if it closes first.
+  auto oldHost = std::move(p.host);
+  auto old = std::move(p.connection);
+  const bool welcomed = Welcomed(p, static_cast<std::uint16_t>(r.port), r.token);
+  if (old) old->Close();
+  if (!welcomed) return false;
   p.Send(again);
   return true;
 }
@@ -657,7 +663,9 @@ TEST(RoomClients, AClientSentRoundARedirectLoopGivesUpAfterAFewHops) {
 }
 
 TEST(RoomClients, AWorkerThatCannotBeReachedFailsTheRequestAndThePlayerStaysWhereItWas) {
-  ServerWorkers server(Workers(2));
+  ServerSettings settings = QuietSettings();
+  settings.maxConnections = 64;  // one host per worker
+  ServerWorkers server(Workers(2, settings));
   ASSERT_TRUE(server.ok()) << server.error();
   // Worker 1's published address leads nowhere (a port nothing listens on).
   std::uint16_t dead = 0;

@@ -1,5 +1,6 @@
 #include "net/server/DeploymentSettings.h"
 
+#include "net/wire/Messages.h"
 #include "platform_data/DeploymentFile.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,11 @@ namespace scramble::net {
 namespace {
 
 using Json = nlohmann::json;
+
+// The most a player's entry in a snapshot takes besides its properties (actor, nickname, flag),
+// and the room's besides its properties and players.
+constexpr std::uint64_t kPlayerEntryBytes = 5 + 5 + 64 + 1;
+constexpr std::uint64_t kRoomEntryBytes = 1 + 5 + 128 + 2 + 5 + 5 + 5 + 5 + 8 + 5;
 
 template <class T>
 bool ReadNumber(const Json& server, const char* key, T& out, double min, double max, std::string& error) {
@@ -211,12 +217,39 @@ std::optional<DeploymentSettings> ReadDeploymentSettings(const Json& root, std::
               ReadNumber(*server, "connectsPerSecondPerAddress", s.connectsPerSecondPerAddress, 0.01, 1e6, error) &&
               ReadNumber(*server, "connectBurstPerAddress", s.connectBurstPerAddress, 1, 1e6, error) &&
               ReadNumber(*server, "lobbyIdleLimit", s.lobbyIdleLimit, 1, 86400, error) &&
-              ReadNumber(*server, "lobbyEvictAfter", s.lobbyEvictAfter, 0, 86400, error) &&
+              ReadNumber(*server, "maxHalfOpenPerAddress", s.maxHalfOpenPerAddress, 1, 4000, error) &&
+              ReadNumber(*server, "maxHalfOpen", s.maxHalfOpen, 1, 4000, error) &&
+              ReadNumber(*server, "handshakeTimeout", s.handshakeTimeout, 0.5, 60, error) &&
+              ReadNumber(*server, "joinBytesPerSecond", s.joinBytesPerSecond, 1024, 1e9, error) &&
+              ReadNumber(*server, "joinByteBurst", s.joinByteBurst, 64 * 1024, 1e10, error) &&
+              ReadNumber(*server, "maxQueuedBytesPerConnection", s.maxQueuedBytesPerConnection, 2 << 20, 1 << 30, error) &&
+              ReadNumber(*server, "maxQueuedMessagesPerConnection", s.maxQueuedMessagesPerConnection, 64, 1e6, error) &&
+              ReadNumber(*server, "maxRedirectsPerAddress", s.maxRedirectsPerAddress, 1, 1e6, error) &&
               ReadNumber(*server, "logLinesPerSecond", s.logLinesPerSecond, 0, 1e6, error) &&
               ReadNumber(*server, "logBurst", s.logBurst, 1, 1e6, error);
     if (!ok) return std::nullopt;
     if (s.dropAfter <= s.inactiveAfter) {
       error = "roomService.server.dropAfter must be longer than inactiveAfter";
+      return std::nullopt;
+    }
+    // A joiner's snapshot holds the room's properties and every player's: it must fit one
+    // server message whatever the players set.
+    const std::uint64_t snapshot = std::uint64_t{s.maxRoomPropertyBytes} +
+                                   std::uint64_t{s.maxPlayersPerRoom} * (s.maxPlayerPropertyBytes + kPlayerEntryBytes) +
+                                   kRoomEntryBytes;
+    if (snapshot > kMaxServerMessageBytes) {
+      error = "roomService.server: a room's snapshot could take " + std::to_string(snapshot) +
+              " bytes (maxRoomPropertyBytes + maxPlayersPerRoom x maxPlayerPropertyBytes), more than the " +
+              std::to_string(kMaxServerMessageBytes) + " of a server message";
+      return std::nullopt;
+    }
+    // The joiner's queue takes a full cache and snapshot at once.
+    if (std::uint64_t{s.maxQueuedBytesPerConnection} < std::uint64_t{s.maxCachedBytes} + kMaxServerMessageBytes) {
+      error = "roomService.server.maxQueuedBytesPerConnection must hold maxCachedBytes and a whole server message";
+      return std::nullopt;
+    }
+    if (s.maxQueuedMessagesPerConnection < s.maxCachedEvents + 64) {
+      error = "roomService.server.maxQueuedMessagesPerConnection must hold maxCachedEvents and 64 more";
       return std::nullopt;
     }
   }

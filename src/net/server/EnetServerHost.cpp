@@ -1,9 +1,14 @@
 /// The server host: one UDP port, its peers, and the handler they are reported to.
 #include "net/server/EnetCommon.h"
 #include "net/server/EnetPacketPool.h"
+#include "common/TokenBucket.h"
+#include "net/server/ServerSettings.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <list>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -12,6 +17,90 @@
 namespace scramble::net {
 
 using namespace enet_internal;
+
+namespace {
+
+// Addresses whose connect rate a host keeps apart; past this many, new ones share one budget.
+constexpr std::size_t kMaxTrackedAddresses = std::size_t{1} << 16;
+
+/// The connect id of a datagram that opens a connection (it names no peer of the host and
+/// begins with ENet's connect command), as ENet stores it; nullopt for any other datagram.
+std::optional<enet_uint32> ConnectIdOf(const std::uint8_t* data, std::size_t length) {
+  enet_uint16 field = 0;
+  if (length < sizeof field) return std::nullopt;
+  std::memcpy(&field, data, sizeof field);
+  field = ENET_NET_TO_HOST_16(field);
+  const enet_uint16 flags = field & ENET_PROTOCOL_HEADER_FLAG_MASK;
+  const enet_uint16 peer = field & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+  if (peer != ENET_PROTOCOL_MAXIMUM_PEER_ID || (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)) return std::nullopt;
+  const std::size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader)
+                                                                        : offsetof(ENetProtocolHeader, sentTime);
+  if (length < at + sizeof(ENetProtocolConnect)) return std::nullopt;
+  if ((data[at] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return std::nullopt;
+  enet_uint32 id = 0;
+  std::memcpy(&id, data + at + offsetof(ENetProtocolConnect, connectID), sizeof id);
+  return id;
+}
+
+/// A handshake: one socket (a load generator's, say) may open many connections at once.
+struct HandshakeKey {
+  enet_uint32 address = 0;
+  enet_uint16 port = 0;
+  enet_uint32 connectId = 0;
+  bool operator==(const HandshakeKey&) const = default;
+};
+
+struct HandshakeHash {
+  std::size_t operator()(const HandshakeKey& k) const {
+    std::uint64_t x = (static_cast<std::uint64_t>(k.address) << 16 | k.port) ^ (static_cast<std::uint64_t>(k.connectId) << 32);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x);
+  }
+};
+
+/// What ENet holds to send to a peer: waiting to go, or sent and not yet acknowledged.
+struct Queued {
+  std::size_t bytes = 0;
+  std::size_t reliable = 0;  ///< reliable messages (a fragmented one counts once)
+};
+
+void CountList(ENetList& list, Queued& q) {
+  for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list); it = enet_list_next(it)) {
+    const auto* command = reinterpret_cast<const ENetOutgoingCommand*>(it);
+    q.bytes += command->fragmentLength;
+    if ((command->command.header.command & ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE) && command->packet &&
+        command->fragmentOffset == 0) {
+      ++q.reliable;
+    }
+  }
+}
+
+/// Bytes of the messages a peer has begun and not completed: set aside whole at their first
+/// fragment.
+std::size_t InReassembly(ENetPeer& peer) {
+  std::size_t bytes = 0;
+  for (std::size_t c = 0; c < peer.channelCount; ++c) {
+    for (ENetList* list : {&peer.channels[c].incomingReliableCommands, &peer.channels[c].incomingUnreliableCommands}) {
+      for (ENetListIterator it = enet_list_begin(list); it != enet_list_end(list); it = enet_list_next(it)) {
+        const auto* command = reinterpret_cast<const ENetIncomingCommand*>(it);
+        if (command->fragmentsRemaining > 0 && command->packet) bytes += command->packet->dataLength;
+      }
+    }
+  }
+  return bytes;
+}
+
+Queued QueuedFor(ENetPeer& peer) {
+  Queued q;
+  CountList(peer.outgoingCommands, q);
+  CountList(peer.sentReliableCommands, q);
+  CountList(peer.sentUnreliableCommands, q);
+  return q;
+}
+
+}  // namespace
 
 struct EnetServerHost::Impl : ServerLink {
   ENetHost* host = nullptr;
@@ -28,8 +117,212 @@ struct EnetServerHost::Impl : ServerLink {
   SteadyClock::duration roundInterval = std::chrono::duration_cast<SteadyClock::duration>(
       std::chrono::duration<double>(kDefaultRoundInterval));
   SteadyClock::time_point lastRound{};
+  PeerLimits limits;
+
+  // What each peer slot (by its index in the host) was sent since its queue was last counted:
+  // an upper bound of what it holds, counted exactly only when it could pass a limit.
+  struct Slot {
+    Queued bound;
+    bool behind = false;  // over a limit: closed at the end of the round
+  };
+  std::vector<Slot> slots;
+  std::vector<ENetPeer*> behind;
+
+  // Handshakes taken and not completed, oldest first, by endpoint and by address.
+  struct HalfOpen {
+    enet_uint32 address = 0;
+    enet_uint16 port = 0;
+    enet_uint32 connectId = 0;
+    double since = 0;
+  };
+  std::list<HalfOpen> halfOpen;
+  std::unordered_map<HandshakeKey, std::list<HalfOpen>::iterator, HandshakeHash> halfOpenAt;
+  std::unordered_map<enet_uint32, std::size_t> halfOpenFrom;
+  struct ConnectBudget {
+    TokenBucket connects;
+    double last = 0;
+  };
+  std::unordered_map<enet_uint32, ConnectBudget> connectBudgets;
+  TokenBucket sharedConnectBudget;
+  double nextHousekeeping = 0;
 
   double Now() const { return Seconds(start); }
+
+  void ApplyLimits(const PeerLimits& l) {
+    limits = l;
+    sharedConnectBudget = TokenBucket(l.connectsPerSecondPerAddress, l.connectBurstPerAddress);
+    connectBudgets.clear();
+  }
+
+  std::size_t IndexOf(const ENetPeer* peer) const { return static_cast<std::size_t>(peer - host->peers); }
+
+  // ---- connect requests -----------------------------------------------------------------------
+
+  static bool Admit(void* self, std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
+                    std::size_t length) {
+    auto connectId = ConnectIdOf(data, length);
+    return !connectId || static_cast<Impl*>(self)->AdmitConnect(address, port, *connectId);
+  }
+
+  /// A connect request from `address`:`port`: let through to ENet, or dropped.
+  bool AdmitConnect(enet_uint32 address, enet_uint16 port, enet_uint32 connectId) {
+    const double now = Now();
+    // ENet sends a connect again until it is answered: the same handshake costs nothing more.
+    if (halfOpenAt.count(HandshakeKey{address, port, connectId})) return true;
+    if (!ConnectBudgetOf(address, now).Take(now)) {
+      ++stats.connectsRefused;
+      return false;
+    }
+    if (halfOpenFrom[address] >= limits.maxHalfOpenPerAddress) {
+      auto oldest = std::find_if(halfOpen.begin(), halfOpen.end(), [&](const HalfOpen& h) { return h.address == address; });
+      if (oldest != halfOpen.end()) Drop(oldest);
+    }
+    // A new handshake needs a free peer: the half-open ones never take the last of them.
+    const std::size_t slotsForHandshakes =
+        host->peerCount > host->connectedPeers ? host->peerCount - host->connectedPeers : 0;
+    while (!halfOpen.empty() && halfOpen.size() >= std::min(limits.maxHalfOpen, slotsForHandshakes)) {
+      Drop(halfOpen.begin());
+    }
+    if (std::min(limits.maxHalfOpen, slotsForHandshakes) == 0) {
+      ++stats.connectsRefused;
+      return false;
+    }
+    halfOpen.push_back(HalfOpen{address, port, connectId, now});
+    halfOpenAt[HandshakeKey{address, port, connectId}] = std::prev(halfOpen.end());
+    ++halfOpenFrom[address];
+    return true;
+  }
+
+  TokenBucket& ConnectBudgetOf(enet_uint32 address, double now) {
+    auto it = connectBudgets.find(address);
+    if (it == connectBudgets.end()) {
+      if (connectBudgets.size() >= kMaxTrackedAddresses) return sharedConnectBudget;
+      it = connectBudgets.emplace(address, ConnectBudget{TokenBucket(limits.connectsPerSecondPerAddress,
+                                                                     limits.connectBurstPerAddress)}).first;
+    }
+    it->second.last = now;
+    return it->second.connects;
+  }
+
+  void Forget(std::list<HalfOpen>::iterator it) {
+    halfOpenAt.erase(HandshakeKey{it->address, it->port, it->connectId});
+    if (auto from = halfOpenFrom.find(it->address); from != halfOpenFrom.end() && --from->second == 0) {
+      halfOpenFrom.erase(from);
+    }
+    halfOpen.erase(it);
+  }
+
+  /// Ends a half-open handshake: ENet's peer for it goes back to the free slots. `forRoom`:
+  /// to make room for a newer one (counted), rather than for running out of time.
+  void Drop(std::list<HalfOpen>::iterator it, bool forRoom = true) {
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+      ENetPeer& p = host->peers[i];
+      if (p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && p.address.host == it->address &&
+          p.address.port == it->port && p.connectID == it->connectId) {
+        enet_peer_reset(&p);
+        break;
+      }
+    }
+    if (forRoom) ++stats.halfOpenDropped;
+    Forget(it);
+  }
+
+  /// A handshake completed (or its peer is gone some other way).
+  void Completed(const ENetPeer& peer) {
+    auto it = halfOpenAt.find(HandshakeKey{peer.address.host, peer.address.port, peer.connectID});
+    if (it != halfOpenAt.end()) Forget(it->second);
+  }
+
+  /// Once in a while: handshakes past their time are ended, idle connect budgets forgotten.
+  void Housekeeping(double now) {
+    if (now < nextHousekeeping) return;
+    nextHousekeeping = now + 0.1;
+    while (!halfOpen.empty() && now - halfOpen.front().since > limits.handshakeTimeout) {
+      Drop(halfOpen.begin(), false);
+    }
+    const double refill = limits.connectBurstPerAddress / std::max(limits.connectsPerSecondPerAddress, 1e-9);
+    std::erase_if(connectBudgets, [&](const auto& entry) { return now - entry.second.last > refill; });
+  }
+
+  // ---- queues to peers ------------------------------------------------------------------------
+
+  /// Whether one more message of `bytes` may be queued for `peer`.
+  bool HasRoom(ENetPeer* peer, std::size_t bytes, bool reliable) {
+    Slot& slot = slots[IndexOf(peer)];
+    if (slot.behind) return false;
+    if (slot.bound.bytes + bytes <= limits.maxQueuedBytes &&
+        slot.bound.reliable + (reliable ? 1 : 0) <= limits.maxQueuedReliable) {
+      return true;
+    }
+    slot.bound = QueuedFor(*peer);
+    stats.mostQueuedBytes = std::max(stats.mostQueuedBytes, slot.bound.bytes);
+    if (slot.bound.bytes + bytes <= limits.maxQueuedBytes &&
+        slot.bound.reliable + (reliable ? 1 : 0) <= limits.maxQueuedReliable) {
+      return true;
+    }
+    slot.behind = true;
+    behind.push_back(peer);
+    return false;
+  }
+
+  void Counted(ENetPeer* peer, std::size_t bytes, bool reliable) {
+    Slot& slot = slots[IndexOf(peer)];
+    slot.bound.bytes += bytes;
+    if (reliable) ++slot.bound.reliable;
+  }
+
+  /// Puts `packet` in `peer`'s queue; the server's larger messages are let through here only,
+  /// since ENet applies one packet limit to what a host sends and to what it reassembles.
+  bool Queue(ENetPeer* peer, Channel channel, ENetPacket* packet) {
+    const bool reliable = channel == Channel::Reliable;
+    if (!HasRoom(peer, packet->dataLength, reliable)) return false;
+    host->maximumPacketSize = kMaxServerMessageBytes;
+    const int r = enet_peer_send(peer, ChannelId(channel), packet);
+    host->maximumPacketSize = kMaxClientMessageBytes;
+    if (r != 0) return false;
+    Counted(peer, packet->dataLength, reliable);
+    ++stats.datagramsOut;
+    queued = true;
+    return true;
+  }
+
+  void SendFailed(ConnectionId to, ENetPeer* peer, std::size_t bytes) {
+    if (peer && slots[IndexOf(peer)].behind) return;  // it is being closed for that
+    ++stats.sendsFailed;
+    handler->OnSendFailed(to, bytes, Now());
+  }
+
+  /// Closes the peers that fell behind, and those holding more than one client message's worth
+  /// of fragments in reassembly (whole messages waiting behind a lost one are bounded by ENet's
+  /// own limit); the handler hears of each as a lost connection.
+  void CloseOverfull() {
+    for (ENetPeer* peer : behind) {
+      slots[IndexOf(peer)].behind = false;
+      if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+      ++stats.fellBehind;
+      Close(peer, Reason::FellBehind);
+    }
+    behind.clear();
+    for (std::size_t i = 0; i < host->peerCount; ++i) {
+      ENetPeer& p = host->peers[i];
+      if (p.totalWaitingData > kMaxClientMessageBytes && p.state != ENET_PEER_STATE_DISCONNECTED &&
+          InReassembly(p) > kMaxClientMessageBytes) {
+        ++stats.reassemblyClosed;
+        Close(&p, Reason::Oversized);
+      }
+    }
+  }
+
+  void Close(ENetPeer* peer, Reason reason) {
+    auto id = static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(peer->data));
+    peer->data = nullptr;
+    slots[IndexOf(peer)] = Slot{};
+    enet_peer_disconnect_now(peer, static_cast<enet_uint32>(reason));
+    if (id != kNoConnection) {
+      peers.erase(id);
+      handler->OnDisconnected(id, Now());
+    }
+  }
 
   /// Waits for the next round: until `waitMs` have passed or a datagram is there, but while
   /// the round interval since the last round lasts only if `waitMs` is longer.
@@ -68,26 +361,21 @@ struct EnetServerHost::Impl : ServerLink {
     ENetPeer* peer = PeerOf(to);
     if (!peer) return;
     ENetPacket* packet = packets.Make(channel, bytes);
-    if (!packet) return;
-    if (enet_peer_send(peer, ChannelId(channel), packet) != 0) {
-      enet_packet_destroy(packet);
-      return;
+    if (!packet || !Queue(peer, channel, packet)) {
+      if (packet) enet_packet_destroy(packet);
+      SendFailed(to, peer, bytes.size());
     }
-    ++stats.datagramsOut;
-    queued = true;
   }
 
   void SendToMany(std::span<const ConnectionId> to, Channel channel, ByteSpan bytes) override {
     // One packet, shared by every recipient's queue (ENet counts the references).
     ENetPacket* packet = packets.Make(channel, bytes);
-    if (!packet) return;
     for (ConnectionId id : to) {
-      if (ENetPeer* peer = PeerOf(id); peer && enet_peer_send(peer, ChannelId(channel), packet) == 0) {
-        ++stats.datagramsOut;
-        queued = true;
-      }
+      ENetPeer* peer = PeerOf(id);
+      if (!peer) continue;
+      if (!packet || !Queue(peer, channel, packet)) SendFailed(id, peer, bytes.size());
     }
-    if (packet->referenceCount == 0) enet_packet_destroy(packet);
+    if (packet && packet->referenceCount == 0) enet_packet_destroy(packet);
   }
 
   void Disconnect(ConnectionId who, Reason reason) override {
@@ -103,6 +391,8 @@ struct EnetServerHost::Impl : ServerLink {
   void Handle(ENetEvent& e) {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT: {
+        Completed(*e.peer);
+        slots[IndexOf(e.peer)] = Slot{};
         KeepThrottleOpen(e.peer);
         enet_peer_ping_interval(e.peer, kServerPingIntervalMs);
         ConnectionId id = nextId++;
@@ -124,6 +414,7 @@ struct EnetServerHost::Impl : ServerLink {
       case ENET_EVENT_TYPE_DISCONNECT: {
         auto id = static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(e.peer->data));
         e.peer->data = nullptr;
+        slots[IndexOf(e.peer)] = Slot{};
         if (id != kNoConnection) {
           peers.erase(id);
           handler->OnDisconnected(id, Now());
@@ -151,13 +442,16 @@ EnetServerHost::EnetServerHost(std::uint16_t port, const HandlerFactory& make, s
   // What a client can make the server hold before a message is whole: ENet's defaults (32 MB
   // per packet and of waiting data) would let a few held-back fragments pin gigabytes.
   impl_->host->maximumPacketSize = kMaxClientMessageBytes;
-  impl_->host->maximumWaitingData = kMaxWaitingMessages * kMaxClientMessageBytes;
+  impl_->host->maximumWaitingData = kMaxClientMessageBytes;
+  impl_->slots.resize(impl_->host->peerCount);
+  impl_->ApplyLimits(PeerLimits{});
   // Half-open connections count too, so a connect flood from one address holds few slots.
   if (connectionsPerAddress > 0) impl_->host->duplicatePeers = std::min<std::size_t>(connectionsPerAddress, kMaxHostPeers);
   ENetAddress bound{};
   if (enet_socket_get_address(impl_->host->socket, &bound) == 0) impl_->port = bound.port;
   WidenSocketBuffers(impl_->host);
   impl_->batch = std::make_unique<EnetSocketBatch>(impl_->host->socket);
+  impl_->batch->SetFilter(&Impl::Admit, impl_.get());
   impl_->handler = make(*impl_);
 }
 
@@ -182,6 +476,30 @@ void EnetServerHost::SetClockOrigin(std::chrono::steady_clock::time_point origin
 int EnetServerHost::socketHandle() const { return impl_->host ? static_cast<int>(impl_->host->socket) : -1; }
 const EnetServerHost::Stats& EnetServerHost::stats() const { return impl_->stats; }
 
+void EnetServerHost::SetPeerLimits(const PeerLimits& limits) { impl_->ApplyLimits(limits); }
+
+EnetServerHost::PeerLimits EnetServerHost::PeerLimitsFor(const ServerSettings& settings) {
+  PeerLimits limits;
+  limits.maxQueuedBytes = settings.maxQueuedBytesPerConnection;
+  limits.maxQueuedReliable = settings.maxQueuedMessagesPerConnection;
+  limits.maxHalfOpenPerAddress = settings.maxHalfOpenPerAddress;
+  limits.maxHalfOpen = settings.maxHalfOpen;
+  limits.handshakeTimeout = settings.handshakeTimeout;
+  limits.connectsPerSecondPerAddress = settings.connectsPerSecondPerAddress;
+  limits.connectBurstPerAddress = settings.connectBurstPerAddress;
+  return limits;
+}
+const EnetServerHost::PeerLimits& EnetServerHost::peerLimits() const { return impl_->limits; }
+
+std::size_t EnetServerHost::QueuedBytes() const {
+  std::size_t total = 0;
+  if (!impl_->host) return 0;
+  for (std::size_t i = 0; i < impl_->host->peerCount; ++i) total += QueuedFor(impl_->host->peers[i]).bytes;
+  return total;
+}
+
+std::size_t EnetServerHost::HalfOpen() const { return impl_->halfOpen.size(); }
+
 std::size_t EnetServerHost::WaitingBytes() const {
   std::size_t total = 0;
   if (!impl_->host) return 0;
@@ -198,6 +516,8 @@ void EnetServerHost::Service(int waitMs) {
     EnetSocketBatch::Scope scope(*d.batch);
     ServiceEvents(d.host, *d.batch, [&](ENetEvent& e) { d.Handle(e); });
     d.handler->Tick(d.Now());
+    d.CloseOverfull();
+    d.Housekeeping(d.Now());
     // A flush walks every peer of the host: only when there is something to send.
     if (d.queued) {
       d.queued = false;

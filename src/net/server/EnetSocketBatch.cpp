@@ -108,6 +108,9 @@ struct EnetSocketBatch::Impl {
       // Truncated, longer than ENet's buffer, or empty (which ENet would read as "no more"):
       // dropped.
       if ((m.msg_hdr.msg_flags & MSG_TRUNC) || length > room || length == 0) continue;
+      if (filter && !filter(filterContext, from.sin_addr.s_addr, ENET_NET_TO_HOST_16(from.sin_port), data, length)) {
+        continue;
+      }
       std::size_t left = length;
       for (std::size_t i = 0; i < bufferCount && left > 0; ++i) {
         std::size_t n = std::min(left, buffers[i].dataLength);
@@ -146,6 +149,8 @@ struct EnetSocketBatch::Impl {
 
   int socket;
   Counts counts;
+  Filter filter = nullptr;
+  void* filterContext = nullptr;
 
   std::unique_ptr<std::uint8_t[]> outBytes{new std::uint8_t[kOutBytes]};
   std::size_t outUsed = 0;
@@ -236,6 +241,11 @@ EnetSocketBatch::EnetSocketBatch(int socket) : impl_(std::make_unique<Impl>(sock
 EnetSocketBatch::~EnetSocketBatch() {
   impl_->Flush();
   if (tCurrent == impl_.get()) tCurrent = nullptr;
+}
+
+void EnetSocketBatch::SetFilter(Filter filter, void* context) {
+  impl_->filter = filter;
+  impl_->filterContext = context;
 }
 
 int EnetSocketBatch::socket() const { return impl_->socket; }

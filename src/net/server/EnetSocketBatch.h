@@ -37,6 +37,12 @@ class EnetSocketBatch {
   EnetSocketBatch(const EnetSocketBatch&) = delete;
   EnetSocketBatch& operator=(const EnetSocketBatch&) = delete;
 
+  /// Looks at every datagram read before ENet does: `address` as ENet has it (network byte
+  /// order), `port` in host order; false drops the datagram.
+  using Filter = bool (*)(void* context, std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
+                          std::size_t length);
+  void SetFilter(Filter filter, void* context);
+
   int socket() const;
   /// Sends every queued datagram.
   void Flush();

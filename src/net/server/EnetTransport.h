@@ -22,6 +22,8 @@
 
 namespace scramble::net {
 
+struct ServerSettings;
+
 struct RegionAddress {
   std::string host;  ///< name or dotted address
   std::uint16_t port = 0;
@@ -45,6 +47,30 @@ class EnetServerHost {
     std::uint64_t udpDatagramsOut = 0;
     std::uint64_t receiveCalls = 0;
     std::uint64_t sendCalls = 0;
+    // What the host refused to hold for its peers.
+    std::uint64_t sendsFailed = 0;         ///< messages ENet would not queue (each also told to the handler)
+    std::uint64_t fellBehind = 0;          ///< connections closed for what waited to go to them
+    std::uint64_t reassemblyClosed = 0;    ///< connections closed for holding more than a message in reassembly
+    std::uint64_t connectsRefused = 0;     ///< connect requests dropped before ENet saw them
+    std::uint64_t halfOpenDropped = 0;     ///< handshakes dropped, oldest first, to make room for newer ones
+    std::size_t mostQueuedBytes = 0;       ///< the most one connection was counted holding
+  };
+  /// What one connection may make the host hold, and how the host takes new connections. A
+  /// peer's queue (messages waiting to be sent, or sent and not yet acknowledged) is counted
+  /// from ENet's own lists whenever what was sent to it since the last count could take it over
+  /// a bound; a message that would is not queued, and the peer is closed with `FellBehind` at
+  /// the end of the round. Handshakes that have not completed ("half-open") are bounded per
+  /// address and in total: a connect request over a bound drops the oldest half-open handshake
+  /// (of its address, or of all) so that a new one always finds a slot, and an address's
+  /// connect requests beyond its rate are dropped before ENet spends anything on them.
+  struct PeerLimits {
+    std::size_t maxQueuedBytes = 4 << 20;
+    std::size_t maxQueuedReliable = 8192;
+    std::size_t maxHalfOpenPerAddress = 16;
+    std::size_t maxHalfOpen = 512;
+    double handshakeTimeout = 5;         ///< seconds a half-open handshake is kept
+    double connectsPerSecondPerAddress = 50;
+    double connectBurstPerAddress = 200;
   };
   /// Rounds follow each other at least this far apart while traffic keeps arriving, so that
   /// a round reads and sends many datagrams at once: ENet walks every peer of the host a few
@@ -56,12 +82,19 @@ class EnetServerHost {
   /// `ok()` false when the port cannot be bound. `maxConnections` is capped at
   /// `kMaxHostPeers`; `connectionsPerAddress` (0: no limit of its own) also counts
   /// connections still in their handshake. A message from a client is at most
-  /// `kMaxClientMessageBytes`, and that is all a connection's reassembly may hold, twice over.
+  /// `kMaxClientMessageBytes`, and after each round that is all a connection's reassembly may
+  /// hold (one that holds more is closed with `Oversized`); a message to a client is at most
+  /// `kMaxServerMessageBytes`.
   EnetServerHost(std::uint16_t port, const HandlerFactory& make, std::size_t maxConnections = 4000,
                  std::size_t connectionsPerAddress = 0);
   ~EnetServerHost();
   EnetServerHost(const EnetServerHost&) = delete;
   EnetServerHost& operator=(const EnetServerHost&) = delete;
+
+  void SetPeerLimits(const PeerLimits& limits);
+  /// The limits that a room server's settings give its hosts.
+  static PeerLimits PeerLimitsFor(const ServerSettings& settings);
+  const PeerLimits& peerLimits() const;
 
   bool ok() const;
   const std::string& error() const;
@@ -84,6 +117,10 @@ class EnetServerHost {
   const Stats& stats() const;
   /// Bytes that connections hold in ENet's buffers: messages in reassembly or not yet handed over.
   std::size_t WaitingBytes() const;
+  /// Bytes queued to every peer: waiting to be sent, or sent and not yet acknowledged.
+  std::size_t QueuedBytes() const;
+  /// Handshakes under way (connect requests taken, not yet completed).
+  std::size_t HalfOpen() const;
   /// The host's UDP socket, for a caller that waits for traffic on several hosts at once (and
   /// then services each with `Service(0)`); -1 when the port could not be bound.
   int socketHandle() const;

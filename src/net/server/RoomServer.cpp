@@ -46,19 +46,22 @@ RoomServer::RoomServer(ServerSettings settings, ServerLink& link)
       link_(link),
       ownDirectory_(std::make_unique<InProcessDirectory>(1, DirectoryLimits(settings_))),
       directory_(ownDirectory_.get()),
-      logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
+      logLimiter_(settings_.logLimiter ? settings_.logLimiter
+                                       : std::make_shared<LogLimiter>(settings_.logLinesPerSecond, settings_.logBurst)) {}
 
 RoomServer::RoomServer(ServerSettings settings, ServerLink& link, RoomDirectory& directory, std::size_t worker)
     : settings_(std::move(settings)),
       link_(link),
       directory_(&directory),
       worker_(worker),
-      logLines_(settings_.logLinesPerSecond, settings_.logBurst) {}
+      logLimiter_(settings_.logLimiter ? settings_.logLimiter
+                                       : std::make_shared<LogLimiter>(settings_.logLinesPerSecond, settings_.logBurst)) {}
 
 RoomServer::~RoomServer() {
   // The directory outlives the workers of a server: what this one held there goes.
   for (auto& [id, c] : clients_) {
     DropHeld(*c);
+    ReleaseIssued(*c);
     directory_->ConnectionClosed(worker_);
   }
   for (auto& [name, room] : rooms_) directory_->RemoveRoom(name, room->age());
@@ -194,6 +197,11 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
     c.held.reset();
     ServerRoom* room = LocalRoom(seat.room, seat.roomId);
     if (room && room->open && room->visible && !room->full()) {
+      if (!MayBeSent(c, *room)) {
+        directory_->Release(seat);
+        SendTo(c, JoinRandomFailed{Reason::RateLimited, "joined rooms too often: try again in a few seconds"});
+        return;
+      }
       EnterRoom(c, *room, false);
       return;
     }
@@ -219,6 +227,11 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
     }
     ServerRoom* room = LocalRoom(found->name, found->id);
     if (room && !room->full()) {
+      if (!MayBeSent(c, *room)) {
+        directory_->Release(Reservation{Reservation::Kind::Seat, found->name, found->id, worker_, {}, false, 0});
+        SendTo(c, JoinRandomFailed{Reason::RateLimited, "joined rooms too often: try again in a few seconds"});
+        return;
+      }
       EnterRoom(c, *room, false);
       return;
     }
@@ -290,11 +303,62 @@ ServerRoom* RoomServer::LocalRoom(const std::string& name, std::uint64_t id) {
 
 bool RoomServer::SendElsewhere(Client& c, Op op, Reservation reservation) {
   const WorkerAddress to = directory_->address(reservation.worker);
+  const std::size_t worker = reservation.worker;
+  // A newer token replaces the connection's older one; the connections of one address hold
+  // a bounded number between them.
+  AddressUse* use = nullptr;
+  if (c.address != 0) {
+    use = &addresses_[c.address];
+    if (!c.issued && use->tokens >= settings_.maxRedirectsPerAddress) {
+      directory_->Release(reservation);
+      return false;
+    }
+  }
   auto token = directory_->Issue(std::move(reservation), worker_, c.id);
-  if (!token) return false;
+  if (!token) {
+    // The directory gave the older token back with the newer one's reservation.
+    if (c.issued && use && use->tokens > 0) --use->tokens;
+    c.issued.reset();
+    return false;
+  }
+  if (!c.issued && use) ++use->tokens;
+  c.issued = Issued{*token, worker};
   ++stats_.redirects;
   SendTo(c, Redirect{static_cast<std::uint8_t>(op), to.host, to.port, std::move(*token)});
   return true;
+}
+
+void RoomServer::ReleaseIssued(Client& c) {
+  if (!c.issued) return;
+  Reservation given;
+  // Taking the token as its own client would is what ends it everywhere; one already used or
+  // expired is gone already (an expired one's seat is given back by the directory).
+  if (directory_->Redeem(c.issued->token, c.issued->worker, c.userId, now_, given) == RoomDirectory::RedeemResult::Ok) {
+    directory_->Release(given);
+    ++stats_.tokensReleased;
+  }
+  if (c.address != 0) {
+    if (auto use = addresses_.find(c.address); use != addresses_.end() && use->second.tokens > 0) --use->second.tokens;
+  }
+  c.issued.reset();
+}
+
+bool RoomServer::MayBeSent(Client& c, const ServerRoom& room) {
+  std::size_t bytes = room.propertyBytes + room.cachedBytes();
+  for (const RoomPlayer& p : room.players()) bytes += p.propertyBytes + p.nickname.size();
+  if (c.joinBytes.Take(now_, static_cast<double>(bytes))) return true;
+  ++stats_.joinsPaced;
+  Log("join refused for " + Describe(c) + ": room \"" + room.name() + "\" would send " + std::to_string(bytes) +
+      " bytes, over its budget of join bytes");
+  return false;
+}
+
+void RoomServer::OnSendFailed(ConnectionId id, std::size_t bytes, double now) {
+  now_ = now;
+  ++stats_.sendsFailed;
+  auto it = clients_.find(id);
+  Log("could not send " + std::to_string(bytes) + " bytes to " +
+      (it == clients_.end() ? "connection " + std::to_string(id) : Describe(*it->second)));
 }
 
 void RoomServer::DropHeld(Client& c) {
@@ -699,15 +763,12 @@ void RoomServer::DropClient(ConnectionId id, Reason reason) {
 }
 
 void RoomServer::Log(std::string text) {
-  if (!logLines_.Take(now_)) {
+  std::uint64_t droppedBefore = 0;
+  if (!logLimiter_->Take(now_, droppedBefore)) {
     ++stats_.logLinesDropped;
-    ++logDroppedSinceLine_;
     return;
   }
-  if (logDroppedSinceLine_ > 0) {
-    text += " (" + std::to_string(logDroppedSinceLine_) + " lines dropped before this one)";
-    logDroppedSinceLine_ = 0;
-  }
+  if (droppedBefore > 0) text += " (" + std::to_string(droppedBefore) + " lines dropped before this one)";
   if (settings_.log) {
     settings_.log(text);
   } else {

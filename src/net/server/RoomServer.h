@@ -26,6 +26,7 @@
 /// for the client on its way. A server built without a directory has one of its own.
 
 #include "net/wire/MessageCodec.h"
+#include "net/server/LogLimiter.h"
 #include "common/TokenBucket.h"
 #include "net/server/RoomDirectory.h"
 #include "net/server/ServerRoom.h"
@@ -62,6 +63,9 @@ struct ServerStats {
   std::uint64_t redirects = 0;           ///< requests and connections sent to another worker
   std::uint64_t tokensRedeemed = 0;      ///< redirected clients that arrived with a good token
   std::uint64_t tokensRefused = 0;       ///< unknown, used, expired or misplaced tokens
+  std::uint64_t tokensReleased = 0;      ///< tokens given back as the connection they went to closed
+  std::uint64_t sendsFailed = 0;         ///< messages the transport could not queue
+  std::uint64_t joinsPaced = 0;          ///< joins refused for the bytes they would re-send
 
   /// Adds another server's counters (the workers of one process).
   void Add(const ServerStats& o) {
@@ -83,6 +87,9 @@ struct ServerStats {
     redirects += o.redirects;
     tokensRedeemed += o.tokensRedeemed;
     tokensRefused += o.tokensRefused;
+    tokensReleased += o.tokensReleased;
+    sendsFailed += o.sendsFailed;
+    joinsPaced += o.joinsPaced;
   }
 };
 
@@ -104,6 +111,7 @@ class RoomServer : public ServerHandler {
   void OnDisconnected(ConnectionId id, double now) override;
   /// Inactivity, handshake timeouts and state-stream deadlines.
   void Tick(double now) override;
+  void OnSendFailed(ConnectionId id, std::size_t bytes, double now) override;
 
   const ServerSettings& settings() const { return settings_; }
   const ServerStats& stats() const { return stats_; }
@@ -119,8 +127,13 @@ class RoomServer : public ServerHandler {
 
  private:
   struct Client;
+  struct Issued {
+    std::string token;
+    std::size_t worker = 0;  ///< where it is good
+  };
   struct AddressUse {
     std::uint32_t connections = 0;
+    std::uint32_t tokens = 0;            ///< redirect tokens its connections hold
     TokenBucket connects;
     TokenBucket namedJoins;
     double lastConnect = 0;
@@ -171,8 +184,14 @@ class RoomServer : public ServerHandler {
   void Refuse(Client& c, Op op, Reason reason, std::string text);
   void Expel(Client& c, Op op, Reason reason, std::string text);
   void DropClient(ConnectionId id, Reason reason);
-  /// Closes the lobby connection idle longest (at least `lobbyEvictAfter`); false if none is.
-  bool EvictIdleLobbyConnection();
+  /// Closes a connection outside any room to make room for a new one: one of the address that
+  /// holds the most connections, the longest outside a room among them. False if there is none.
+  bool EvictLobbyConnection();
+  /// Whether the client may be sent `room` as it enters it (its budget of join bytes).
+  bool MayBeSent(Client& c, const ServerRoom& room);
+  /// Gives back the redirect token the client was handed, if it is still out.
+  void ReleaseIssued(Client& c);
+
   void ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it);
   void Log(std::string text);
   std::string Describe(const Client& c) const;
@@ -192,8 +211,7 @@ class RoomServer : public ServerHandler {
   std::unordered_map<ConnectionId, std::unique_ptr<Client>> clients_;
   std::map<std::string, std::unique_ptr<ServerRoom>, std::less<>> rooms_;
   std::unordered_map<std::uint32_t, AddressUse> addresses_;
-  TokenBucket logLines_;
-  std::uint64_t logDroppedSinceLine_ = 0;
+  std::shared_ptr<LogLimiter> logLimiter_;
 };
 
 }  // namespace scramble::net

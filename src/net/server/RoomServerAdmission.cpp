@@ -42,7 +42,7 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
       link_.Disconnect(id, Reason::Redirected);
       return;
     }
-    if (!EvictIdleLobbyConnection()) return refuse(Reason::TooManyConnections, "the server is full");
+    if (!EvictLobbyConnection()) return refuse(Reason::TooManyConnections, "the server is full");
   }
   if (address != 0) ++addresses_[address].connections;
   directory_->ConnectionOpened(worker_);
@@ -59,6 +59,7 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   c->refusals = TokenBucket(settings_.refusalsPerSecond, settings_.refusalsPerSecond);
   c->roomLists = TokenBucket(settings_.roomListsPerSecond, settings_.roomListBurst);
   c->namedJoins = TokenBucket(settings_.namedJoinsPerSecond, settings_.namedJoinBurst);
+  c->joinBytes = TokenBucket(settings_.joinBytesPerSecond, settings_.joinByteBurst);
   clients_[id] = std::move(c);
 }
 
@@ -78,21 +79,33 @@ void RoomServer::ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<C
     if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
   }
   DropHeld(*it->second);
+  ReleaseIssued(*it->second);
   directory_->ConnectionClosed(worker_);
   clients_.erase(it);
 }
 
-bool RoomServer::EvictIdleLobbyConnection() {
-  Client* oldest = nullptr;
+bool RoomServer::EvictLobbyConnection() {
+  // Churn cannot shelter a crowd of lobby connections behind their youth: whatever their age,
+  // the address that holds the most connections gives one up first. A player in a room is
+  // never closed for a newcomer.
+  Client* chosen = nullptr;
+  std::uint32_t chosenCount = 0;
   for (auto& [id, c] : clients_) {
-    if (c->room || now_ - c->outsideSince < settings_.lobbyEvictAfter) continue;
-    if (!oldest || c->outsideSince < oldest->outsideSince) oldest = c.get();
+    if (c->room) continue;
+    std::uint32_t count = 1;
+    if (c->address != 0) {
+      if (auto use = addresses_.find(c->address); use != addresses_.end()) count = use->second.connections;
+    }
+    if (!chosen || count > chosenCount || (count == chosenCount && c->outsideSince < chosen->outsideSince)) {
+      chosen = c.get();
+      chosenCount = count;
+    }
   }
-  if (!oldest) return false;
+  if (!chosen) return false;
   ++stats_.evicted;
-  Log(Describe(*oldest) + " closed to make room: outside any room for " +
-      std::to_string(now_ - oldest->outsideSince) + " s");
-  DropClient(oldest->id, Reason::TooManyConnections);
+  Log(Describe(*chosen) + " closed to make room: outside any room for " + std::to_string(now_ - chosen->outsideSince) +
+      " s, one of " + std::to_string(chosenCount) + " connections from its address");
+  DropClient(chosen->id, Reason::TooManyConnections);
   return true;
 }
 

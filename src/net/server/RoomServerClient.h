@@ -28,7 +28,11 @@ struct RoomServer::Client {
   TokenBucket refusals;
   TokenBucket roomLists;
   TokenBucket namedJoins;
+  TokenBucket joinBytes;             ///< what rooms it is sent as it enters them
   std::optional<Reservation> held;  ///< a seat or room name reserved by a redirect
+  /// The redirect token it was handed and has not been seen to use: given back when the
+  /// connection closes.
+  std::optional<Issued> issued;
 };
 
 template <class M>

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace scramble::net {
+
+class LogLimiter;
 
 struct ServerSettings {
   std::string region = "us";
@@ -43,21 +46,39 @@ struct ServerSettings {
   double strikesPerSecond = 5;
   double strikeBurst = 200;
   double refusalsPerSecond = 10;  ///< refusal answers per client; the rest are only counted
+  /// Entering a room sends the joiner the room as it stands and its cache (up to
+  /// `maxCachedBytes`): those bytes are taken from a budget per connection, so that a client
+  /// that joins and leaves over and over cannot make the server send caches without end. A
+  /// join over the budget is refused (`RateLimited`). The burst takes two joins of full rooms.
+  double joinBytesPerSecond = 256 * 1024;
+  double joinByteBurst = 5 * 1024 * 1024;
+
+  // What one connection may make the server hold for it: messages queued to it (not yet sent,
+  // or sent and not yet acknowledged). A joiner of a full room is sent its snapshot and the
+  // cache at once (about 2.2 MB and 4100 messages at the limits above), with live traffic on
+  // top; past either bound the connection is closed (`FellBehind`).
+  std::uint32_t maxQueuedBytesPerConnection = 4 * 1024 * 1024;
+  std::uint32_t maxQueuedMessagesPerConnection = 8192;  ///< reliable ones
 
   // Connections. Many phones share one address behind a carrier's NAT, so the per-address
   // limits leave room for a crowd; a load generator on one host raises them.
-  /// Per worker (a worker past one ENet host's 4095 peers runs several hosts); the oldest idle
-  /// lobby one makes room.
-  std::uint32_t maxConnections = 4000;
+  /// Per worker (a worker past one ENet host's 4095 peers runs several hosts, each on a port
+  /// of its own). One core relays 350 rooms of 30 within 5 ms at the 99th percentile, 10500
+  /// players; the default leaves room for a lobby's worth more. When a worker is full, a lobby
+  /// connection of the address holding the most connections makes room.
+  std::uint32_t maxConnections = 12000;
   std::uint32_t maxConnectionsPerAddress = 256;   ///< open connections from one IP address
   double connectsPerSecondPerAddress = 50;        ///< new connections from one IP address
   double connectBurstPerAddress = 200;
+  /// Handshakes under way (ENet's connect requests not yet completed), per address and per
+  /// host; over either bound the oldest is dropped for the newest. A handshake takes a round
+  /// trip; one not done after `handshakeTimeout` is dropped.
+  std::uint32_t maxHalfOpenPerAddress = 16;
+  std::uint32_t maxHalfOpen = 512;
+  double handshakeTimeout = 5;
   /// A connection outside any room (said Hello or not) for this long is closed: slots are for
   /// players on their way into a room. Leaving a room starts the count again.
   double lobbyIdleLimit = 300;
-  /// A connection outside any room for at least this long may be closed early to make room
-  /// for a new one when the host is full.
-  double lobbyEvictAfter = 10;
   /// Each player's guaranteed share of the room cache is maxCachedEvents / maxCachedBytes
   /// divided by the room's size; the part of the cache beyond the shares is first come, first
   /// served, but never eats into another player's unused share.
@@ -66,6 +87,9 @@ struct ServerSettings {
   // room name this long; at most `maxPendingRedirects` tokens are out at once (process-wide).
   double redirectTokenLifetime = 10;
   std::uint32_t maxPendingRedirects = 4096;
+  /// A connection holds at most one token, given back when it closes; the connections of one
+  /// address hold at most this many.
+  std::uint32_t maxRedirectsPerAddress = 32;
   /// A new room stays on the worker its creator reached unless that worker's players exceed
   /// the emptiest worker's by more than this.
   std::uint32_t placementSlack = 30;
@@ -83,6 +107,9 @@ struct ServerSettings {
   // the count is logged with the next line let through.
   double logLinesPerSecond = 20;
   double logBurst = 200;
+  /// The limiter those lines share: one per server process, given to all its workers. Null:
+  /// the server makes its own.
+  std::shared_ptr<LogLimiter> logLimiter;
 
   /// Where log lines go (refusals, joins, leaves). Null: standard error.
   std::function<void(std::string_view)> log;

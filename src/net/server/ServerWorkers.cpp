@@ -82,6 +82,9 @@ class HostAdapter : public ServerHandler {
   void Tick(double) override {
     if (host_ == 0) server_->Tick(clock_());
   }
+  void OnSendFailed(ConnectionId id, std::size_t bytes, double now) override {
+    server_->OnSendFailed(Id(id), bytes, now);
+  }
 
  private:
   ConnectionId Id(ConnectionId local) const { return static_cast<ConnectionId>(local * hosts_ + host_); }
@@ -140,6 +143,8 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
   const RoomDirectory::Limits limits = RoomServer::DirectoryLimits(options_.settings);
   directory_ = options_.directory ? options_.directory(n, limits) : std::make_unique<InProcessDirectory>(n, limits);
   ServerSettings settings = options_.settings;
+  // One log limit for the whole process, whichever worker logs.
+  if (!settings.logLimiter) settings.logLimiter = std::make_shared<LogLimiter>(settings.logLinesPerSecond, settings.logBurst);
   // The workers log from their own threads into one sink.
   if (auto log = settings.log) {
     settings.log = [this, log](std::string_view line) {
@@ -184,6 +189,7 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
         return;
       }
       host->SetClockOrigin(origin_);
+      host->SetPeerLimits(EnetServerHost::PeerLimitsFor(settings));
       if (options_.roundInterval >= 0) host->SetRoundInterval(options_.roundInterval);
       WorkerAddress address = h == 0 && !options_.published.empty() ? options_.published[i]
                                                                      : WorkerAddress{{}, host->port()};

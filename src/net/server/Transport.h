@@ -58,6 +58,8 @@ class ServerHandler {
   virtual void OnDisconnected(ConnectionId id, double now) = 0;
   /// Called regularly, every few milliseconds.
   virtual void Tick(double now) = 0;
+  /// The transport could not queue a message of `bytes` for `id` (it is counted there too).
+  virtual void OnSendFailed(ConnectionId id, std::size_t bytes, double now) { (void)id, (void)bytes, (void)now; }
 };
 
 /// What a client connection reports when polled.

@@ -26,6 +26,7 @@ std::string_view ReasonName(Reason reason) {
     case Reason::ProtocolMismatch: return "protocol version mismatch";
     case Reason::NotAuthenticated: return "not authenticated";
     case Reason::RateLimitExceeded: return "rate limit exceeded repeatedly";
+    case Reason::FellBehind: return "fell too far behind what the server sent";
     case Reason::ClientRequested: return "disconnect requested";
     case Reason::Timeout: return "timed out";
     case Reason::ConnectFailed: return "connect failed";

@@ -37,6 +37,7 @@ enum class Reason : std::uint16_t {
   ProtocolMismatch = 2003,
   NotAuthenticated = 2004,
   RateLimitExceeded = 2005,
+  FellBehind = 2006,  ///< let more of what the server sent it pile up than a connection may hold
 
   ClientRequested = 3001,
   Timeout = 3002,
