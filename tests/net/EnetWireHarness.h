@@ -3,6 +3,7 @@
 // an attacker, or a bare player, would), several to a socket bound to a loopback address that
 // stands for a machine of its own.
 
+#include "WireClient.h"
 #include "net/server/EnetTransport.h"
 #include "net/server/RoomServer.h"
 #include "net/wire/MessageCodec.h"
@@ -34,47 +35,6 @@ struct EnetRoomServer {
   ServerSettings settings_;
   RoomServer* server = nullptr;
   EnetServerHost host;
-};
-
-/// One connection speaking the wire protocol itself, as an attacker (or a bare player) would.
-struct WireClient {
-  std::unique_ptr<ClientConnection> connection;
-  std::vector<ServerMessage> received;
-  bool connected = false;
-  bool closed = false;
-  Reason closeReason = Reason::None;
-
-  template <class M>
-  void Send(const M& m, Channel channel = Channel::Reliable) {
-    Bytes b = Encode(m);
-    connection->Send(channel, b);
-  }
-  void Take(std::vector<TransportEvent>& events) {
-    for (TransportEvent& e : events) {
-      if (e.type == TransportEvent::Type::Connected) connected = true;
-      if (e.type == TransportEvent::Type::Disconnected) {
-        closed = true;
-        closeReason = e.reason;
-      }
-      if (e.type == TransportEvent::Type::Received) {
-        auto d = DecodeServerMessage(e.data);
-        if (d.ok()) received.push_back(std::move(*d.message));
-      }
-    }
-    events.clear();
-  }
-  template <class M>
-  const M* Last() const {
-    for (auto it = received.rbegin(); it != received.rend(); ++it) {
-      if (auto* m = std::get_if<M>(&*it)) return m;
-    }
-    return nullptr;
-  }
-  template <class M>
-  std::size_t Count() const {
-    return static_cast<std::size_t>(
-        std::count_if(received.begin(), received.end(), [](auto& m) { return std::holds_alternative<M>(m); }));
-  }
 };
 
 /// Client connections from one local address, serviced together.

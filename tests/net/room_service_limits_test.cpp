@@ -2,10 +2,8 @@
 // loopback: connection slots, reassembly buffers and the room cache. Other machines are stood
 // for by 127.0.0.x addresses.
 
+#include "EnetWireHarness.h"
 #include "PeerHarness.h"
-#include "WireClient.h"
-#include "net/server/EnetTransport.h"
-#include "net/server/RoomServer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,71 +12,6 @@
 
 namespace scramble::net::testing {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
-
-/// A room server on an ENet host on a free port.
-struct EnetRoomServer {
-  explicit EnetRoomServer(ServerSettings settings, std::size_t hostPeers = 64, std::size_t perAddress = 0)
-      : settings_(std::move(settings)),
-        host(0, [this](ServerLink& l) {
-          auto s = std::make_unique<RoomServer>(settings_, l);
-          server = s.get();
-          return s;
-        }, hostPeers, perAddress) {}
-  ServerSettings settings_;
-  RoomServer* server = nullptr;
-  EnetServerHost host;
-};
-
-/// Client connections from one local address, serviced together.
-struct Machine {
-  explicit Machine(const std::string& address, std::size_t connections = 16) : host(connections, address) {}
-  WireClient& Connect(std::uint16_t port) {
-    std::string error;
-    auto& c = clients.emplace_back(std::make_unique<WireClient>());
-    c->connection = host.Connect(RegionAddress{"127.0.0.1", port}, error);
-    EXPECT_NE(c->connection, nullptr) << error;
-    return *c;
-  }
-  void Pump() {
-    host.Service();
-    std::vector<TransportEvent> events;
-    for (auto& c : clients) {
-      if (!c->connection) continue;
-      c->connection->Poll(0, events);
-      c->Take(events);
-    }
-    host.Flush();
-  }
-  EnetClientHost host;
-  std::vector<std::unique_ptr<WireClient>> clients;
-};
-
-/// Services the server and the machines until `done` or `seconds` pass.
-bool PumpUntil(EnetRoomServer& s, std::vector<Machine*> machines, double seconds, const std::function<bool()>& done) {
-  auto t0 = Clock::now();
-  while (Since(t0) < seconds) {
-    s.host.Service(1);
-    for (Machine* m : machines) m->Pump();
-    if (done()) return true;
-  }
-  return done();
-}
-
-void Pump(EnetRoomServer& s, std::vector<Machine*> machines, double seconds) {
-  PumpUntil(s, std::move(machines), seconds, [] { return false; });
-}
-
-ServerSettings QuietSettings() {
-  ServerSettings settings;
-  settings.log = [](std::string_view) {};
-  return settings;
-}
-
-Hello HelloFrom(const std::string& user) { return Hello{kProtocolVersion, "1", user, user}; }
 
 TEST(ConnectionLimits, SlotsHeldByIdleOrHostileConnectionsDoNotKeepANewPlayerOut) {
   ServerSettings settings = QuietSettings();

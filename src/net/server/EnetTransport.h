@@ -66,7 +66,7 @@ class EnetServerHost {
   struct PeerLimits {
     std::size_t maxQueuedBytes = 4 << 20;
     std::size_t maxQueuedReliable = 8192;
-    std::size_t maxHalfOpenPerAddress = 16;
+    std::size_t maxHalfOpenPerAddress = 64;
     std::size_t maxHalfOpen = 512;
     double handshakeTimeout = 5;         ///< seconds a half-open handshake is kept
     double connectsPerSecondPerAddress = 50;

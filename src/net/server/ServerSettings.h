@@ -73,7 +73,7 @@ struct ServerSettings {
   /// Handshakes under way (ENet's connect requests not yet completed), per address and per
   /// host; over either bound the oldest is dropped for the newest. A handshake takes a round
   /// trip; one not done after `handshakeTimeout` is dropped.
-  std::uint32_t maxHalfOpenPerAddress = 16;
+  std::uint32_t maxHalfOpenPerAddress = 64;
   std::uint32_t maxHalfOpen = 512;
   double handshakeTimeout = 5;
   /// A connection outside any room (said Hello or not) for this long is closed: slots are for
