@@ -255,8 +255,12 @@ void RoomServer::Handle(Client& c, JoinRoom& m) {
     c.held.reset();
     ServerRoom* room = LocalRoom(seat.room, seat.roomId);
     if (room && room->open && !room->full()) {
-      EnterRoom(c, *room, false);
-      return;
+      if (MayBeSent(c, *room)) {
+        EnterRoom(c, *room, false);
+        return;
+      }
+      directory_->Release(seat);
+      return fail(Reason::RateLimited, "joined rooms too often: try again in a few seconds");
     }
     directory_->Release(seat);
     return fail(room ? Reason::RoomClosed : Reason::NoSuchRoom, "the room no longer takes players");
@@ -289,8 +293,12 @@ void RoomServer::Handle(Client& c, JoinRoom& m) {
   }
   ServerRoom* room = LocalRoom(found.name, found.id);
   if (room && room->open && !room->full()) {
-    EnterRoom(c, *room, false);
-    return;
+    if (MayBeSent(c, *room)) {
+      EnterRoom(c, *room, false);
+      return;
+    }
+    directory_->Release(Reservation{Reservation::Kind::Seat, found.name, found.id, worker_, {}, false, 0});
+    return fail(Reason::RateLimited, "joined rooms too often: try again in a few seconds");
   }
   directory_->Release(Reservation{Reservation::Kind::Seat, found.name, found.id, worker_, {}, false, 0});
   fail(Reason::RoomClosed, "the room no longer takes players");
