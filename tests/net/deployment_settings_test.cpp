@@ -18,7 +18,7 @@ TEST(DeploymentSettings, RegionsAndServerLimitsAreReadAndOtherSectionsIgnored) {
     "roomService": {
       "appVersion": "7",
       "regions": {"us": "127.0.0.1:5055", "eu": "eu.example.org:6000"},
-      "workerAddresses": {"eu": ["eu.example.org:6000", "eu2.example.org:6001"]},
+      "workerAddresses": {"eu": ["eu.example.org:6000", ["eu2.example.org:6001", "eu2.example.org:6003"]]},
       "server": {"maxPlayersPerRoom": 30, "messagesPerSecond": 50, "streamHold": 0.02, "workers": 2}
     }
   })", error);
@@ -27,6 +27,11 @@ TEST(DeploymentSettings, RegionsAndServerLimitsAreReadAndOtherSectionsIgnored) {
   ASSERT_EQ(s->workerAddresses["eu"].size(), 2u);
   EXPECT_EQ(s->workerAddresses["eu"][1].host, "eu2.example.org");
   EXPECT_EQ(s->workerAddresses["eu"][1].port, 6001);
+  // A worker listed with several addresses: the first is where clients connect.
+  ASSERT_EQ(s->workerHosts["eu"].size(), 2u);
+  EXPECT_TRUE(s->workerHosts["eu"][0].empty());
+  ASSERT_EQ(s->workerHosts["eu"][1].size(), 1u);
+  EXPECT_EQ(s->workerHosts["eu"][1][0].port, 6003);
   EXPECT_EQ(s->workers, 2u);
   EXPECT_EQ(s->appVersion, "7");
   ASSERT_EQ(s->regions.size(), 2u);
@@ -56,6 +61,9 @@ TEST(DeploymentSettings, BadValuesAreRefusedWithTheKeyThatIsWrong) {
       {"{\"roomService\": {\"workerAddresses\": [\"a:1\"]}}", "workerAddresses must map region codes"},
       {"{\"roomService\": {\"workerAddresses\": {\"us\": []}}}", "list of 1 to 256"},
       {"{\"roomService\": {\"workerAddresses\": {\"us\": [\"a:1\", 7]}}}", "workerAddresses.us must hold"},
+      {"{\"roomService\": {\"workerAddresses\": {\"us\": [[]]}}}", "a worker's list holds 1 to 16"},
+      {"{\"roomService\": {\"workerAddresses\": {\"us\": [[\"a:1\", 7]]}}}", "workerAddresses.us must hold"},
+      {"{\"roomService\": {\"server\": {\"maxPlayerPropertyBytes\": 65536}}}", "snapshot could take"},
       {"{\"roomService\": {\"workerAddresses\": {\"us\": [\"a:99999\"]}}}", "port from 1 to 65535"},
       {"{\"roomService\": {\"server\": {\"workers\": 0}}}", "workers must be from"},
   };

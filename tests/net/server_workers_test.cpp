@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace scramble::net::testing {
@@ -691,6 +692,44 @@ TEST(RoomClients, AWorkerThatCannotBeReachedFailsTheRequestAndThePlayerStaysWher
   player.In([] { return Room::CreateRoom("near", RoomOptions{true, true, 4, {}}); });
   ASSERT_TRUE(Until({&player}, 5, [&] { return player.In([] { return Room::InRoom(); }); }));
   EXPECT_EQ(server.snapshot(0).rooms, 1u);
+}
+
+TEST(ServerWorkers, EveryHostIsOnAPublishedPortAndRedirectsNameNoOther) {
+  // Free ports to publish: each bound a moment, then given back.
+  auto freePort = [] {
+    EnetServerHost probe(0, [](ServerLink& l) { return std::make_unique<RoomServer>(QuietSettings(), l); });
+    return probe.port();
+  };
+  WorkerOptions options = Workers(1);
+  options.hostsPerWorker = 2;
+  options.hostPeers = 4;  // two connections a host
+  options.published = {WorkerAddress{"127.0.0.1", freePort()}};
+  options.publishedHosts = {{WorkerAddress{"127.0.0.1", freePort()}}};
+  const std::set<std::uint16_t> published{options.published[0].port, options.publishedHosts[0][0].port};
+  {
+    WorkerOptions short_ = options;
+    short_.publishedHosts.clear();
+    ServerWorkers unlisted(std::move(short_));
+    EXPECT_FALSE(unlisted.ok()) << "a host needs a published port";
+    EXPECT_NE(unlisted.error().find("list them all"), std::string::npos) << unlisted.error();
+  }
+  ServerWorkers server(std::move(options));
+  ASSERT_TRUE(server.ok()) << server.error();
+  EXPECT_EQ(published, (std::set<std::uint16_t>{server.port(0, 0), server.port(0, 1)}));
+  server.Start();
+  // The first host's share is full: the next connection is sent on, to a published port.
+  std::vector<std::unique_ptr<Peer>> peers;
+  for (int i = 0; i < 2; ++i) {
+    peers.push_back(std::make_unique<Peer>("p" + std::to_string(i)));
+    ASSERT_TRUE(Welcomed(*peers.back(), server.port(0))) << i;
+  }
+  Peer extra("extra");
+  extra.Connect(server.port(0));
+  ASSERT_TRUE(Until({&extra}, 5, [&] { return extra.Last<Redirect>() || extra.Last<Welcome>() || extra.closed; }));
+  ASSERT_NE(extra.Last<Redirect>(), nullptr);
+  EXPECT_EQ(extra.Last<Redirect>()->host, "127.0.0.1");
+  EXPECT_TRUE(published.count(static_cast<std::uint16_t>(extra.Last<Redirect>()->port)));
+  EXPECT_NE(extra.Last<Redirect>()->port, server.port(0));
 }
 
 }  // namespace

@@ -110,17 +110,29 @@ std::optional<DeploymentSettings> ReadDeploymentSettings(const Json& root, std::
         return std::nullopt;
       }
       std::vector<RegionAddress>& out_list = out.workerAddresses[code];
-      for (auto& address : list) {
-        if (!address.is_string()) {
-          error = "roomService.workerAddresses." + code + " must hold \"host:port\" strings";
+      std::vector<std::vector<RegionAddress>>& out_hosts = out.workerHosts[code];
+      for (auto& entry : list) {
+        // A worker's address, or the list of its addresses (one per ENet host).
+        const bool several = entry.is_array();
+        if (several && (entry.empty() || entry.size() > 16)) {
+          error = "roomService.workerAddresses." + code + ": a worker's list holds 1 to 16 \"host:port\" strings";
           return std::nullopt;
         }
-        auto a = ParseAddress(address.get<std::string>(), error);
-        if (!a) {
-          error = "roomService.workerAddresses." + code + ": " + error;
-          return std::nullopt;
+        std::vector<RegionAddress> addresses;
+        for (auto& address : several ? entry : Json::array({entry})) {
+          if (!address.is_string()) {
+            error = "roomService.workerAddresses." + code + " must hold \"host:port\" strings";
+            return std::nullopt;
+          }
+          auto a = ParseAddress(address.get<std::string>(), error);
+          if (!a) {
+            error = "roomService.workerAddresses." + code + ": " + error;
+            return std::nullopt;
+          }
+          addresses.push_back(*a);
         }
-        out_list.push_back(*a);
+        out_list.push_back(addresses.front());
+        out_hosts.emplace_back(addresses.begin() + 1, addresses.end());
       }
     }
   }

@@ -6,7 +6,7 @@
 ///     "roomService": {
 ///       "appVersion": "1",
 ///       "regions": { "us": "203.0.113.5:5055", "eu": "eu.rooms.example.org:5055" },
-///       "workerAddresses": { "us": ["203.0.113.5:5055", "203.0.113.5:5056"] },
+///       "workerAddresses": { "us": ["203.0.113.5:5055", ["203.0.113.5:5056", "203.0.113.5:5058"]] },
 ///       "server": { "workers": 2, "maxPlayersPerRoom": 64, "messagesPerSecond": 200, ... }
 ///     }
 ///   }
@@ -21,7 +21,10 @@
 ///
 /// "workerAddresses" is optional: every worker of a region's server, where clients spread their
 /// connections (a client without it connects to the region's address, and the server moves it
-/// on when that worker is full or its room lives elsewhere). "server.workers" is the number of
+/// on when that worker is full or its room lives elsewhere). A worker's entry is its address, or
+/// the list of its addresses when it needs several ENet hosts (one takes 4031 connections): the
+/// first is where clients connect, the others are named only by redirects, and a server binds
+/// no port that is not listed. "server.workers" is the number of
 /// worker threads a server runs (the command line's --workers wins).
 ///
 /// The other sections (accounts, leaderboard, store links) are the game's: they are read into
@@ -55,8 +58,10 @@ struct DirectorySettings {
 struct DeploymentSettings {
   std::string appVersion;
   std::map<std::string, RegionAddress> regions;
-  /// Optional: every worker's address per region code.
+  /// Optional: every worker's address per region code (the first of each worker's entry)...
   std::map<std::string, std::vector<RegionAddress>> workerAddresses;
+  /// ...and the further addresses of each worker (empty for a worker listed by one address).
+  std::map<std::string, std::vector<std::vector<RegionAddress>>> workerHosts;
   /// "server.workers"; 0 when not set.
   std::uint32_t workers = 0;
   ServerSettings server;

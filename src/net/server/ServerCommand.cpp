@@ -214,6 +214,10 @@ int RunServer(const ServerOptions& options) {
     }
     workers.workers = listed->second.size();
     for (const RegionAddress& a : listed->second) workers.published.push_back(WorkerAddress{a.host, a.port});
+    for (const auto& more : deployment.workerHosts[options.region]) {
+      auto& hosts = workers.publishedHosts.emplace_back();
+      for (const RegionAddress& a : more) hosts.push_back(WorkerAddress{a.host, a.port});
+    }
   }
   // The region's directory: in Redis when one is named, else in this process.
   std::optional<RegionAddress> redisAddress = deployment.directory.redis;
@@ -347,7 +351,7 @@ int RunServer(const ServerOptions& options) {
 void AddServerCommand(CLI::App& app) {
   auto options = std::make_shared<ServerOptions>();
   CLI::App* cmd = app.add_subcommand("server", "Run one region's room server on ENet (UDP)");
-  cmd->add_option("--port", options->port, "UDP port of the first worker (worker i listens on port + i; 0: free ports)")
+  cmd->add_option("--port", options->port, "UDP port of the first worker (worker i listens on port + i, and a worker with more connections than one ENet host takes also on port + h * workers + i for its host h; 0: free ports)")
       ->required()
       ->check(CLI::Range(0, 65535));
   cmd->add_option("--redis", options->redis,

@@ -1,5 +1,7 @@
 #include "net/server/ServerWorkers.h"
 
+#include <optional>
+
 #include <poll.h>
 #include <time.h>
 
@@ -95,7 +97,8 @@ class HostAdapter : public ServerHandler {
       if (directory_.hostConnections(worker_, h) < std::min(share_, directory_.hostConnections(worker_, best))) best = h;
     }
     if (best == host_) return false;  // the worker is full: its server decides
-    link_.Send(id, Channel::Reliable, Encode(Redirect{0, {}, port(best), {}}));
+    const WorkerAddress& to = directory_.hostAddress(worker_, best);
+    link_.Send(id, Channel::Reliable, Encode(Redirect{0, to.host, to.port, {}}));
     link_.Disconnect(id, Reason::Redirected);
     return true;
   }
@@ -158,18 +161,30 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
     w->link = std::make_unique<HostFanout>(*directory_, i);
     Worker* raw = w.get();
     for (std::size_t h = 0; h < hostsPerWorker_; ++h) {
-      // The first host's port is what clients may be given: the published one, or the base
-      // port plus the worker's number; the others are found through redirects.
+      // Every host is on a port clients may be given: the published ones, or the base port
+      // plus the worker's number (and the worker count per further host). Clients connect to
+      // the first; they find the others through redirects.
       std::uint16_t port = 0;
-      if (h == 0 && !options_.published.empty()) {
-        port = options_.published[i].port;
-      } else if (h == 0 && options_.basePort != 0) {
-        if (options_.basePort + i > 65535) {
+      std::optional<WorkerAddress> published;
+      if (!options_.published.empty()) {
+        const auto& more = i < options_.publishedHosts.size() ? options_.publishedHosts[i] : std::vector<WorkerAddress>{};
+        if (h > more.size()) {
+          error_ = "worker " + std::to_string(i) + " needs " + std::to_string(hostsPerWorker_) +
+                   " ports for its connections, and the settings publish " + std::to_string(more.size() + 1) +
+                   ": list them all in its workerAddresses entry";
+          workers_.clear();
+          return;
+        }
+        published = h == 0 ? options_.published[i] : more[h - 1];
+        port = published->port;
+      } else if (options_.basePort != 0) {
+        const std::size_t p = options_.basePort + h * n + i;
+        if (p > 65535) {
           error_ = "worker " + std::to_string(i) + " would need a port above 65535";
           workers_.clear();
           return;
         }
-        port = static_cast<std::uint16_t>(options_.basePort + i);
+        port = static_cast<std::uint16_t>(p);
       }
       auto make = [&, raw, h](ServerLink& link) -> std::unique_ptr<ServerHandler> {
         raw->link->Add(link);
@@ -177,12 +192,6 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
                                              hostsPerWorker_, static_cast<std::uint32_t>(share));
       };
       auto host = std::make_unique<EnetServerHost>(port, make, peersPerHost, options_.peersPerAddress);
-      if (!host->ok() && h == 0 && i > 0 && options_.published.empty() && options_.basePort != 0) {
-        // Only the first worker's port must be known to clients (redirects name the others):
-        // one taken by something else is replaced by any free one. The link of the failed host
-        // was never added: its factory is not called when the port cannot be bound.
-        host = std::make_unique<EnetServerHost>(0, make, peersPerHost, options_.peersPerAddress);
-      }
       if (!host->ok()) {
         error_ = "worker " + std::to_string(i) + ": " + host->error();
         workers_.clear();
@@ -191,8 +200,7 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
       host->SetClockOrigin(origin_);
       host->SetPeerLimits(EnetServerHost::PeerLimitsFor(settings));
       if (options_.roundInterval >= 0) host->SetRoundInterval(options_.roundInterval);
-      WorkerAddress address = h == 0 && !options_.published.empty() ? options_.published[i]
-                                                                     : WorkerAddress{{}, host->port()};
+      WorkerAddress address = published ? *published : WorkerAddress{{}, host->port()};
       if (h == 0) {
         directory_->SetAddress(i, std::move(address));
       } else {

@@ -32,12 +32,15 @@ namespace scramble::net {
 
 struct WorkerOptions {
   std::size_t workers = 1;
-  /// Worker i binds `basePort + i`, or a free port if that one is taken and i > 0 (with 0:
-  /// each a free port; see `ServerWorkers::port`)...
+  /// Host h of worker i binds `basePort + h * workers + i` (the first hosts take the ports
+  /// from `basePort` up, one per worker; with 0: each a free port, see `ServerWorkers::port`)...
   std::uint16_t basePort = 0;
-  /// ...or, when this lists one address per worker, the port of address i; redirects then name
-  /// the published host. Otherwise redirects name only the port (the client keeps its host).
+  /// ...or, when this lists one address per worker, the port of address i, and the ports of
+  /// `publishedHosts[i]` for the worker's further hosts (a worker that needs more hosts than
+  /// are published is an error): every port a redirect names is one the settings publish.
+  /// Redirects then name the published host; otherwise only the port (the client keeps its host).
   std::vector<WorkerAddress> published;
+  std::vector<std::vector<WorkerAddress>> publishedHosts;
   /// Every worker's limits; `maxConnections` is per worker.
   ServerSettings settings;
   /// ENet peers per worker. Past one host's maximum the worker runs several hosts, each on a
