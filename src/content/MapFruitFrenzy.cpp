@@ -1,5 +1,6 @@
 // Map 10, "Fruit Frenzy": one life on a square arena under a rain of fruit shot in from cannons
-// all around; a fruit knocks a player away and up, and over the edge is out.
+// all around; a fruit knocks a player away and up, and over the edge is out. Two fruits every
+// 1.4 s: each player's odds do not depend on the crowd, and these leave about half of them.
 #include "content/MapKit.h"
 #include "content/MapTemplates.h"
 #include "content/RoundMapKit.h"
@@ -38,8 +39,8 @@ void BuildFruitFrenzy(Object& root) {
   spawn.fruitTemplates = FruitKinds();
   spawn.shootClips = {AudioClip{"FruitShot1", 0.4f}, AudioClip{"FruitShot2", 0.4f}, AudioClip{"FruitShot3", 0.4f}};
   spawn.particles = Burst("FruitLaunch", Color{1, 1, 1, 1});
-  spawn.timeToSpawn = 1.2f;
-  spawn.sameTimeSpawnCount = 3;
+  spawn.timeToSpawn = 1.4f;
+  spawn.sameTimeSpawnCount = 2;
   for (int c = 0; c < kCannons; ++c) {
     const float angle = (360.0f / kCannons) * c + 22.5f;
     const Vector3 outward(std::sin(angle * kDeg2Rad), 0, std::cos(angle * kDeg2Rad));

@@ -1,5 +1,9 @@
 // Map 6, "Hex Drop": one life on four stacked floors of hex plates that give way a second
 // after they are stood on; players fall from floor to floor, and below the last one is out.
+// Each player uses about a plate a second wherever it stands, so the floors are sized by the
+// round's crowd: some 23 plates per player on each floor for 8 players, 32 for 30 (a crowd
+// also jostles and shares plates), which leaves about half of them at the end of the round
+// whether 8 or 30 play it.
 #include "content/MapKit.h"
 #include "content/MapTemplates.h"
 #include "content/RoundMapKit.h"
@@ -8,7 +12,17 @@ namespace scramble::content {
 
 namespace {
 constexpr float kSpacing = 2.6f;
-constexpr int kRings = 10;
+constexpr int kFewestRings = 6;  // the spawn field's size
+constexpr int kMostRings = 17;
+/// Plates per player on each floor: more for a bigger crowd.
+float PlatesPerPlayer(int players) { return 20 + static_cast<float>(players) / 2.5f; }
+/// Rings of a floor for `players`: a field of r rings has 1 + 3r(r + 1) plates.
+int RingsFor(int players) {
+  int rings = kFewestRings;
+  const float wanted = PlatesPerPlayer(players) * static_cast<float>(players);
+  while (rings < kMostRings && static_cast<float>(1 + 3 * rings * (rings + 1)) < wanted) ++rings;
+  return rings;
+}
 constexpr float kLayerGap = 6;
 constexpr int kLayers = 4;
 const Color kLayerColors[kLayers] = {
@@ -30,10 +44,11 @@ void BuildHexDrop(Object& root) {
   table.defaultMat.name = "HexPlate";
   table.newMatOnWalkover.name = "HexPlateStepped";
   table.newMatOnWalkover.color = Color{1.0f, 0.35f, 0.35f, 1};
+  const int rings = RingsFor(ExpectedRoundPlayers());
   for (int layer = 0; layer < kLayers; ++layer) {
     Object& level = Object::Create("Layer" + std::to_string(layer), &floor);
     table.defaultMat.color = kLayerColors[layer];
-    for (const Vector3& top : HexField({0, -layer * kLayerGap, 0}, 0, kRings, kSpacing)) {
+    for (const Vector3& top : HexField({0, -layer * kLayerGap, 0}, 0, rings, kSpacing)) {
       HexPlate(table, level, top, kSpacing);
     }
   }
@@ -45,7 +60,7 @@ void BuildHexDrop(Object& root) {
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;
   path.safeCentre = {0, 0, 0};
-  path.safeRadius = kRings * kSpacing * 0.8f;
+  path.safeRadius = static_cast<float>(rings) * kSpacing * 0.8f;
 }
 
 }  // namespace scramble::content

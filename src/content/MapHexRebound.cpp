@@ -1,6 +1,8 @@
 // Map 7, "Hex Rebound": one life on a floor of hex plates that vanish under the players and come
-// back three seconds later, ringed by lucky plates: the round's preset decides which of those
-// hold and which shatter.
+// back two seconds later, ringed by lucky plates: the round's preset decides which of those
+// hold and which shatter. The inner floor grows with the round's crowd (about 40 plates per
+// player, 9 to 17 rings), the plates stay away 2 s and the round lasts 35 s, so that a round
+// leaves about half of its players whether 8 or 30 play it.
 #include "content/MapKit.h"
 #include "content/MapTemplates.h"
 #include "content/RoundMapKit.h"
@@ -9,7 +11,9 @@ namespace scramble::content {
 
 namespace {
 constexpr float kSpacing = 2.4f;
-constexpr int kInnerRings = 9;
+constexpr int kFewestInnerRings = 9;
+constexpr int kMostInnerRings = 17;
+constexpr float kPlatesPerPlayer = 40;
 constexpr int kOuterRings = 2;  // the lucky ring, outside the inner floor
 // Which lucky plates hold: preset p holds plate i when the pattern's bit (i + p) % 7 is set.
 constexpr unsigned kPatterns[] = {0b1011010u, 0b0110101u, 0b1101001u};
@@ -20,24 +24,29 @@ void BuildHexRebound(Object& root) {
                                   .type = "Survival",
                                   .desc = "One life. Plates drop and come back: keep moving. Out on the ring, only some plates hold!",
                                   .picture = "Maps/HexRebound",
-                                  .roundTime = 70,
+                                  .roundTime = 35,
                                   .oneLife = true,
                                   .survival = true,
                                   .deathHeight = -12});
 
+  int innerRings = kFewestInnerRings;
+  while (innerRings < kMostInnerRings &&
+         1 + 3 * innerRings * (innerRings + 1) < kPlatesPerPlayer * ExpectedRoundPlayers()) {
+    ++innerRings;
+  }
   Object& floor = Object::Create("HexFloor", &root);
   auto& table = floor.AddComponent<HexTable>();
   table.reusable = true;
-  table.reusableTimeCountdown = 3;
+  table.reusableTimeCountdown = 2;
   table.defaultMat.name = "HexPlate";
   table.defaultMat.color = Color{0.6f, 0.5f, 0.95f, 1};
   table.newMatOnWalkover.name = "HexPlateStepped";
   table.newMatOnWalkover.color = Color{1.0f, 0.35f, 0.35f, 1};
-  for (const Vector3& top : HexField({0, 0, 0}, 0, kInnerRings, kSpacing)) HexPlate(table, floor, top, kSpacing);
+  for (const Vector3& top : HexField({0, 0, 0}, 0, innerRings, kSpacing)) HexPlate(table, floor, top, kSpacing);
 
   Object& ring = Object::Create("LuckyRing", &root);
   auto& lucky = ring.AddComponent<HexTileTable>();
-  for (const Vector3& top : HexField({0, 0, 0}, kInnerRings + 1, kInnerRings + kOuterRings, kSpacing)) {
+  for (const Vector3& top : HexField({0, 0, 0}, innerRings + 1, innerRings + kOuterRings, kSpacing)) {
     PresetHexPlate(lucky, ring, top, kSpacing);
   }
   for (std::size_t p = 0; p < std::size(kPatterns); ++p) {
@@ -51,7 +60,7 @@ void BuildHexRebound(Object& root) {
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;
   path.safeCentre = {0, 0, 0};
-  path.safeRadius = kInnerRings * kSpacing * 0.85f;
+  path.safeRadius = innerRings * kSpacing * 0.85f;
 }
 
 }  // namespace scramble::content

@@ -3,12 +3,20 @@
 #include "avatar/Checkpoint.h"
 #include "avatar/RaceEnd.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "platform/rendering.h"
 
 namespace scramble::content {
 
 namespace {
 constexpr float kRampThickness = 0.5f;
+}
+
+int ExpectedRoundPlayers() {
+  const int players = PlayerPrefs::GetInt("NumOfPlayers");
+  const int round = PlayerPrefs::GetInt("GameModeOrder");
+  if (players <= 0) return 30;
+  return round <= 0 ? players : std::min(players, GameModeHandler::PlacesFor(players, round - 1));
 }
 
 Object& SolidBox(Object& parent, std::string name, const Vector3& center, const Vector3& size,

@@ -42,6 +42,13 @@ Object& CheckpointGate(Object& parent, std::string name, const Vector3& center, 
 /// white strip on the floor below it.
 Object& FinishLine(Object& parent, const Vector3& center, const Vector3& size);
 
+/// How many players this round of the match is expected to start with, the same on every peer:
+/// it follows from the match's player count and the round number, which every peer shares
+/// ("NumOfPlayers", "GameModeOrder"): all of them in round 1, then the places of the round
+/// before. Maps whose play depends on the crowd (how fast a floor goes) size themselves by it;
+/// 30 when the match's player count is not known.
+int ExpectedRoundPlayers();
+
 /// The map's round rules with their editor values.
 struct MapInfo {
   std::string name;

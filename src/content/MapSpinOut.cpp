@@ -1,5 +1,6 @@
 // "Spin Out": one life on a round island swept by two arms, with pendulum balls crossing it and
-// bumpers on its rim.
+// bumpers on its rim. The island is 18 across and the arm turns at 90 degrees a second for
+// 75 s: on a wider island, slower or for less long, most players outlasted it.
 #include "content/MapTemplates.h"
 #include "content/ObstacleKit.h"
 #include "platform/physics.h"
@@ -7,19 +8,23 @@
 
 namespace scramble::content {
 
+namespace {
+constexpr float kRadius = 9;  // the island's
+}  // namespace
+
 void BuildSpinOut(Object& root) {
   auto& rules = RoundRules(root, {.name = "Spin Out",
                                   .type = "Survival",
                                   .desc = "One life. Jump the sweepers, dodge the balls, stay on the island!",
                                   .picture = "Maps/SpinOut",
-                                  .roundTime = 60,
+                                  .roundTime = 75,
                                   .oneLife = true,
                                   .survival = true,
                                   .deathHeight = -10});
 
   Object& island = Object::Create("Island", &root);
   island.SetLocalPosition({0, -0.5f, 0});
-  island.SetLocalScale({22, 0.5f, 22});
+  island.SetLocalScale({2 * kRadius, 0.5f, 2 * kRadius});
   Material ground;
   ground.name = "Island";
   ground.color = colors::kArena;
@@ -30,21 +35,21 @@ void BuildSpinOut(Object& root) {
   SpawnGrid(root, rules, {0, 0, 4.5f});
 
   // A low arm turning about the middle.
-  Sweeper(root, "Sweeper", {0, 0, 0}, 10.5f, 0.1f, 0.6f, 60, {-0.3f, 0, 0});
+  Sweeper(root, "Sweeper", {0, 0, 0}, kRadius - 0.5f, 0.1f, 0.6f, 90, {-0.3f, 0, 0});
 
   // Two balls swinging across the island's south side.
-  Pendulums(root, "Pendulums", {{0, 8.2f, -5.5f}, {0, 8.2f, -8.5f}}, 7, 1.8f, {-1, 0.3f});
+  Pendulums(root, "Pendulums", {{0, 8.2f, -4.5f}, {0, 8.2f, -7.2f}}, 7, 1.8f, {-1, 0.3f});
 
   // Bumpers on the rim throw whoever strays there further out.
-  Bouncer(root, "RimBallEast", {10, 0.9f, 0}, 1.6f);
-  Bouncer(root, "RimBallWest", {-10, 0.9f, 0}, 1.6f);
-  Bumper(root, "RimPillarNorth", {0, 0.75f, 10.2f}, {2, 1.5f, 1}, {0, 0.3f, 1}, 0.8f);
-  Bumper(root, "RimPillarSouth", {0, 0.75f, -10.2f}, {2, 1.5f, 1}, {0, 0.3f, -1}, 0.8f);
+  Bouncer(root, "RimBallEast", {kRadius - 1, 0.9f, 0}, 1.6f);
+  Bouncer(root, "RimBallWest", {1 - kRadius, 0.9f, 0}, 1.6f);
+  Bumper(root, "RimPillarNorth", {0, 0.75f, kRadius - 0.8f}, {2, 1.5f, 1}, {0, 0.3f, 1}, 0.8f);
+  Bumper(root, "RimPillarSouth", {0, 0.75f, 0.8f - kRadius}, {2, 1.5f, 1}, {0, 0.3f, -1}, 0.8f);
 
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;
   path.safeCentre = {0, 0, 0};
-  path.safeRadius = 7;
+  path.safeRadius = 6;
   path.Add({3, 0, 3}).Add({-3, 0, 3}).Add({-3, 0, -3}).Add({3, 0, -3});
 }
 
