@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libbullet-dev libenet-dev libcurl4-openssl-dev libsqlite3-dev
-  libcpp-httplib-dev libmicrohttpd-dev libpqxx-dev postgresql nlohmann-json3-dev libglm-dev libcli11-dev
+  libcpp-httplib-dev libmicrohttpd-dev libpqxx-dev postgresql openssl nlohmann-json3-dev libglm-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   redis-server libhiredis-dev python3-prometheus-client
   libglfw3-dev libimgui-dev libstb-dev libgl-dev libgl1-mesa-dev libsdl2-dev

@@ -15,8 +15,13 @@ constexpr std::size_t kMaxRoomCodeBytes = 16;
 
 constexpr const char* kRewriteNote = " (\"-\" and \";\" are not allowed in names and were replaced by \"_\")";
 
-BackendAnswer Refuse(std::string why, int status = 200) { return {status, "error: " + std::move(why)}; }
-BackendAnswer TooMany() { return {429, "error: too many requests, try again later"}; }
+BackendAnswer Refuse(std::string why, int status = 200) {
+  BackendAnswer a{status, "error: " + std::move(why)};
+  if (status == 400) a.refusal = "malformed";
+  if (status == 404) a.refusal = "no-such-endpoint";
+  if (status == 413) a.refusal = "body-too-large";
+  return a;
+}
 
 const std::string* Field(const std::map<std::string, std::string>& f, const char* name) {
   auto it = f.find(name);
@@ -92,7 +97,24 @@ BackendCore::BackendCore(std::unique_ptr<BackendStore> store, BackendSettings se
       reports_(settings.reportsPerAddress, settings.rateTableSize),
       reportsPerName_(settings.reportsPerName, settings.rateTableSize),
       accountWrites_(settings.accountWritesPerAddress, settings.rateTableSize),
-      statusPerAccount_(settings.statusUpdatesPerAccount, settings.rateTableSize) {}
+      statusPerAccount_(settings.statusUpdatesPerAccount, settings.rateTableSize),
+      boardGets_(settings.leaderboardGetsPerAddress, settings.rateTableSize) {}
+
+bool BackendCore::Allow(RateTable& table, const char* tableName, const std::string& key, double now) {
+  if (table.limit().burst <= 0) return true;  // unlimited
+  switch (store_->TakeToken(std::string(tableName) + " " + key, table.limit(), now)) {
+    case BackendStore::Token::kTaken: return true;
+    case BackendStore::Token::kEmpty: return false;
+    case BackendStore::Token::kNotShared: break;
+  }
+  return table.Take(key, now);
+}
+
+BackendAnswer BackendCore::TooMany(const char* tableName) {
+  BackendAnswer a{429, "error: too many requests, try again later"};
+  a.refusal = std::string("rate-limit ") + tableName;
+  return a;
+}
 
 BackendAnswer BackendCore::Handle(const BackendRequest& r) {
   const bool accounts = r.path == kAccountsPath;
@@ -104,7 +126,23 @@ BackendAnswer BackendCore::Handle(const BackendRequest& r) {
   std::string error;
   auto fields = ParseForm(r.body, error);
   if (!fields) return Refuse(error, 400);
-  return accounts ? Accounts(*fields, r) : Leaderboard(*fields, r);
+  std::string action = "none";
+  if (auto it = fields->find("action"); it != fields->end()) {
+    static const char* const kActions[] = {"add-user", "set-username", "update-status", "get-status",
+                                           "get-details", "get", "set"};
+    for (const char* known : kActions) {
+      if (it->second == known) action = known;
+    }
+  }
+  BackendAnswer a;
+  try {
+    a = accounts ? Accounts(*fields, r) : Leaderboard(*fields, r);
+  } catch (const StoreError& e) {
+    a = {500, "error: the service failed, try again later"};
+    a.failure = e.what();
+  }
+  a.action = std::move(action);
+  return a;
 }
 
 BackendAnswer BackendCore::Accounts(const Fields& f, const BackendRequest& r) {
@@ -113,7 +151,7 @@ BackendAnswer BackendCore::Accounts(const Fields& f, const BackendRequest& r) {
   if (*action == "get-details") return GetDetails(f, r);
   if (*action == "get-status") return GetStatus(f, r);
   if (*action == "add-user" || *action == "set-username" || *action == "update-status") {
-    if (!accountWrites_.Take("address " + r.address, r.now)) return TooMany();
+    if (!Allow(accountWrites_, "account-writes", r.address, r.now)) return TooMany("account-writes");
     if (*action == "add-user") return AddUser(f, r);
     if (*action == "set-username") return SetUsername(f, r);
     return UpdateStatus(f, r);
@@ -147,15 +185,21 @@ BackendAnswer BackendCore::AddUser(const Fields& f, const BackendRequest& r) {
   a.privateId = *id;
   a.username = StoredName(*name, rewritten);
   a.lastSeen = r.now;
-  if (store_->FindByPrivateId(a.privateId)) return Refuse("that account exists already");
-  // A fresh public id; a clash with an existing one (practically never) draws again.
+  // The database decides whether the private id is taken; a fresh public id that clashes with
+  // an existing one (practically never) is drawn again.
   for (int attempt = 0; attempt < 4; ++attempt) {
     a.friendId = newFriendId_();
-    if (!IsFriendId(a.friendId) || store_->FindByFriendId(a.friendId)) continue;
-    if (!store_->AddAccount(a)) return Refuse("the account could not be stored", 500);
-    return {200, "success: account created for \"" + a.username + "\"" + (rewritten ? kRewriteNote : "")};
+    if (!IsFriendId(a.friendId)) continue;
+    switch (store_->AddAccount(a)) {
+      case BackendStore::Added::kAdded:
+        return {200, "success: account created for \"" + a.username + "\"" + (rewritten ? kRewriteNote : "")};
+      case BackendStore::Added::kPrivateIdTaken:
+        return Refuse("that account exists already");
+      case BackendStore::Added::kFriendIdTaken:
+        break;
+    }
   }
-  return Refuse("the account could not be stored", 500);
+  throw StoreError("cannot add an account: no free friend id after four draws");
 }
 
 BackendAnswer BackendCore::SetUsername(const Fields& f, const BackendRequest& r) {
@@ -168,10 +212,10 @@ BackendAnswer BackendCore::SetUsername(const Fields& f, const BackendRequest& r)
   }
   // Only the owner's own identifier renames an account: a public friend id is not one.
   auto id = CanonicalId(*guid);
-  if (!id || !store_->FindByPrivateId(*id)) return Refuse("unknown account");
+  if (!id) return Refuse("unknown account");
   bool rewritten = false;
   const std::string stored = StoredName(*name, rewritten);
-  if (!store_->SetUsername(*id, stored, r.now)) return Refuse("the name could not be stored", 500);
+  if (!store_->SetUsername(*id, stored, r.now)) return Refuse("unknown account");
   return {200, "success: name set to \"" + stored + "\"" + (rewritten ? kRewriteNote : "")};
 }
 
@@ -182,7 +226,7 @@ BackendAnswer BackendCore::UpdateStatus(const Fields& f, const BackendRequest& r
   if (*status != "0" && *status != "1") return Refuse("\"status\" must be 0 or 1", 400);
   auto id = CanonicalId(*guid);
   if (!id || !store_->FindByPrivateId(*id)) return Refuse("unknown account");
-  if (!statusPerAccount_.Take("account " + *id, r.now)) return TooMany();
+  if (!Allow(statusPerAccount_, "status-updates", *id, r.now)) return TooMany("status-updates");
   // The private room the player is in, if any: a short code of capitals and digits.
   std::string room;
   if (const std::string* given = Field(f, "room"); given && *status == "1") {
@@ -193,15 +237,14 @@ BackendAnswer BackendCore::UpdateStatus(const Fields& f, const BackendRequest& r
     if (!plain) return Refuse("\"room\" is a room code: at most 16 capital letters and digits", 400);
     room = *given;
   }
-  if (!store_->SetStatus(*id, *status == "1", r.now)) return Refuse("the status could not be stored", 500);
-  if (!store_->SetRoom(*id, room)) return Refuse("the status could not be stored", 500);
+  if (!store_->SetStatus(*id, *status == "1", r.now, room)) return Refuse("unknown account");
   return {200, "success: status saved"};
 }
 
 BackendAnswer BackendCore::GetStatus(const Fields& f, const BackendRequest& r) {
   const std::string* friendId = Field(f, "guid");
   if (!friendId) return Refuse("get-status needs \"guid\"", 400);
-  if (!statusPolls_.Take("address " + r.address, r.now)) return TooMany();
+  if (!Allow(statusPolls_, "status-polls", r.address, r.now)) return TooMany("status-polls");
   // Friend ids only: an answer repeats the identifier it was asked about, and no answer may
   // carry a private one.
   if (!IsFriendId(*friendId)) return Refuse("unknown friend id");
@@ -228,14 +271,14 @@ BackendAnswer BackendCore::GetDetails(const Fields& f, const BackendRequest& r) 
   const std::string* name = Field(f, "username");
   if (!name) return Refuse("get-details needs \"username\"", 400);
   if (name->empty() || name->size() > settings_.maxNameBytes) return Refuse("no player has that name");
-  if (!lookups_.Take("address " + r.address, r.now)) return TooMany();
+  if (!Allow(lookups_, "lookups", r.address, r.now)) return TooMany("lookups");
   bool rewritten = false;
   auto a = store_->FindByName(StoredName(*name, rewritten));
   if (!a || a->username.empty()) return Refuse("no player has that name");
   return {200, "success-" + a->username + "-" + a->friendId};
 }
 
-BackendAnswer BackendCore::GetTop(const Fields& f, const BackendRequest&) {
+BackendAnswer BackendCore::GetTop(const Fields& f, const BackendRequest& r) {
   const std::string* amountText = Field(f, "amount");
   if (!amountText) return Refuse("get needs \"amount\"", 400);
   int amount = 0;
@@ -245,10 +288,15 @@ BackendAnswer BackendCore::GetTop(const Fields& f, const BackendRequest&) {
     return Refuse("\"amount\" must be a whole number from 1 to " + std::to_string(settings_.maxLeaderboardEntries),
                   400);
   }
+  if (!Allow(boardGets_, "leaderboard-gets", r.address, r.now)) return TooMany("leaderboard-gets");
+  if (!(r.now < topUntil_)) {
+    top_ = store_->Top(settings_.maxLeaderboardEntries);
+    topUntil_ = r.now + settings_.leaderboardCacheSeconds;
+  }
   std::string body = "success";
-  int rank = 0;
-  for (const ScoreEntry& e : store_->Top(amount)) {
-    body += ";" + std::to_string(++rank) + "-" + e.username + "-" + std::to_string(e.wins);
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(amount), top_.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    body += ";" + std::to_string(i + 1) + "-" + top_[i].username + "-" + std::to_string(top_[i].wins);
   }
   return {200, body};
 }
@@ -262,10 +310,10 @@ BackendAnswer BackendCore::Report(const Fields& f, const BackendRequest& r) {
   }
   bool rewritten = false;
   const std::string stored = StoredName(*name, rewritten);
-  if (!reports_.Take("address " + r.address, r.now)) return TooMany();
-  if (!reportsPerName_.Take("name " + stored, r.now)) return TooMany();
+  if (!Allow(reports_, "reports", r.address, r.now)) return TooMany("reports");
+  if (!Allow(reportsPerName_, "reports-per-name", stored, r.now)) return TooMany("reports-per-name");
   const std::int64_t wins = store_->AddWin(stored, r.now);
-  if (wins < 0) return Refuse("the win could not be stored", 500);
+  topUntil_ = -1;  // the next "get" shows this win
   return {200, "success: \"" + stored + "\" has " + std::to_string(wins) + (wins == 1 ? " win" : " wins") +
                    (rewritten ? kRewriteNote : "")};
 }

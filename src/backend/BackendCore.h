@@ -14,6 +14,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace scramble::backend {
 
@@ -25,8 +26,15 @@ struct BackendRequest {
 };
 
 struct BackendAnswer {
+  BackendAnswer(int s = 200, std::string b = {}) : status(s), body(std::move(b)) {}
   int status = 200;
   std::string body;
+  /// For metrics and logs: the request's action ("add-user", "get", ...; "none" when it had
+  /// none that is known), why it was refused ("" when it was not: a reason such as
+  /// "rate-limit lookups" or "malformed") and, after a database failure, what failed.
+  std::string action = "none";
+  std::string refusal;
+  std::string failure;
 };
 
 class BackendCore {
@@ -56,11 +64,19 @@ class BackendCore {
   BackendAnswer GetTop(const Fields& f, const BackendRequest& r);
   BackendAnswer Report(const Fields& f, const BackendRequest& r);
   bool Online(const Account& a, double now) const;
+  /// Takes a token from the limit's bucket for `key`: in the database when the store shares
+  /// limits between instances, else in `table`.
+  bool Allow(RateTable& table, const char* tableName, const std::string& key, double now);
+  BackendAnswer TooMany(const char* tableName);
 
   std::unique_ptr<BackendStore> store_;
   BackendSettings settings_;
   IdSource newFriendId_;
-  RateTable lookups_, statusPolls_, reports_, reportsPerName_, accountWrites_, statusPerAccount_;
+  RateTable lookups_, statusPolls_, reports_, reportsPerName_, accountWrites_, statusPerAccount_, boardGets_;
+  /// The longest leaderboard answer the settings allow, kept for leaderboardCacheSeconds: any
+  /// "get" is a prefix of it.
+  std::vector<ScoreEntry> top_;
+  double topUntil_ = -1;
 };
 
 /// A private account identifier in its stored form (32 lowercase hex digits) from the

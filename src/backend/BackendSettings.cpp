@@ -43,6 +43,23 @@ bool Limit(const Json& j, const char* key, RateLimit& out, std::string& error) {
   }
   return true;
 }
+bool Proxies(const Json& j, std::vector<std::string>& out, std::string& error) {
+  auto it = j.find("trustedProxies");
+  if (it == j.end()) return true;
+  if (!it->is_array()) {
+    error = "backend.trustedProxies must be a list of addresses";
+    return false;
+  }
+  out.clear();
+  for (const auto& a : *it) {
+    if (!a.is_string() || a.get<std::string>().empty()) {
+      error = "backend.trustedProxies must be a list of addresses";
+      return false;
+    }
+    out.push_back(a.get<std::string>());
+  }
+  return true;
+}
 }  // namespace
 
 std::optional<BackendSettings> ParseBackendSettings(std::string_view text, std::string& error) {
@@ -53,6 +70,7 @@ std::optional<BackendSettings> ParseBackendSettings(std::string_view text, std::
   }
   BackendSettings s;
   double entries = s.maxLeaderboardEntries;
+  double backlog = s.listenBacklog, threads = s.serverThreads;
   bool ok = Size(j, "maxBodyBytes", s.maxBodyBytes, 256, 1 << 20, error) &&
             Size(j, "maxNameBytes", s.maxNameBytes, 1, 1024, error) &&
             Number(j, "maxLeaderboardEntries", entries, 1, 100000, error) &&
@@ -62,10 +80,22 @@ std::optional<BackendSettings> ParseBackendSettings(std::string_view text, std::
             Limit(j, "reportsPerName", s.reportsPerName, error) &&
             Limit(j, "accountWritesPerAddress", s.accountWritesPerAddress, error) &&
             Limit(j, "statusUpdatesPerAccount", s.statusUpdatesPerAccount, error) &&
+            Limit(j, "leaderboardGetsPerAddress", s.leaderboardGetsPerAddress, error) &&
+            Number(j, "leaderboardCacheSeconds", s.leaderboardCacheSeconds, 0, 3600, error) &&
             Size(j, "rateTableSize", s.rateTableSize, 16, 1e8, error) &&
+            Size(j, "maxHeaderBytes", s.maxHeaderBytes, 1024, 1 << 20, error) &&
+            Size(j, "maxHeaders", s.maxHeaders, 4, 10000, error) &&
+            Number(j, "requestSeconds", s.requestSeconds, 0.1, 3600, error) &&
+            Size(j, "connectionsPerAddress", s.connectionsPerAddress, 1, 1e6, error) &&
+            Size(j, "maxConnections", s.maxConnections, 1, 1e6, error) &&
+            Number(j, "listenBacklog", backlog, 1, 1 << 20, error) &&
+            Number(j, "serverThreads", threads, 0, 256, error) &&
+            Proxies(j, s.trustedProxies, error) &&
             Number(j, "presenceSeconds", s.presenceSeconds, 1, 1e7, error);
   if (!ok) return std::nullopt;
   s.maxLeaderboardEntries = static_cast<int>(entries);
+  s.listenBacklog = static_cast<int>(backlog);
+  s.serverThreads = static_cast<int>(threads);
   return s;
 }
 

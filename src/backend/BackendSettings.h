@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace scramble::backend {
 
@@ -38,8 +39,34 @@ struct BackendSettings {
   RateLimit accountWritesPerAddress{240, 4};
   /// Presence updates for one account.
   RateLimit statusUpdatesPerAccount{20, 0.5};
-  /// Keys each rate table keeps before it forgets the idlest ones.
+  /// Leaderboard fetches ("get") from one address: each answer can be tens of kilobytes.
+  RateLimit leaderboardGetsPerAddress{60, 1};
+  /// How long a leaderboard answer is served again before the database is asked anew (a win
+  /// reported to this instance clears it at once).
+  double leaderboardCacheSeconds = 1;
+  /// Keys each in-memory rate table keeps. Past it, buckets that are full again are forgotten;
+  /// when none is, new keys are refused until one is.
   std::size_t rateTableSize = 100000;
+
+  // The HTTP layer: bounds that hold before a request is read.
+  /// Longest request line and headers together, in bytes.
+  std::size_t maxHeaderBytes = 8192;
+  /// Most header lines in one request.
+  std::size_t maxHeaders = 64;
+  /// A connection delivers each whole request within this many seconds of opening or of its
+  /// last answer, however it trickles; kept-alive connections idle no longer than this either.
+  double requestSeconds = 10;
+  /// Open connections from one address (trusted proxies are not counted).
+  std::size_t connectionsPerAddress = 256;
+  /// Open connections in all.
+  std::size_t maxConnections = 16384;
+  /// Connections the kernel queues before the server accepts them.
+  int listenBacklog = 4096;
+  /// Threads serving connections (0: one per core, at most 8).
+  int serverThreads = 0;
+  /// Addresses of reverse proxies whose X-Forwarded-For names the client. From anyone else
+  /// the header is ignored.
+  std::vector<std::string> trustedProxies;
 
   /// An account reads as offline once this many seconds pass without a sign of life from it
   /// (registration, a name change or a presence update): a device that crashed never says

@@ -1,41 +1,47 @@
 #include "backend/RateTable.h"
 
 #include <algorithm>
-#include <vector>
+#include <limits>
 
 namespace scramble::backend {
+
+namespace {
+/// Refills are sums of products of decimals: a token that is one part in a billion short of
+/// whole counts as whole, so one refill interval always gives exactly one more request.
+constexpr double kWhole = 1 - 1e-9;
+}  // namespace
+
+double RateTable::FullAt(const Bucket& b) const {
+  if (limit_.perSecond <= 0) return std::numeric_limits<double>::infinity();
+  return b.at + (limit_.burst - b.tokens) / limit_.perSecond;
+}
 
 bool RateTable::Take(const std::string& key, double now) {
   if (limit_.burst <= 0) return true;  // unlimited
   auto it = buckets_.find(key);
   if (it == buckets_.end()) {
     if (buckets_.size() >= maxKeys_) Prune(now);
-    it = buckets_.emplace(key, Bucket{limit_.burst, now}).first;
+    if (buckets_.size() >= maxKeys_) return false;
+    it = buckets_.emplace(key, Bucket{limit_.burst, now, refills_.end()}).first;
+  } else {
+    refills_.erase(it->second.refill);
   }
   Bucket& b = it->second;
   if (now > b.at) {
     b.tokens = std::min(limit_.burst, b.tokens + (now - b.at) * limit_.perSecond);
     b.at = now;
   }
-  if (b.tokens < 1) return false;
-  b.tokens -= 1;
-  return true;
+  const bool taken = b.tokens >= kWhole;
+  if (taken) b.tokens = std::max(0.0, b.tokens - 1);
+  b.refill = refills_.emplace(FullAt(b), key);
+  return taken;
 }
 
 void RateTable::Prune(double now) {
-  // Drop the buckets that are full again (they hold no memory of use); if none are, drop the
-  // half that was used longest ago.
-  std::erase_if(buckets_, [&](const auto& kv) {
-    return kv.second.tokens + (now - kv.second.at) * limit_.perSecond >= limit_.burst;
-  });
-  if (buckets_.size() < maxKeys_) return;
-  std::vector<double> times;
-  times.reserve(buckets_.size());
-  for (auto& [k, b] : buckets_) times.push_back(b.at);
-  auto mid = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-  std::nth_element(times.begin(), mid, times.end());
-  const double cut = *mid;
-  std::erase_if(buckets_, [&](const auto& kv) { return kv.second.at <= cut; });
+  while (!refills_.empty() && refills_.begin()->first <= now) {
+    buckets_.erase(refills_.begin()->second);
+    refills_.erase(refills_.begin());
+  }
 }
 
 }  // namespace scramble::backend

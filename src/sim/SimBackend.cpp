@@ -73,8 +73,25 @@ std::vector<std::string> NextNicknames(const SimOptions& options, int peer, int 
   return out;
 }
 
-SimBackend::SimBackend(std::string url, std::uint64_t seed) : url_(std::move(url)), seed_(seed) {
-  if (!url_.empty() && url_.back() != '/') url_ += '/';
+namespace {
+std::vector<std::string> SplitUrls(const std::string& list) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    std::string url = list.substr(start, comma - start);
+    if (!url.empty()) {
+      if (url.back() != '/') url += '/';
+      out.push_back(std::move(url));
+    }
+    start = comma + 1;
+  }
+  return out;
+}
+}  // namespace
+
+SimBackend::SimBackend(std::string url, std::uint64_t seed) : urls_(SplitUrls(url)), seed_(seed) {
   if (embedded()) {
     std::string error;
     auto store = backend::BackendStore::Open(":memory:", error);
@@ -87,9 +104,19 @@ SimBackend::~SimBackend() {
   if (sim_) Registry().erase(sim_);
 }
 
-std::optional<std::string> SimBackend::CheckUrl(const std::string& url) {
-  if (!(url.starts_with("http://") || url.starts_with("https://")) || url.size() < 9) {
-    return "--backend " + url + ": not an http:// or https:// address";
+std::string SimBackend::url() const {
+  std::string out;
+  for (const std::string& u : urls_) out += (out.empty() ? "" : ",") + u;
+  return out;
+}
+
+std::optional<std::string> SimBackend::CheckUrl(const std::string& list) {
+  const auto urls = SplitUrls(list);
+  if (urls.empty()) return "--backend " + list + ": not an http:// or https:// address";
+  for (const std::string& url : urls) {
+    if (!(url.starts_with("http://") || url.starts_with("https://")) || url.size() < 9) {
+      return "--backend " + url + ": not an http:// or https:// address";
+    }
   }
   return std::nullopt;
 }
@@ -106,11 +133,11 @@ void SimBackend::Attach(GameSim& sim) {
     Registry()[&sim] = this;
   }
   sim_ = &sim;
-  Deployment deployment;
-  deployment.accounts.baseUrl = embedded() ? kEmbeddedUrl : url_;
-  deployment.leaderboard.baseUrl = deployment.accounts.baseUrl + "leaderboard/";
   for (int i = 0; i < sim.peerCount(); ++i) {
     World& world = sim.peer(i);
+    Deployment deployment;
+    deployment.accounts.baseUrl = embedded() ? kEmbeddedUrl : urls_[static_cast<std::size_t>(i) % urls_.size()];
+    deployment.leaderboard.baseUrl = deployment.accounts.baseUrl + "leaderboard/";
     sim.In(i, [&] { Deployment::Set(deployment); });
     if (!embedded()) {
       HttpService::Of(world).SetTransport(std::make_unique<PacedCurl>());
@@ -134,7 +161,8 @@ void SimBackend::Attach(GameSim& sim) {
 std::string SimBackend::Top(int amount) {
   const std::string body = "action=get&amount=" + std::to_string(amount);
   if (embedded()) return core_->Handle({backend::BackendCore::kLeaderboardPath, body, "10.255.0.1", now_}).body;
-  // The address's scheme, host and port; the path below it.
+  // The first instance's scheme, host and port; the path below it.
+  const std::string& url_ = urls_.front();
   const std::size_t hostStart = url_.find("//") + 2;
   const std::size_t pathStart = url_.find('/', hostStart);
   httplib::Client client(url_.substr(0, pathStart));

@@ -5,7 +5,9 @@
 /// through the in-process HTTP handler. Requests complete at simulated times drawn from each
 /// peer's own latency stream and the core reads the simulation's clock, so a match is the same
 /// for its seed. With a URL: a running `scramble backend`, reached over real HTTP (then timing
-/// is real and runs are not byte-identical).
+/// is real and runs are not byte-identical). With several URLs ("URL,URL"), instances of one
+/// service on one database: the peers are spread over them in turn, as clients behind one name
+/// would be.
 ///
 /// `Attach` sets every peer's deployment addresses and HTTP transport before its first frame;
 /// `Top` asks the service for its leaderboard after the match.
@@ -26,7 +28,8 @@ std::vector<std::string> NextNicknames(const SimOptions& options, int peer, int 
 
 class SimBackend {
  public:
-  /// `url` "" for the embedded service; else its base address ("http://127.0.0.1:8080/").
+  /// `url` "" for the embedded service; else its base address ("http://127.0.0.1:8080/"), or
+  /// several separated by commas.
   SimBackend(std::string url, std::uint64_t seed);
   ~SimBackend();
 
@@ -38,14 +41,15 @@ class SimBackend {
   /// The leaderboard fetch answer for the top `amount` ("success;1-AdaBot-1;..."), or an
   /// error text when the service cannot be reached.
   std::string Top(int amount);
-  bool embedded() const { return url_.empty(); }
-  const std::string& url() const { return url_; }
+  bool embedded() const { return urls_.empty(); }
+  /// The base addresses, separated by commas.
+  std::string url() const;
 
-  /// Whether `url` is an http base address; the error otherwise.
+  /// Whether `url` is an http base address, or several separated by commas; the error otherwise.
   static std::optional<std::string> CheckUrl(const std::string& url);
 
  private:
-  std::string url_;
+  std::vector<std::string> urls_;
   std::uint64_t seed_;
   std::unique_ptr<backend::BackendCore> core_;
   const GameSim* sim_ = nullptr;

@@ -68,8 +68,14 @@ std::string Validate(const SimOptions& o) {
     // The nickname panel takes 3 to 12 characters.
     if (name.size() < 3 || name.size() > 12) return "--nicknames: \"" + name + "\" is not 3 to 12 characters";
   }
-  if (!o.backend.empty() && !(o.backend.starts_with("http://") || o.backend.starts_with("https://"))) {
-    return "--backend must be an http:// or https:// address";
+  for (std::size_t start = 0; !o.backend.empty() && start <= o.backend.size();) {
+    std::size_t comma = o.backend.find(',', start);
+    if (comma == std::string::npos) comma = o.backend.size();
+    const std::string url = o.backend.substr(start, comma - start);
+    if (!(url.starts_with("http://") || url.starts_with("https://"))) {
+      return "--backend must be an http:// or https:// address, or several separated by commas";
+    }
+    start = comma + 1;
   }
   if (!o.server.empty()) {
     std::string_view rest = o.server;

@@ -3,7 +3,13 @@
 
 #include "BackendFixture.h"
 
+#include "backend/RateTable.h"
+
 #include <gmock/gmock.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace scramble::backend::testing {
 namespace {
@@ -217,12 +223,103 @@ TEST_F(LimitedBackend, ReportsAndLookupsAreLimitedPerNameAndPerAddress) {
   EXPECT_EQ(Board({{"action", "set"}, {"username", "Cleo"}}).status, 200);
   EXPECT_EQ(Board({{"action", "set"}, {"username", "Dex"}}).status, 429);
   EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-Ada-2;2-Bo-1;3-Cleo-1");
-  now += 60;  // a minute later Ada may win again
+  now += 60;  // one refill interval later Ada may win exactly once more
   EXPECT_EQ(Board({{"action", "set"}, {"username", "Ada"}}).status, 200);
+  EXPECT_EQ(Board({{"action", "set"}, {"username", "Ada"}}).status, 429);
 
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Account({{"username", "x"}, {"action", "get-details"}}).status, 200);
   EXPECT_EQ(Account({{"username", "x"}, {"action", "get-details"}}).status, 429);
   EXPECT_EQ(Post(BackendCore::kAccountsPath, {{"username", "x"}, {"action", "get-details"}}, "192.0.2.1").status, 200);
+}
+
+TEST(RateTable, AFloodOfOtherKeysNeverGivesAKeyAFreshBurst) {
+  RateTable t({2, 1.0 / 60}, 4);
+  EXPECT_TRUE(t.Take("Ada", 0));
+  EXPECT_TRUE(t.Take("Ada", 0));
+  EXPECT_FALSE(t.Take("Ada", 0));
+  // Other names fill the table; when it is full of buckets in use, new names wait instead of
+  // pushing Ada's spent bucket out.
+  int refused = 0;
+  for (int i = 0; i < 1000; ++i) refused += t.Take("name" + std::to_string(i), 1) ? 0 : 1;
+  EXPECT_EQ(refused, 997);
+  EXPECT_LE(t.size(), 4u);
+  EXPECT_FALSE(t.Take("Ada", 2));
+  // Once buckets are full again they hold nothing worth keeping, and make room.
+  EXPECT_TRUE(t.Take("Ada", 60));
+  EXPECT_FALSE(t.Take("Ada", 60));
+  EXPECT_TRUE(t.Take("newcomer", 200));
+  EXPECT_LE(t.size(), 4u);
+}
+
+class LeaderboardLimits : public BackendTest {
+ protected:
+  static BackendSettings Settings() {
+    BackendSettings s;
+    s.leaderboardGetsPerAddress = {3, 1};
+    s.leaderboardCacheSeconds = 5;
+    return s;
+  }
+  LeaderboardLimits() : BackendTest(Settings()) {}
+};
+
+TEST_F(LeaderboardLimits, FetchesAreLimitedPerAddressAndServedFromACacheThatAWinClears) {
+  EXPECT_EQ(Board({{"action", "set"}, {"username", "Ada"}}).status, 200);
+  EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-Ada-1");
+  // A win written by another instance on the same database shows once the cache ages out.
+  core->store().AddWin("Bo", now);
+  core->store().AddWin("Bo", now);
+  EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-Ada-1");
+  EXPECT_EQ(Board({{"action", "get"}, {"amount", "1"}}).body, "success;1-Ada-1");
+  auto flood = Board({{"action", "get"}, {"amount", "10"}});
+  EXPECT_EQ(flood.status, 429);
+  EXPECT_EQ(flood.refusal, "rate-limit leaderboard-gets");
+  now += 5;
+  EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-Bo-2;2-Ada-1");
+  // A win reported here shows at once.
+  EXPECT_EQ(Board({{"action", "set"}, {"username", "Ada"}}).status, 200);
+  EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-Bo-2;2-Ada-2");
+}
+
+TEST(SqliteSchema, ADatabaseFromBeforeVersioningIsMigratedWithItsData) {
+  const auto path = std::filesystem::temp_directory_path() / ("scramble-schema-" + std::to_string(::getpid()) + ".db");
+  std::filesystem::remove(path);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE accounts (private_id TEXT PRIMARY KEY NOT NULL, friend_id TEXT UNIQUE NOT NULL,"
+                           " username TEXT NOT NULL, online INTEGER NOT NULL DEFAULT 0, last_seen REAL NOT NULL,"
+                           " named_at REAL NOT NULL, name_seq INTEGER NOT NULL);"
+                           "CREATE TABLE scores (username TEXT PRIMARY KEY NOT NULL, wins INTEGER NOT NULL,"
+                           " reached_at REAL NOT NULL, reached_seq INTEGER NOT NULL);"
+                           "INSERT INTO accounts VALUES ('3f2504e04f8941d39a0c0305e82c3301',"
+                           " 'ab00000000000000000000000000000f', 'Ada', 0, 1, 1, 1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::string error;
+  auto store = BackendStore::Open(path.string(), error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->SchemaVersion(), 3);
+  auto ada = store->FindByName("Ada");
+  ASSERT_TRUE(ada);
+  EXPECT_EQ(ada->friendId, "ab00000000000000000000000000000f");
+  store.reset();
+  // Opening again runs nothing more; a database from a newer program is refused, untouched.
+  store = BackendStore::Open(path.string(), error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->SchemaVersion(), 3);
+  store.reset();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA user_version = 99;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  EXPECT_FALSE(BackendStore::Open(path.string(), error));
+  EXPECT_THAT(error, HasSubstr("newer"));
+  std::filesystem::remove(path);
 }
 
 TEST(BackendSettingsFile, ReadsLimitsByNameAndRefusesBadValues) {
@@ -236,6 +333,13 @@ TEST(BackendSettingsFile, ReadsLimitsByNameAndRefusesBadValues) {
   EXPECT_THAT(error, HasSubstr("presenceSeconds"));
   EXPECT_FALSE(ParseBackendSettings(R"({"reportsPerName": 3})", error));
   EXPECT_THAT(error, HasSubstr("reportsPerName"));
+  s = ParseBackendSettings(R"({"trustedProxies": ["10.0.0.1", "::1"], "requestSeconds": 2.5, "maxHeaders": 32})", error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->trustedProxies, (std::vector<std::string>{"10.0.0.1", "::1"}));
+  EXPECT_EQ(s->requestSeconds, 2.5);
+  EXPECT_EQ(s->maxHeaders, 32u);
+  EXPECT_FALSE(ParseBackendSettings(R"({"trustedProxies": "10.0.0.1"})", error));
+  EXPECT_THAT(error, HasSubstr("trustedProxies"));
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include "backend/BackendServer.h"
 
 #include <gmock/gmock.h>
+#include <curl/curl.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <set>
 #include <spawn.h>
@@ -29,9 +32,43 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// A client writing a body the server refused and stopped reading gets EPIPE, not a signal.
+const bool kIgnoreBrokenPipes = [] {
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
 httplib::Result Post(httplib::Client& c, const std::string& path,
                      const std::vector<std::pair<std::string, std::string>>& fields) {
   return c.Post(path.c_str(), Encode(fields), "application/x-www-form-urlencoded");
+}
+
+struct CurlAnswer {
+  long status = 0;
+  std::string body;
+  std::string error;
+};
+
+/// A POST through libcurl, as the game's own client sends it. `caFile`: trust this certificate.
+CurlAnswer CurlPost(const std::string& url, const std::string& body, const std::string& caFile = {}) {
+  CurlAnswer out;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* p, size_t size, size_t n, void* s) {
+    static_cast<std::string*>(s)->append(p, size * n);
+    return size * n;
+  });
+  const CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) out.error = curl_easy_strerror(rc);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
+  curl_easy_cleanup(curl);
+  return out;
 }
 
 TEST(BackendServer, AnswersOverHttpAndRefusesOversizedBodiesPlainly) {
@@ -41,7 +78,7 @@ TEST(BackendServer, AnswersOverHttpAndRefusesOversizedBodiesPlainly) {
   BackendServer server(std::make_unique<BackendCore>(std::move(store), BackendSettings{}, nullptr));
   const int port = server.Bind("127.0.0.1", 0, error);
   ASSERT_GT(port, 0) << error;
-  server.Start();
+  ASSERT_TRUE(server.Start(error)) << error;
   httplib::Client c("127.0.0.1", port);
 
   auto added = Post(c, "/GetUser.php", {{"username", "Ada"}, {"guid", "3f2504e0-4f89-41d3-9a0c-0305e82c3301"}, {"action", "add-user"}});
@@ -57,10 +94,12 @@ TEST(BackendServer, AnswersOverHttpAndRefusesOversizedBodiesPlainly) {
   ASSERT_TRUE(top);
   EXPECT_EQ(top->body, "success;1-Ada-1");
 
-  auto huge = Post(c, "/leaderboard/core.php", {{"action", "set"}, {"username", std::string(1 << 20, 'x')}});
-  ASSERT_TRUE(huge);
-  EXPECT_EQ(huge->status, 413);
-  EXPECT_THAT(huge->body, Not(HasSubstr("success")));
+  // The game's client (libcurl) sends a large body after "Expect: 100-continue": the refusal
+  // comes before the body is sent.
+  auto huge = CurlPost("http://127.0.0.1:" + std::to_string(port) + "/leaderboard/core.php",
+                       Encode({{"action", "set"}, {"username", std::string(1 << 20, 'x')}}));
+  EXPECT_EQ(huge.status, 413);
+  EXPECT_THAT(huge.body, HasSubstr("error: the request is larger than 4096 bytes"));
   auto other = c.Get("/GetUser.php");
   ASSERT_TRUE(other);
   EXPECT_THAT(other->body, Not(HasSubstr("success")));
@@ -73,15 +112,18 @@ TEST(BackendServer, AnswersOverHttpAndRefusesOversizedBodiesPlainly) {
 /// `scramble backend` as a child process.
 class BackendProcess {
  public:
-  BackendProcess(const std::string& db, int port) : port_(port) {
+  /// `store`: "--db FILE" or "--postgres URL" as two words; `log`: where its stderr goes.
+  BackendProcess(std::vector<std::string> store, int port, const std::string& log = "/dev/null") : port_(port) {
     std::string portText = std::to_string(port);
-    std::vector<std::string> args = {SCRAMBLE_BINARY, "backend", "--host", "127.0.0.1", "--port", portText, "--db", db};
+    std::vector<std::string> args = {SCRAMBLE_BINARY, "backend", "--host", "127.0.0.1", "--port", portText,
+                                     "--admin-port", "0"};
+    args.insert(args.end(), store.begin(), store.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_EQ(posix_spawn(&pid_, SCRAMBLE_BINARY, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -95,13 +137,29 @@ class BackendProcess {
     }
     return false;
   }
-  void Kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
+  void Kill() { Signal(SIGKILL); }
+  /// Sends `signal` and waits for the process to end; its wait status.
+  int Signal(int signal) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    return status;
   }
+  /// Waits for the process to end by itself (boundedly); its wait status, or -1.
+  int Wait() {
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -136,7 +194,7 @@ TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore
   std::set<std::string> accounts;           // names answered with success
   std::map<std::string, int> wins;          // wins answered with success
   {
-    BackendProcess backend(db, port);
+    BackendProcess backend({"--db", db}, port);
     ASSERT_TRUE(backend.WaitReady());
     std::atomic<bool> stop{false};
     std::atomic<int> successes{0};
@@ -179,7 +237,7 @@ TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore
   }
   ASSERT_GE(accounts.size(), 60u);
 
-  BackendProcess again(db, port);
+  BackendProcess again({"--db", db}, port);
   ASSERT_TRUE(again.WaitReady());
   httplib::Client c("127.0.0.1", port);
   for (const std::string& name : accounts) {
@@ -199,6 +257,101 @@ TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore
     EXPECT_LE(stored, n + 1) << team;
   }
   again.Kill();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(BackendProcessTest, SigtermFinishesTheRequestInFlightTakesNoNewOneAndExitsCleanly) {
+  const auto dir = std::filesystem::temp_directory_path() / ("scramble-term-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const int port = FreePort();
+  BackendProcess backend({"--db", (dir / "b.db").string()}, port, (dir / "log").string());
+  ASSERT_TRUE(backend.WaitReady());
+
+  // A second instance on the same port refuses to start and says why.
+  BackendProcess second({"--db", (dir / "c.db").string()}, port, (dir / "second").string());
+  const int secondStatus = second.Wait();
+  ASSERT_TRUE(WIFEXITED(secondStatus));
+  EXPECT_EQ(WEXITSTATUS(secondStatus), 1);
+  EXPECT_THAT(ReadText(dir / "second"), HasSubstr("the port is in use"));
+
+  // A request whose body is half sent when the signal comes.
+  const std::string body = Encode({{"action", "get"}, {"amount", "5"}});
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  const std::string head = "POST /leaderboard/core.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 5);
+  ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the server has the headers
+  ::kill(backend.pid(), SIGTERM);
+  // New connections are refused once it stops listening.
+  bool refused = false;
+  for (int i = 0; i < 500 && !refused; ++i) {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    refused = ::connect(probe, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0;
+    ::close(probe);
+    if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(refused);
+  const std::string rest = body.substr(5);
+  ASSERT_EQ(::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL), static_cast<ssize_t>(rest.size()));
+  std::string answer;
+  char buf[1024];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(answer, ::testing::EndsWith("success"));
+  const int status = backend.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string log = ReadText(dir / "log");
+  EXPECT_THAT(log, HasSubstr("\"event\":\"stopping\""));
+  EXPECT_THAT(log, HasSubstr("\"event\":\"stopped\""));
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+TEST(BackendServer, ServesHttpsWithTheGivenCertificate) {
+  const auto dir = std::filesystem::temp_directory_path() / ("scramble-tls-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+                           "-addext subjectAltName=DNS:localhost -keyout " + key + " -out " + cert +
+                           " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  std::string error;
+  auto store = BackendStore::Open(":memory:", error);
+  BackendServer server(std::make_unique<BackendCore>(std::move(store), BackendSettings{}, nullptr));
+  const int port = server.Bind("127.0.0.1", 0, error);
+  ASSERT_GT(port, 0) << error;
+  server.UseTls(ReadText(cert), ReadText(key));
+  ASSERT_TRUE(server.Start(error)) << error;
+  const std::string url = "https://localhost:" + std::to_string(port) + "/GetUser.php";
+  auto added = CurlPost(url, Encode({{"username", "Ada"}, {"guid", "3f2504e0-4f89-41d3-9a0c-0305e82c3301"},
+                                     {"action", "add-user"}}),
+                        cert);
+  EXPECT_EQ(added.error, "");
+  EXPECT_EQ(added.status, 200);
+  EXPECT_THAT(added.body, HasSubstr("success"));
+  // Plain HTTP to the same port gets no answer that reads as one.
+  auto plain = CurlPost("http://localhost:" + std::to_string(port) + "/GetUser.php",
+                        Encode({{"username", "Ada"}, {"action", "get-details"}}));
+  EXPECT_THAT(plain.body, Not(HasSubstr("success")));
+  // Nor does a client that does not trust the certificate.
+  auto untrusted = CurlPost(url, Encode({{"username", "Ada"}, {"action", "get-details"}}));
+  EXPECT_NE(untrusted.error, "");
+  server.Stop();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
