@@ -12,6 +12,13 @@ packages=(
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
 )
 
+# PostgreSQL refuses to run as root: the tests that start their own cluster run it as "postgres".
+ensure_postgres_user() {
+  if ! id postgres >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
+    useradd --system --no-create-home --shell /usr/sbin/nologin postgres
+  fi
+}
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -20,6 +27,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_postgres_user
   exit 0
 fi
 
@@ -31,3 +39,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_postgres_user

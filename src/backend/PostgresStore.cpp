@@ -84,9 +84,10 @@ class PostgresStore final : public BackendStore {
     try {
       Connect();
       pqxx::work w(*conn_);
+      // The lock first: even the bookkeeping table is made by one instance at a time.
+      w.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
       w.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
              "applied_at TIMESTAMPTZ NOT NULL DEFAULT now())");
-      w.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
       const int version = w.exec("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")[0][0].as<int>();
       if (version > kSchemaVersion) {
         error = "the database's schema version " + std::to_string(version) + " is newer than this program's (" +

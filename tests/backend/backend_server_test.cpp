@@ -2,6 +2,7 @@
 // in the middle of writes that restarts with everything it had answered for.
 
 #include "BackendFixture.h"
+#include "PostgresCluster.h"
 #include "backend/BackendServer.h"
 
 #include <gmock/gmock.h>
@@ -184,17 +185,16 @@ std::string GuidFor(int writer, int i) {
   return buf;
 }
 
-TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore) {
-  const auto dir = std::filesystem::temp_directory_path() / ("scramble-backend-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string db = (dir / "backend.db").string();
+/// Kills `scramble backend` on `store` in the middle of writes from several clients, starts it
+/// again and checks that every write it had answered for is there.
+void KillUnderWritersAndRestart(const std::vector<std::string>& store) {
   const int port = FreePort();
 
   std::mutex mutex;
   std::set<std::string> accounts;           // names answered with success
   std::map<std::string, int> wins;          // wins answered with success
   {
-    BackendProcess backend({"--db", db}, port);
+    BackendProcess backend(store, port);
     ASSERT_TRUE(backend.WaitReady());
     std::atomic<bool> stop{false};
     std::atomic<int> successes{0};
@@ -237,7 +237,7 @@ TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore
   }
   ASSERT_GE(accounts.size(), 60u);
 
-  BackendProcess again({"--db", db}, port);
+  BackendProcess again(store, port);
   ASSERT_TRUE(again.WaitReady());
   httplib::Client c("127.0.0.1", port);
   for (const std::string& name : accounts) {
@@ -257,8 +257,21 @@ TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore
     EXPECT_LE(stored, n + 1) << team;
   }
   again.Kill();
+}
+
+TEST(BackendProcessTest, AKilledBackendRestartsWithEveryCommittedAccountAndScore) {
+  const auto dir = std::filesystem::temp_directory_path() / ("scramble-backend-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  KillUnderWritersAndRestart({"--db", (dir / "backend.db").string()});
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
+}
+
+TEST(BackendProcessTest, AKilledBackendOnPostgresRestartsWithEveryCommittedAccountAndScore) {
+  std::string error;
+  PostgresCluster* cluster = PostgresCluster::Get(error);
+  ASSERT_TRUE(cluster) << error;
+  KillUnderWritersAndRestart({"--postgres", cluster->NewDatabase()});
 }
 
 std::string ReadText(const std::filesystem::path& path) {

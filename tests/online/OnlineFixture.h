@@ -101,7 +101,7 @@ class OnlineTest : public ::testing::Test {
     server->onRequest = [this](const backend::BackendRequest& r) {
       if (hold) hold(r);
     };
-    server->Start();
+    EXPECT_TRUE(server->Start(error)) << error;
     auto t = std::make_unique<RecordingTransport>();
     http = t.get();
     HttpService::Of(world).SetTransport(std::move(t));
