@@ -80,6 +80,9 @@ MHD_Result Queue(MHD_Connection* c, unsigned status, const std::string& body, bo
 }  // namespace
 
 namespace {
+/// Workers that ask the core; the core answers one request at a time, so a few are enough to
+/// keep it busy while others wait on their hooks or on the database.
+constexpr int kWorkers = 8;
 /// The status of an answer the HTTP library made on its own, read from its log line.
 thread_local unsigned gLibraryStatus = 0;
 }  // namespace
@@ -250,36 +253,17 @@ struct BackendServer::Callbacks {
     }
     if (req->answered) return MHD_YES;
 
+    // The core is asked on a worker of the server's own: the connection waits, suspended,
+    // while the threads that read and write connections go on serving the others.
     Connection* conn = Of(c);
     if (conn) {
       std::lock_guard lock(self->connMutex_);
       conn->busy = true;
     }
-    BackendRequest r{url, std::move(req->body), req->address, 0};
-    if (self->onRequest) self->onRequest(r);
-    BackendAnswer a;
-    {
-      std::lock_guard lock(self->mutex_);
-      r.now = self->clock_();
-      a = self->core_->Handle(r);
-    }
-    if (conn) {
-      std::lock_guard lock(self->connMutex_);
-      conn->busy = false;
-      conn->lastStatus = static_cast<unsigned>(a.status);
-    }
-    self->requests_.With({a.action, AnswerKind(a)}).Add();
-    self->latency_.With({a.action}).Observe(Steady() - req->start);
-    if (!a.refusal.empty() && a.refusal != "malformed" && a.refusal != "no-such-endpoint") {
-      self->Refused(a.refusal, r.address, a.action);
-    } else if (a.refusal == "malformed") {
-      self->Refused("malformed", r.address, a.action);
-    }
-    if (!a.failure.empty()) {
-      self->databaseErrors_.With({a.action}).Add();
-      self->log_.Write("error", "database-error", {{"action", a.action}, {"address", r.address}, {"error", a.failure}});
-    }
-    return Queue(c, static_cast<unsigned>(a.status), a.body, self->draining_);
+    req->answered = true;
+    MHD_suspend_connection(c);
+    self->Post([self, c, conn, req, path = std::string(url)] { self->Answer(c, conn, req, path); });
+    return MHD_YES;
   }
 
   static void Completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode) {
@@ -346,6 +330,57 @@ BackendServer::BackendServer(std::unique_ptr<BackendCore> core, std::function<do
 
 BackendServer::~BackendServer() { Stop(); }
 
+void BackendServer::Answer(MHD_Connection* c, Connection* conn, Request* req, const std::string& path) {
+  BackendRequest r{path, std::move(req->body), req->address, 0};
+  if (onRequest) onRequest(r);
+  BackendAnswer a;
+  {
+    std::lock_guard lock(mutex_);
+    r.now = clock_();
+    a = core_->Handle(r);
+  }
+  if (conn) {
+    std::lock_guard lock(connMutex_);
+    conn->busy = false;
+    conn->lastStatus = static_cast<unsigned>(a.status);
+  }
+  requests_.With({a.action, AnswerKind(a)}).Add();
+  latency_.With({a.action}).Observe(Steady() - req->start);
+  if (!a.refusal.empty() && a.refusal != "no-such-endpoint") Refused(a.refusal, r.address, a.action);
+  if (!a.failure.empty()) {
+    databaseErrors_.With({a.action}).Add();
+    log_.Write("error", "database-error", {{"action", a.action}, {"address", r.address}, {"error", a.failure}});
+  }
+  // A suspended connection takes its answer from any thread; resuming sends it.
+  Queue(c, static_cast<unsigned>(a.status), a.body, draining_);
+  MHD_resume_connection(c);
+}
+
+void BackendServer::Post(std::function<void()> job) {
+  {
+    std::lock_guard lock(jobMutex_);
+    if (!stopJobs_) {
+      jobs_.push_back(std::move(job));
+      jobReady_.notify_one();
+      return;
+    }
+  }
+  job();  // stopping: no worker takes it any more
+}
+
+void BackendServer::Work() {
+  std::unique_lock lock(jobMutex_);
+  for (;;) {
+    jobReady_.wait(lock, [this] { return stopJobs_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;  // stopping, and nothing left to answer
+    auto job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    job();
+    lock.lock();
+  }
+}
+
 void BackendServer::UseTls(std::string certificatePem, std::string keyPem) {
   cert_ = std::move(certificatePem);
   key_ = std::move(keyPem);
@@ -382,7 +417,7 @@ bool BackendServer::Start(std::string& error) {
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Callbacks::Completed), this},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&Callbacks::Notify), this},
   };
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
   if (ipv6_) flags |= MHD_USE_IPv6;
   if (!cert_.empty()) {
     flags |= MHD_USE_TLS;
@@ -398,6 +433,8 @@ bool BackendServer::Start(std::string& error) {
     return false;
   }
   listenFd_ = -1;  // the daemon's now, until it is quiesced
+  stopJobs_ = false;
+  for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { Work(); });
   stopWatch_ = false;
   watchdog_ = std::thread([this] { Watch(); });
   return true;
@@ -440,6 +477,14 @@ void BackendServer::Drain(double seconds) {
 void BackendServer::Stop() {
   if (daemon_) {
     const int fd = MHD_quiesce_daemon(daemon_);
+    // Every suspended connection gets its answer (and is resumed) before the daemon stops.
+    {
+      std::lock_guard lock(jobMutex_);
+      stopJobs_ = true;
+      jobReady_.notify_all();
+    }
+    for (auto& w : workers_) w.join();
+    workers_.clear();
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
     if (fd >= 0) close(fd);

@@ -15,12 +15,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct MHD_Daemon;
 struct MHD_Connection;
@@ -55,8 +57,8 @@ class BackendServer {
   bool Ready(std::string& why);
   bool draining() const { return draining_; }
 
-  /// Called on the server's thread with each request before the core answers it, outside the
-  /// lock (tests hold a request back with it). Set before Start.
+  /// Called on a worker with each request before the core answers it, outside the lock (tests
+  /// hold a request back with it). Set before Start.
   std::function<void(const BackendRequest&)> onRequest;
 
   /// Runs `f` with the core, under the lock that serialises requests.
@@ -77,6 +79,10 @@ class BackendServer {
   struct Callbacks;
 
   void Refused(const std::string& reason, const std::string& address, const std::string& action = {});
+  /// Asks the core for a suspended connection's request, queues the answer and resumes it.
+  void Answer(MHD_Connection* c, Connection* conn, Request* req, const std::string& path);
+  void Post(std::function<void()> job);
+  void Work();
   void Watch();
   std::string ClientAddress(MHD_Connection* c, const std::string& peer) const;
   bool Trusted(const std::string& peer) const;
@@ -106,6 +112,11 @@ class BackendServer {
   std::map<std::string, std::size_t> perAddress_;
   std::condition_variable idle_;
   std::thread watchdog_;
+  std::mutex jobMutex_;
+  std::condition_variable jobReady_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> workers_;
+  bool stopJobs_ = false;
   bool stopWatch_ = false;
   std::atomic<bool> draining_{false};
   std::atomic<int> inFlight_{0};

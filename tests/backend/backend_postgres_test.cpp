@@ -59,6 +59,13 @@ TEST(PostgresStore, GivesTheSameAnswersAsSqlite) {
       {a, {{"guid", "00000000000000000000000000000000"}, {"status", "1"}, {"action", "update-status"}}, 15},
       {a, {{"guid", "0000000000000000000000000000ab01"}, {"action", "get-status"}}, 16},
       {a, {{"guid", "0000000000000000000000000000ab01"}, {"action", "get-status"}}, 700},
+      // Ada in a private room; Bo learns its code once each polls the other.
+      {a, {{"guid", ada}, {"status", "1"}, {"room", "ABC123"}, {"action", "update-status"}}, 701},
+      {a, {{"guid", "0000000000000000000000000000ab01"}, {"me", bo}, {"action", "get-status"}}, 702},
+      {a, {{"guid", "0000000000000000000000000000ab03"}, {"me", ada}, {"action", "get-status"}}, 703},
+      {a, {{"guid", "0000000000000000000000000000ab01"}, {"me", bo}, {"action", "get-status"}}, 709},
+      {a, {{"guid", ada}, {"status", "1"}, {"action", "update-status"}}, 710},
+      {a, {{"guid", "0000000000000000000000000000ab01"}, {"me", bo}, {"action", "get-status"}}, 716},
       {l, {{"action", "set"}, {"username", "Ada"}}, 20},
       {l, {{"action", "set"}, {"username", "Cy"}}, 21},
       {l, {{"action", "set"}, {"username", "Cy"}}, 22},
@@ -68,13 +75,16 @@ TEST(PostgresStore, GivesTheSameAnswersAsSqlite) {
       {l, {{"action", "set"}, {"username", "Robert'); DROP TABLE scores;--"}}, 26},
       {l, {{"action", "get"}, {"amount", "2"}}, 27},
   };
+  std::vector<std::string> answers;
   for (const Step& step : steps) {
     const BackendRequest r{step.path, Encode(step.form), "198.51.100.7", step.at};
     const BackendAnswer x = onPg.Handle(r), y = onLite.Handle(r);
+    answers.push_back(x.body);
     EXPECT_EQ(x.status, y.status) << r.body;
     EXPECT_EQ(x.body, y.body) << r.body;
     EXPECT_EQ(x.failure, "") << r.body;
   }
+  EXPECT_THAT(answers, ::testing::Contains("success-0000000000000000000000000000ab01-1-ABC123"));
   EXPECT_EQ(onPg.store().IntegrityCheck(), "ok");
   EXPECT_EQ(onPg.store().AccountCount(), 2);
 }
