@@ -19,6 +19,8 @@ constexpr std::size_t kMaxQueuedChanges = 100000;
 /// Rooms a random join looks at (oldest first) before it gives up: rooms of dead nodes that
 /// are not reaped yet are skipped.
 constexpr int kJoinScan = 64;
+/// Queued changes sent in one round trip (pipelined).
+constexpr std::size_t kChangesPerRoundTrip = 256;
 /// A redirect token is our own 32 hex digits; anything longer is not looked up.
 constexpr std::size_t kMaxRedirectTokenBytes = 64;
 
@@ -515,6 +517,59 @@ bool RedisDirectory::Run(const std::string& name, const std::vector<std::string>
   return ok;
 }
 
+std::size_t RedisDirectory::RunBatch(const std::vector<Change>& batch) {
+  Connection& c = ThreadConnection();
+  std::string error;
+  if (!c.context && !c.Open(settings_, error)) {
+    reachable_ = false;
+    return 0;
+  }
+  const auto t0 = Steady::now();
+  const std::string prefix = "scramble:" + settings_.region + ":";
+  for (const Change& change : batch) {
+    std::vector<std::string> words{"EVALSHA", c.sha[change.script], "0", prefix};
+    words.insert(words.end(), change.args.begin(), change.args.end());
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    for (const std::string& w : words) {
+      argv.push_back(w.data());
+      lengths.push_back(w.size());
+    }
+    redisAppendCommandArgv(c.context, static_cast<int>(argv.size()), argv.data(), lengths.data());
+  }
+  std::size_t done = 0;
+  bool reload = false;
+  for (; done < batch.size(); ++done) {
+    void* raw = nullptr;
+    if (redisGetReply(c.context, &raw) != REDIS_OK || !raw) break;
+    auto* r = static_cast<redisReply*>(raw);
+    if (r->type == REDIS_REPLY_ERROR) {
+      if (std::string_view(r->str, r->len).rfind("NOSCRIPT", 0) == 0) reload = true;
+      log_("script failed", batch[done].script + ": " + std::string(r->str, r->len));
+    }
+    freeReplyObject(r);
+    if (reload) break;
+  }
+  const double seconds = std::chrono::duration<double>(Steady::now() - t0).count();
+  {
+    std::lock_guard lock(countersMutex_);
+    counters_.operations += batch.size() - 1;  // and one more below
+  }
+  if (done < batch.size()) {
+    // The rest of the batch goes again (on a new connection: the replies still owed are lost).
+    c.Close();
+    if (reload) {
+      if (!c.Open(settings_, error)) reachable_ = false;
+    } else {
+      reachable_ = false;
+      std::lock_guard lock(countersMutex_);
+      counters_.failures += batch.size() - done - 1;  // and one more below
+    }
+  }
+  Record(seconds / static_cast<double>(std::max<std::size_t>(batch.size(), 1)), done == batch.size());
+  return done;
+}
+
 void RedisDirectory::Enqueue(std::string script, std::vector<std::string> args) {
   bool dropped = false;
   {
@@ -570,19 +625,22 @@ void RedisDirectory::NodeLoop() {
   const std::string leaseMs = std::to_string(static_cast<long long>(settings_.leaseLifetime * 1000));
   bool wasDraining = false;
   while (!stop_) {
-    // Queued changes first, in order; while Redis is away they wait.
-    for (;;) {
-      Change change;
+    // Queued changes, in order, many to a round trip; while Redis is away they wait. The lease
+    // is renewed on time however long the queue is.
+    while (Steady::now() < nextBeat && reachable_) {
+      std::vector<Change> batch;
       {
-        std::unique_lock lock(queueMutex_);
-        if (queue_.empty() || !reachable_) break;
-        change = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      Reply r;
-      if (!Run(change.script, change.args, r) && !reachable_) {
         std::lock_guard lock(queueMutex_);
-        queue_.push_front(std::move(change));
+        while (!queue_.empty() && batch.size() < kChangesPerRoundTrip) {
+          batch.push_back(std::move(queue_.front()));
+          queue_.pop_front();
+        }
+      }
+      if (batch.empty()) break;
+      const std::size_t done = RunBatch(batch);
+      if (done < batch.size()) {
+        std::lock_guard lock(queueMutex_);
+        for (std::size_t i = batch.size(); i-- > done;) queue_.push_front(std::move(batch[i]));
         break;
       }
     }

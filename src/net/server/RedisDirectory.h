@@ -122,6 +122,8 @@ class RedisDirectory final : public RoomDirectory {
   /// Runs script `name` with `args` on the calling thread's connection; false when Redis did
   /// not answer (and then marks it unreachable).
   bool Run(const std::string& name, const std::vector<std::string>& args, Reply& out) const;
+  /// Runs queued changes on the node thread's connection, pipelined; how many were applied.
+  std::size_t RunBatch(const std::vector<Change>& batch);
   Connection& ThreadConnection() const;
   void Enqueue(std::string script, std::vector<std::string> args);
   void NodeLoop();
