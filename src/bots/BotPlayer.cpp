@@ -150,6 +150,7 @@ void BotPlayer::InRound() {
     avatar_ = &body;
     steering_->Restart();  // a new avatar, or a respawn
     tactics_->Restart();
+    beginner_.Restart();
   }
   lastPosition_ = position;
 
@@ -165,9 +166,14 @@ void BotPlayer::InRound() {
   sense.cameraYaw = walker->cameraTransform ? walker->cameraTransform->eulerAngles().y : 0;
   sense.time = Time::time();
   const Route route = RouteOf(*path);
-  BotCommand c = steering_->Think(sense, route);
-  if (std::optional<BotCommand> own = tactics_->Think(sense)) c = *own;
-  obstacles_->Adjust(c, sense, route, walker->momentum());
+  BotCommand c;
+  if (beginner) {
+    c = beginner_.Think(sense, route);
+  } else {
+    c = steering_->Think(sense, route);
+    if (std::optional<BotCommand> own = tactics_->Think(sense)) c = *own;
+    obstacles_->Adjust(c, sense, route, walker->momentum());
+  }
 
   ScriptedInput& input = TouchControls::Scripted();
   driving_ = true;

@@ -8,6 +8,7 @@
 /// keeping to the safe ground of survival maps. It gives input whenever it can move, so it never
 /// trips the idle rule. It lives on an object kept across scene loads, one per world.
 
+#include "bots/BeginnerDriver.h"
 #include "bots/BotObstacles.h"
 #include "bots/BotChat.h"
 #include "bots/BotLobbyChores.h"
@@ -37,6 +38,9 @@ class BotPlayer : public Component {
   /// Players of a party of friends (0: no party). The host makes a private room and presses
   /// START once the whole party is in (or two players after `kPartyPatience` seconds); the
   /// others wait for the host's JOIN on the friends screen.
+  /// Plays its rounds as the scripted beginner (`BeginnerDriver`) instead of as a bot; the lobby
+  /// is the same.
+  bool beginner = false;
   int partySize = 0;
   bool partyHost = false;
   static constexpr float kPartyPatience = 90;
@@ -60,6 +64,7 @@ class BotPlayer : public Component {
   bool Waited(float& since, float seconds);
 
   std::optional<BotSteering> steering_;
+  BeginnerDriver beginner_;
   BotChat chat_;
   std::optional<MapTactics> tactics_;  // floors, doors and fruit of their own
   std::optional<BotObstacles> obstacles_;

@@ -127,6 +127,7 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
       KeepAcrossLoads(&root);
       auto& bot = root.AddComponent<bots::BotPlayer>();
       bot.nickname = NicknameOf(options, i);
+      bot.beginner = i == options.beginner;
       const bool inParty = options.friends >= 2 && i < options.friends;
       if (inParty) {
         // Friends: each adds the others by name; peer 0 makes a private room, the others join

@@ -60,6 +60,7 @@ std::optional<Fault> ParseFault(std::string_view text, Fault::Kind kind, int pla
 std::string Validate(const SimOptions& o) {
   if (o.players < 1 || o.players > 30) return "--players must be from 1 to 30";
   if (o.friends < 0 || o.friends > o.players) return "--friends must be from 0 to the number of players";
+  if (o.beginner < -1 || o.beginner >= o.players) return "--beginner must name a peer, 0 to players - 1";
   if (o.latencyMs < 0 || o.latencyMs > 5000) return "--latency must be from 0 to 5000 ms";
   if (o.jitterMs < 0 || o.jitterMs > 5000) return "--jitter must be from 0 to 5000 ms";
   if (!(o.loss >= 0 && o.loss < 1)) return "--loss must be at least 0 and below 1";

@@ -40,6 +40,9 @@ struct SimOptions {
   /// room and starts it once they are all in, the others join it from the friends screen; 0 (or
   /// 1): no party, everybody plays random matches.
   int friends = 0;
+  /// This peer plays its rounds as the scripted beginner (-1: none), to see how a new player
+  /// fares against the bots.
+  int beginner = -1;
   /// Map indices of rounds 1 to 5 (see ResolveMaps); empty: every room draws its own.
   std::vector<std::uint8_t> maps;
 };
