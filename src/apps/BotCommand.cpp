@@ -20,6 +20,7 @@ struct BotOptions {
   int matches = 0;  // 0: forever
   std::uint64_t seed = 1;
   std::string prefix = "Bot";
+  std::string skill = "normal";
 };
 
 int RunBots(const BotOptions& options) {
@@ -44,6 +45,7 @@ int RunBots(const BotOptions& options) {
       KeepAcrossLoads(&root);
       auto& bot = root.AddComponent<bots::BotPlayer>();
       bot.nickname = (options.prefix + std::to_string(i + 1)).substr(0, 12);
+      bot.skillLevel = bots::BotSkill::ParseLevel(options.skill).value_or(bots::BotSkill::Level::Normal);
       bot.matchesToPlay = options.matches > 0 ? options.matches : 1 << 30;
       players.emplace_back(&bot);
     });
@@ -86,6 +88,9 @@ void AddBotCommand(CLI::App& app) {
   bot->add_option("--count", options->count, "How many bots")->check(CLI::Range(1, 200))->capture_default_str();
   bot->add_option("--matches", options->matches, "Matches each bot plays before it stops (0: forever)")->capture_default_str();
   bot->add_option("--seed", options->seed, "Seed of the bots' choices")->capture_default_str();
+  bot->add_option("--bot-skill", options->skill, "easy, normal or hard: how well the bots play")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}))
+      ->capture_default_str();
   bot->add_option("--prefix", options->prefix, "Nickname prefix (nicknames are the prefix and a number)")->capture_default_str();
   bot->callback([options] {
     const int code = RunBots(*options);

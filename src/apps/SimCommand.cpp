@@ -98,6 +98,7 @@ void AddSimCommand(CLI::App& app) {
   sim->add_option("--nicknames", args->nicknames, "A,B,...: nicknames of peers 0, 1, ... (repeats allowed)");
   sim->add_option("--friends", o.friends,
                   "N: peers 0 to N-1 are friends who meet in a private room by its code (peer 0 makes it)");
+  sim->add_option("--bot-skill", o.botSkill, "easy, normal or hard: how well the bots play")->capture_default_str();
   sim->add_option("--beginner", o.beginner, "PEER: that peer plays its rounds as a scripted beginner at the keyboard");
   sim->add_option("--json", o.jsonPath, "Also write the report as JSON to this file");
   sim->add_option("--backend", o.backend, "URL of a running `scramble backend`, or several instances' URLs separated by commas (default: an embedded one)");

@@ -39,6 +39,14 @@ void BotPlayer::Awake() {
   pressDelay_ = Random::Range(0.4f, 1.5f);
 }
 
+void BotPlayer::Start() {
+  // The level is set after the skill was drawn: a normal bot keeps the drawn one, so its
+  // match is what it was, and the others take no more random numbers for it.
+  if (skillLevel == BotSkill::Level::Normal) return;
+  steering_.emplace(BotSkill::AtLevel(steering_->skill(), skillLevel));
+  tactics_.emplace(steering_->skill());
+}
+
 bool BotPlayer::Waited(float& since, float seconds) {
   const float now = Time::time();
   if (since < 0) since = now;
@@ -172,7 +180,12 @@ void BotPlayer::InRound() {
   } else {
     c = steering_->Think(sense, route);
     if (std::optional<BotCommand> own = tactics_->Think(sense)) c = *own;
-    obstacles_->Adjust(c, sense, route, walker->momentum());
+    const float awareness = steering_->skill().obstacleAwareness;
+    if (awareness < 1 && sense.time >= nextWatchDraw_) {
+      watchingObstacles_ = Random::value() < awareness;
+      nextWatchDraw_ = sense.time + 1.0f;
+    }
+    if (watchingObstacles_) obstacles_->Adjust(c, sense, route, walker->momentum());
   }
 
   ScriptedInput& input = TouchControls::Scripted();

@@ -41,12 +41,15 @@ class BotPlayer : public Component {
   /// Plays its rounds as the scripted beginner (`BeginnerDriver`) instead of as a bot; the lobby
   /// is the same.
   bool beginner = false;
+  /// How well it plays; set before its first frame.
+  BotSkill::Level skillLevel = BotSkill::Level::Normal;
   int partySize = 0;
   bool partyHost = false;
   static constexpr float kPartyPatience = 90;
   static constexpr float kPartyGreeting = 4;
 
   void Awake() override;
+  void Start() override;
   void Update() override;
   void OnDisable() override;
 
@@ -65,6 +68,10 @@ class BotPlayer : public Component {
 
   std::optional<BotSteering> steering_;
   BeginnerDriver beginner_;
+  // Whether it watches the obstacles now (a bot with less than full awareness redraws it
+  // every second).
+  bool watchingObstacles_ = true;
+  float nextWatchDraw_ = -1;
   BotChat chat_;
   std::optional<MapTactics> tactics_;  // floors, doors and fruit of their own
   std::optional<BotObstacles> obstacles_;

@@ -25,6 +25,45 @@ BotSkill BotSkill::Draw() {
   return s;
 }
 
+BotSkill BotSkill::AtLevel(const BotSkill& drawn, Level level) {
+  BotSkill s = drawn;
+  switch (level) {
+    case Level::Normal: break;
+    case Level::Easy:
+      // Slower on the stick, later to react, often off the line or unsure, and blind to
+      // half of what swings at it: a new player keeps up and wins places.
+      s.speed = 0.72f + (drawn.speed - 0.8f) * 0.5f;
+      s.reaction = drawn.reaction + 0.3f;
+      s.mistakesPerMinute = drawn.mistakesPerMinute + 4.0f;
+      s.hesitationsPerMinute = 6;
+      s.obstacleAwareness = 0.4f;
+      break;
+    case Level::Hard:
+      s.speed = 1;
+      s.reaction = 0.05f + (drawn.reaction - 0.05f) * 0.3f;
+      s.mistakesPerMinute = drawn.mistakesPerMinute * 0.25f;
+      s.jumpLead = 0.6f;
+      break;
+  }
+  return s;
+}
+
+std::optional<BotSkill::Level> BotSkill::ParseLevel(std::string_view text) {
+  if (text == "easy") return Level::Easy;
+  if (text == "normal") return Level::Normal;
+  if (text == "hard") return Level::Hard;
+  return std::nullopt;
+}
+
+const char* BotSkill::LevelName(Level level) {
+  switch (level) {
+    case Level::Easy: return "easy";
+    case Level::Normal: return "normal";
+    case Level::Hard: return "hard";
+  }
+  return "normal";
+}
+
 void BotSteering::Restart() {
   next_ = 0;
   bestDistance_ = 1e9f;
@@ -143,6 +182,12 @@ BotCommand BotSteering::Think(const BotSense& sense, const Route& route) {
   BotCommand c = AxesFor(direction, sense.cameraYaw, skill_.speed);
   if (jumpHere && sense.grounded && sense.time >= jumpUntil_) jumpUntil_ = sense.time + kJumpHold;
   c.jump = sense.time < jumpUntil_;
+  // Unsure for a moment: the stick let go. Only a bot that hesitates draws for it.
+  if (skill_.hesitationsPerMinute > 0 && sense.time >= hesitateUntil_ &&
+      Random::value() < skill_.hesitationsPerMinute / 60.0f * skill_.reaction) {
+    hesitateUntil_ = sense.time + skill_.hesitationSeconds;
+  }
+  if (sense.time < hesitateUntil_) c = BotCommand{};
   last_ = c;
   return c;
 }

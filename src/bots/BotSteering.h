@@ -10,6 +10,10 @@
 
 #include "platform/math.h"
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include <vector>
 
 namespace scramble::bots {
@@ -19,9 +23,24 @@ struct BotSkill {
   float reaction = 0.1f;    ///< seconds between two looks at the situation
   float mistakesPerMinute = 2;  ///< how often it runs off the line for a moment
   float jumpLead = 0.6f;    ///< how far before a jump point it takes off, in units
+  /// How often it stops for a moment, unsure where to go, and for how long (seconds).
+  float hesitationsPerMinute = 0;
+  float hesitationSeconds = 0.6f;
+  /// Share of the time it watches the moving obstacles ahead and dodges them, 0..1.
+  float obstacleAwareness = 1;
+
+  /// How well bots play: easy bots leave a new player places to win, hard ones play as well
+  /// as bots can; normal is how they play unless asked.
+  enum class Level : std::uint8_t { Easy, Normal, Hard };
 
   /// A skill drawn from the current world's random numbers.
   static BotSkill Draw();
+  /// `drawn` (a normal skill) made into one of `level`, with no further random numbers: a
+  /// normal bot is the drawn one, unchanged.
+  static BotSkill AtLevel(const BotSkill& drawn, Level level);
+  /// "easy", "normal" or "hard"; nullopt for any other text.
+  static std::optional<Level> ParseLevel(std::string_view text);
+  static const char* LevelName(Level level);
 };
 
 /// One point of a route. A jump point asks for a jump when the bot gets there (within its
@@ -87,6 +106,7 @@ class BotSteering {
   float offLineAngle_ = 0;
   float sidestepUntil_ = -1;
   float jumpUntil_ = -1;
+  float hesitateUntil_ = -1;
   Vector3 wanderTarget_{};
   bool hasWanderTarget_ = false;
 };

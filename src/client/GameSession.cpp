@@ -27,6 +27,8 @@ constexpr float kBotPatience = 1e9f;
 /// The catch-up of one drawn frame is at most this many lockstep frames: a stall (a dragged
 /// window) slows the match down rather than running it in a burst.
 constexpr int kMaxCatchUpFrames = 6;
+/// The player's choice of how well the bots play, in the player's preference store.
+constexpr const char* kBotSkillKey = "BotSkill";
 
 bots::BotPlayer& AddBot(World& world, std::string nickname, float findMatchDelay) {
   World::Scope scope(world);
@@ -69,9 +71,13 @@ GameSession::GameSession(const SessionOptions& options, std::string& error) : op
   }
   sim_ = std::make_unique<sim::GameSim>(settings);
 
-  if (!options.name.empty()) {
+  bots::BotSkill::Level level = bots::BotSkill::Level::Easy;
+  {
     World::Scope scope(player());
-    PlayerPrefs::SetString("Nickname", options.name);
+    if (!options.name.empty()) PlayerPrefs::SetString("Nickname", options.name);
+    if (!options.botSkill.empty()) PlayerPrefs::SetString(kBotSkillKey, options.botSkill);
+    // A new player meets easy bots until it asks for others.
+    level = bots::BotSkill::ParseLevel(PlayerPrefs::GetString(kBotSkillKey)).value_or(bots::BotSkill::Level::Easy);
   }
   if (options.autopilot) {
     // The party of `scramble sim`: the player's bot makes the room, the others join in turn.
@@ -79,7 +85,7 @@ GameSession::GameSession(const SessionOptions& options, std::string& error) : op
   }
   for (int i = 1; i < peerCount(); ++i) {
     const float delay = options.autopilot ? 1.5f + 0.1f * static_cast<float>(i) : kBotPatience;
-    AddBot(peer(i), std::string(kBotNames[(i - 1) % kBotNames.size()]) + "Bot", delay);
+    AddBot(peer(i), std::string(kBotNames[(i - 1) % kBotNames.size()]) + "Bot", delay).skillLevel = level;
   }
 }
 

@@ -30,6 +30,9 @@ struct SessionOptions {
   bool autopilot = false;    ///< a bot drives peer 0 and time is simulated
   std::string prefsPath;     ///< the player's preference file; "" for an in-memory store
   bool echoLog = false;      ///< print the player's log lines to standard error
+  /// How well the local match's bots play ("easy", "normal", "hard"); stored for next time.
+  /// "": the stored choice, easy at first.
+  std::string botSkill;
 };
 
 class GameSession {

@@ -30,6 +30,9 @@ void AddPlayCommand(CLI::App& app) {
   play->add_option("--name", options->session.name, "Nickname (3 to 12 characters); stored for next time");
   play->add_option("--bots", options->session.bots, "Bots in the local match")->check(CLI::Range(0, 29))->capture_default_str();
   play->add_option("--seed", options->session.seed, "Seed of the local match")->capture_default_str();
+  play->add_option("--bot-skill", options->session.botSkill,
+                   "easy, normal or hard: how well the local match's bots play (stored; easy at first)")
+      ->check(CLI::IsMember({"easy", "normal", "hard"}));
   play->add_option("--server", options->session.server, "Join a running `scramble server` at HOST:PORT, or a region's HOST:PORT,HOST:PORT,...");
   play->add_flag("--autopilot", options->session.autopilot,
                  "A bot plays for you on a fixed simulated step, as fast as the window draws (the same match every time)");

@@ -128,6 +128,7 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
       auto& bot = root.AddComponent<bots::BotPlayer>();
       bot.nickname = NicknameOf(options, i);
       bot.beginner = i == options.beginner;
+      bot.skillLevel = bots::BotSkill::ParseLevel(options.botSkill).value_or(bots::BotSkill::Level::Normal);
       const bool inParty = options.friends >= 2 && i < options.friends;
       if (inParty) {
         // Friends: each adds the others by name; peer 0 makes a private room, the others join

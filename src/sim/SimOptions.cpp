@@ -1,5 +1,7 @@
 #include "sim/SimOptions.h"
 
+#include "bots/BotSteering.h"
+
 #include <array>
 #include <charconv>
 
@@ -61,6 +63,7 @@ std::string Validate(const SimOptions& o) {
   if (o.players < 1 || o.players > 30) return "--players must be from 1 to 30";
   if (o.friends < 0 || o.friends > o.players) return "--friends must be from 0 to the number of players";
   if (o.beginner < -1 || o.beginner >= o.players) return "--beginner must name a peer, 0 to players - 1";
+  if (!bots::BotSkill::ParseLevel(o.botSkill)) return "--bot-skill must be easy, normal or hard";
   if (o.latencyMs < 0 || o.latencyMs > 5000) return "--latency must be from 0 to 5000 ms";
   if (o.jitterMs < 0 || o.jitterMs > 5000) return "--jitter must be from 0 to 5000 ms";
   if (!(o.loss >= 0 && o.loss < 1)) return "--loss must be at least 0 and below 1";

@@ -43,6 +43,8 @@ struct SimOptions {
   /// This peer plays its rounds as the scripted beginner (-1: none), to see how a new player
   /// fares against the bots.
   int beginner = -1;
+  /// How well the bots play: "easy", "normal" (as they always have) or "hard".
+  std::string botSkill = "normal";
   /// Map indices of rounds 1 to 5 (see ResolveMaps); empty: every room draws its own.
   std::vector<std::uint8_t> maps;
 };
