@@ -270,7 +270,9 @@ TEST_F(Objects, AKeptFindByTypeAnswersAsAFreshWalkAfterEveryChange) {
     EXPECT_EQ(FindObjectsOfType<Walker>(), FreshWalk<Walker>());
     EXPECT_EQ(FindObjectsOfType<Runner>(), FreshWalk<Runner>());
     EXPECT_EQ(FindObjectsOfType<Marker>(), FreshWalk<Marker>());
-    if (asksListens) EXPECT_EQ(FindObjectsOfType<Listens>(), FreshWalk<Listens>());
+    if (asksListens) {
+      EXPECT_EQ(FindObjectsOfType<Listens>(), FreshWalk<Listens>());
+    }
   };
   Ear* secondEar = nullptr;
   const std::vector<std::pair<const char*, std::function<void()>>> changes = {
@@ -346,6 +348,16 @@ TEST_F(Objects, ARefReadsEmptyOnceItsTargetIsDestroyed) {
   EXPECT_FALSE(copy);
   EXPECT_FALSE(asBase);
   EXPECT_TRUE(rm == Ref<Marker>());
+}
+
+TEST_F(Objects, DereferencingARefToADestroyedTargetStopsTheProcessWithAMessage) {
+  Object& o = Object::Create("o");
+  Ref<Marker> rm(o.AddComponent<Marker>());
+  EXPECT_EQ(&rm->object(), &o);
+  Destroy(&o);
+  world.Step(0.02f);
+  EXPECT_DEATH((void)rm->object(), "Ref is empty or its target was destroyed");
+  EXPECT_DEATH((void)*Ref<Object>(), "Ref is empty");
 }
 
 TEST_F(Objects, DestroyingTwiceOrAChildAndItsParentTogetherIsHarmless) {

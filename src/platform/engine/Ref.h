@@ -4,9 +4,11 @@
 /// A Ref reads as empty once its target has been destroyed (at the end of the frame phase in
 /// which `Destroy` was called), so game code can treat a destroyed object as absent without
 /// dangling pointers. Refs are cheap to copy (an intrusive count on a small token) and are
-/// not thread-safe: a world and everything in it lives on one thread.
+/// not thread-safe: a world and everything in it lives on one thread. Dereferencing an empty
+/// Ref (`->`, `*`) stops the process with a message in every build.
 
-#include <cassert>
+#include "platform/check.h"
+
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -90,7 +92,7 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   T* operator->() const {
     T* p = get();
-    assert(p && "Ref is empty or its target was destroyed; check it before use");
+    SCRAMBLE_CHECK(p, "Ref is empty or its target was destroyed; check it before use");
     return p;
   }
   T& operator*() const { return *operator->(); }
