@@ -132,7 +132,9 @@ TEST_F(PlayInAWindow, RunsThroughLobbyRoundAndResults) {
   for (const Shot& s : shots) {
     EXPECT_EQ(s.width, 1280) << s.name;
     EXPECT_EQ(s.height, 720) << s.name;
-    if (s.record["scene"] != "Splash") EXPECT_GT(s.Colours(), 8u) << s.name << " is blank";
+    if (s.record["scene"] != "Splash") {
+      EXPECT_GT(s.Colours(), 8u) << s.name << " is blank";
+    }
   }
 }
 

@@ -96,7 +96,7 @@ TEST_F(FrameOrder, ComponentsLeavingAndComingBackDuringAPassKeepEveryHookInOrder
   auto& b = Object::Create("b").AddComponent<Recorder>(journal, "b");
   Object& draws = Object::Create("draws");
   draws.AddComponent<DrawsLate>();
-  auto& c = Object::Create("c").AddComponent<Recorder>(journal, "c");
+  Object::Create("c").AddComponent<Recorder>(journal, "c");
   world.Step(0.02f);
   Take();
 

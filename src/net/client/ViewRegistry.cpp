@@ -32,7 +32,10 @@ void ViewRegistry::Register(NetView& view) {
     log_.Error("view " + std::to_string(id) + " is on \"" + old->object().name() + "\" and \"" +
                view.object().name() + "\"; the newer one takes it");
   }
-  if (slot.view.get() != &view) slot = Entry{Ref<NetView>(&view)};
+  if (slot.view.get() != &view) {
+    slot = Entry{};
+    slot.view = Ref<NetView>(&view);
+  }
 }
 
 void ViewRegistry::Unregister(NetView& view) {

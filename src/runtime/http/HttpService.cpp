@@ -4,7 +4,7 @@
 
 namespace scramble {
 
-HttpService::HttpService(World& world) : world_(world) {}
+HttpService::HttpService(World&) {}
 
 HttpService::~HttpService() {
   for (auto& [id, t] : open_) {

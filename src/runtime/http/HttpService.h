@@ -15,6 +15,7 @@ namespace scramble {
 
 class HttpService final : public WorldService, public detail::HttpTransferOwner {
  public:
+  /// Made by `World::Service`, which hands every service its world.
   explicit HttpService(World& world);
   ~HttpService() override;
   static HttpService& Of(World& world) { return world.Service<HttpService>(); }
@@ -36,7 +37,6 @@ class HttpService final : public WorldService, public detail::HttpTransferOwner 
   void BeforeFrame(double realTime) override;
 
  private:
-  World& world_;
   std::unique_ptr<HttpTransport> transport_;
   std::unordered_map<std::uint64_t, std::shared_ptr<detail::HttpTransfer>> open_;
   std::uint64_t nextId_ = 1;
