@@ -3,13 +3,10 @@
 
 #include "apps/BalanceCommand.h"
 #include "apps/BotCommand.h"
+#include "apps/PlayForward.h"
 #include "apps/SimCommand.h"
 #include "backend/BackendCommand.h"
 #include "net/server/ServerCommand.h"
-
-#ifdef SCRAMBLE_HAVE_CLIENT
-#include "client/PlayCommand.h"
-#endif
 
 #include <CLI/CLI.hpp>
 
@@ -26,9 +23,7 @@ int main(int argc, char** argv) {
   scramble::net::AddServerCommand(app);
   scramble::backend::AddBackendCommand(app);
   scramble::apps::AddBotCommand(app);
-#ifdef SCRAMBLE_HAVE_CLIENT
-  scramble::client::AddPlayCommand(app);
-#endif
+  scramble::apps::AddPlayForwardCommand(app);
 
   CLI11_PARSE(app, argc, argv);
   if (app.get_subcommands().empty()) {
