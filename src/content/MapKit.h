@@ -53,8 +53,8 @@ int ExpectedRoundPlayers();
 struct MapInfo {
   std::string name;
   std::string type;  ///< "Race" or "Survival"
-  std::string desc;
-  std::string picture;
+  std::string desc{};
+  std::string picture{};
   float roundTime = 90;
   bool oneLife = false;
   bool survival = false;

@@ -127,7 +127,7 @@ struct Hello {
   std::string appVersion;
   std::string userId;
   std::string nickname;
-  std::string redirectToken;  ///< empty: a fresh connection
+  std::string redirectToken{};  ///< empty: a fresh connection
   template <class A, class M> static void Fields(A& a, M& m) {
     a.U32(m.version);
     a.Str(m.appVersion, kMaxVersionBytes);

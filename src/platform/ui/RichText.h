@@ -26,7 +26,7 @@ namespace scramble {
 /// A piece of text drawn in one style.
 struct TextRun {
   std::string text;
-  std::optional<Color> color;  ///< none: the label's own colour
+  std::optional<Color> color{};  ///< none: the label's own colour
   bool bold = false;
   bool italic = false;
   int size = 0;                ///< font size in pixels; 0: the label's own size
