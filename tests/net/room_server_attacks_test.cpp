@@ -222,9 +222,10 @@ class ConnectFlood {
       enet_uint16 sentTime;
       ENetProtocolConnect connect;
     } d{};
-    d.peerId = htons(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+    d.peerId = htons(static_cast<enet_uint16>(int{ENET_PROTOCOL_MAXIMUM_PEER_ID} | int{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME}));
     d.sentTime = htons(1);
-    d.connect.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+    d.connect.header.command =
+        static_cast<enet_uint8>(int{ENET_PROTOCOL_COMMAND_CONNECT} | int{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
     d.connect.header.channelID = 0xFF;
     d.connect.header.reliableSequenceNumber = htons(1);
     d.connect.incomingSessionID = 0xFF;
