@@ -4,6 +4,7 @@
 #include "match/EliminatedHandler.h"
 #include "match/GameModeHandler.h"
 #include "match/LobbyNetworkingManager.h"
+#include "platform/app.h"
 #include "platform/room.h"
 #include "sim/RoomPlayers.h"
 
@@ -182,8 +183,19 @@ void MatchObserver::WatchResults() {
   if (resultsRecorded_ && !outcomeFinal_ && !view.rounds.empty() && Room::InRoom()) {
     outcomeFinal_ = results->revealed || results->onWinner;
     RoundOutcome& round = view.rounds.back();
+    round.decidedAt = Time::realtimeSinceStartup();
     const std::vector<PlayerRef> qualified = round.qualified;
-    ReadOutcome(round);
+    if (results->onWinner && !results->characters.empty()) {
+      // The winner screen has the match's winner: the round's one qualified player, whatever
+      // the room says of it since.
+      round.qualified = {RefOf(results->characters.front())};
+      round.eliminated.clear();
+      for (const PlayerRef& p : round.players) {
+        if (p.join != round.qualified.front().join) round.eliminated.push_back(p);
+      }
+    } else {
+      ReadOutcome(round);
+    }
     if (round.qualified != qualified && sections) {
       for (const auto& section : *sections) section->ReviseRound(view, round);
     }
@@ -195,6 +207,7 @@ void MatchObserver::WatchResults() {
   inRound_ = false;
   records_ = results->characters;
   ReadOutcome(current_);
+  current_.decidedAt = Time::realtimeSinceStartup();
   if (!roundEnded_) current_.seconds = world().time() - mapCreatedAt_;
   if (!current_.survival()) current_.finishSeconds = finishSeconds;
   if (sections) {

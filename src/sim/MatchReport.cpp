@@ -26,11 +26,33 @@ std::string DescribeRound(const RoundOutcome& r) {
          "], eliminated [" + Describe(r.eliminated) + "]";
 }
 
-bool SameOutcome(const RoundOutcome& a, const RoundOutcome& b) {
+/// `players` without the join numbers in `unseen`.
+std::vector<PlayerRef> Without(std::vector<PlayerRef> players, const std::set<int>& unseen) {
+  std::erase_if(players, [&](const PlayerRef& p) { return unseen.count(p.join) > 0; });
+  return players;
+}
+
+bool SameOutcome(const RoundOutcome& a, const RoundOutcome& b, const std::set<int>& unseen) {
   if (a.map != b.map || a.type != b.type || a.places != b.places) return false;
-  if (Joins(a.eliminated) != Joins(b.eliminated)) return false;
-  if (a.survival()) return Joins(a.qualified) == Joins(b.qualified);
-  return JoinOrder(a.qualified) == JoinOrder(b.qualified);
+  if (Joins(Without(a.eliminated, unseen)) != Joins(Without(b.eliminated, unseen))) return false;
+  if (a.survival()) return Joins(Without(a.qualified, unseen)) == Joins(Without(b.qualified, unseen));
+  return JoinOrder(Without(a.qualified, unseen)) == JoinOrder(Without(b.qualified, unseen));
+}
+
+/// The players whose own peer faulted within one worst delay of the moments `a` and `b`
+/// settled the round: whether they were still there is not something both could have seen.
+std::set<int> FaultedNear(const RoomReport& room, const std::vector<PeerView>& views, const RoundOutcome& a,
+                          const RoundOutcome& b) {
+  std::set<int> out;
+  for (const RoomPlayer& p : room.players) {
+    if (p.peer < 0 || static_cast<std::size_t>(p.peer) >= views.size()) continue;
+    const PeerView& owner = views[static_cast<std::size_t>(p.peer)];
+    if (!owner.faultedAt) continue;
+    const double window = owner.maxLatency;
+    const double from = std::min(a.decidedAt, b.decidedAt) - window, to = std::max(a.decidedAt, b.decidedAt) + window;
+    if (*owner.faultedAt >= from && *owner.faultedAt <= to) out.insert(p.join);
+  }
+  return out;
 }
 
 std::string WinnerText(const std::optional<PlayerRef>& winner) {
@@ -81,8 +103,10 @@ std::optional<std::string> FindDisagreement(const RoomReport& room, const std::v
       const PeerView& a = views.at(static_cast<std::size_t>(room.peers[x]));
       const PeerView& b = views.at(static_cast<std::size_t>(room.peers[y]));
       const std::size_t common = std::min(a.rounds.size(), b.rounds.size());
+      std::set<int> unseen;  // of the last round both saw
       for (std::size_t r = 0; r < common; ++r) {
-        if (!SameOutcome(a.rounds[r], b.rounds[r])) {
+        unseen = FaultedNear(room, views, a.rounds[r], b.rounds[r]);
+        if (!SameOutcome(a.rounds[r], b.rounds[r], unseen)) {
           return "round " + std::to_string(r + 1) + ": peer " + a.Label() + " saw " + DescribeRound(a.rounds[r]) +
                  " while peer " + b.Label() + " saw " + DescribeRound(b.rounds[r]);
         }
@@ -94,7 +118,9 @@ std::optional<std::string> FindDisagreement(const RoomReport& room, const std::v
         }
         const std::optional<int> wa = a.winner ? std::optional<int>(a.winner->join) : std::nullopt;
         const std::optional<int> wb = b.winner ? std::optional<int>(b.winner->join) : std::nullopt;
-        if (wa != wb) {
+        // A winner who left within a delay of the end is one peer's winner and not another's.
+        const bool unseenWinner = (wa && unseen.count(*wa)) || (wb && unseen.count(*wb));
+        if (wa != wb && !unseenWinner) {
           return "winner: peer " + a.Label() + " saw " + WinnerText(a.winner) + " while peer " + b.Label() +
                  " saw " + WinnerText(b.winner);
         }

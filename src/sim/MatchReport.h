@@ -41,6 +41,8 @@ struct RoundOutcome {
   /// A race: when this peer heard each finish, seconds from the map's creation, in the order
   /// it heard them. Not compared (each peer hears them on its own clock).
   std::vector<double> finishSeconds;
+  /// When this peer's outcome of the round became final (the reveal over), on its own clock.
+  double decidedAt = 0;
   /// Fields added by report sections ("hits": 12, ...), written into the round's JSON.
   nlohmann::json sections = nlohmann::json::object();
   bool survival() const { return type == "Survival"; }
@@ -131,7 +133,10 @@ MatchReport Summarise(const std::vector<PeerView>& views, int players, std::uint
 /// Peers are compared only on the rounds they both saw, the winner only between peers that saw
 /// the end. Qualified players are compared in order on races (the relay order is the same for
 /// everybody) and as sets on survival maps; the eliminated as sets. Round lengths are not
-/// compared: each peer ends a round on its own clock. Names are the referee's business.
+/// compared: each peer ends a round on its own clock. Names are the referee's business. A
+/// player whose own peer faulted within one worst delay (`PeerView::maxLatency`) of the moments
+/// the two peers settled a round is left out of that round's comparison, and of the winner's:
+/// whether it was still there is not something both could have seen.
 std::optional<std::string> FindDisagreement(const RoomReport& room, const std::vector<PeerView>& views);
 
 /// "#3 CleoBot"; "#3 \"\"" for an empty name.

@@ -18,6 +18,17 @@ std::optional<std::string> Disagreement(const std::vector<PeerView>& views) {
   return std::nullopt;
 }
 
+PeerView FaultedAt(PeerView v, double at) {
+  v.faultedAt = at;
+  v.maxLatency = 0.2;
+  v.sawEnd = false;
+  return v;
+}
+RoundOutcome DecidedAt(RoundOutcome r, double at) {
+  r.decidedAt = at;
+  return r;
+}
+
 TEST(FindDisagreement, NamesTheFirstRoundAndPeersThatDiffer) {
   struct Case {
     const char* what;
@@ -53,6 +64,16 @@ TEST(FindDisagreement, NamesTheFirstRoundAndPeersThatDiffer) {
        {View(0, {Race(3, Ps({1, 2}), Ps({3})), Race(1, Ps({1}), Ps({2}))}, P(1)),
         View(1, {Race(3, Ps({1, 2}), Ps({3}))}, P(1))},
        "saw 2 rounds while peer Bob (peer 1) saw 1"},
+      {"a player who left within a delay of the round's settling is not compared, nor as the winner",
+       {View(0, {DecidedAt(Race(1, Ps({3}), Ps({1, 2})), 50.1)}, P(3)),
+        View(1, {DecidedAt(Race(1, {}, Ps({1, 2, 3})), 50.15)}, std::nullopt),
+        FaultedAt(View(2, {}, std::nullopt), 50.0)},
+       nullptr},
+      {"a player who left well before is compared",
+       {View(0, {DecidedAt(Race(1, Ps({3}), Ps({1, 2})), 50.1)}, P(3)),
+        View(1, {DecidedAt(Race(1, {}, Ps({1, 2, 3})), 50.15)}, std::nullopt),
+        FaultedAt(View(2, {}, std::nullopt), 40.0)},
+       "round 1"},
       {"peers of different rooms are not compared",
        {View(0, {Race(3, Ps({1}), Ps({2}))}, P(1), true, 2, "R"),
         View(1, {Race(3, Ps({2}), Ps({1}))}, P(2), true, 2, "S")},
