@@ -95,7 +95,15 @@ struct BackendServer::Connection {
   bool busy = false;      ///< the core is answering it
   bool cut = false;       ///< the watchdog shut it down
   unsigned lastStatus = 0;  ///< the status of the last answer this server queued on it
+  std::uint64_t receivedAtAnswer = 0;  ///< bytes the socket had received when the last answer went
 };
+
+/// Bytes the socket has received so far (the kernel's count).
+std::uint64_t BytesReceived(int fd) {
+  tcp_info tcp{};
+  socklen_t length = sizeof tcp;
+  return fd >= 0 && getsockopt(fd, IPPROTO_TCP, TCP_INFO, &tcp, &length) == 0 ? tcp.tcpi_bytes_received : 0;
+}
 
 struct BackendServer::Request {
   std::string body;
@@ -275,6 +283,7 @@ struct BackendServer::Callbacks {
     if (Connection* conn = Of(c)) {
       std::lock_guard lock(self->connMutex_);
       conn->deadline = Steady() + self->settings_.requestSeconds;
+      conn->receivedAtAnswer = BytesReceived(conn->fd);
     }
     if (--self->inFlight_ == 0) {
       std::lock_guard lock(self->connMutex_);
@@ -317,6 +326,9 @@ BackendServer::BackendServer(std::unique_ptr<BackendCore> core, std::function<do
       databaseErrors_(metrics_.Counters("backend_database_errors_total", "Requests failed by the database, by action.",
                                         {"action"})),
       open_(metrics_.Gauges("backend_open_connections", "Connections open now.").Get()),
+      idleClosed_(metrics_.Counters("backend_idle_connections_closed_total",
+                                    "Kept-alive connections closed after requestSeconds without a request.")
+                      .Get()),
       read_(metrics_.Counters("backend_bytes_read_total", "Bytes read from connections that have closed.")
                 .Get()) {
   if (!clock_) {
@@ -450,10 +462,16 @@ void BackendServer::Watch() {
     for (auto& [key, conn] : connections_) {
       if (conn->busy || conn->cut || now <= conn->deadline || conn->fd < 0) continue;
       // Shutting the socket down wakes the connection's thread, which sees it end and closes
-      // it; the descriptor stays the library's to close.
+      // it; the descriptor stays the library's to close. A kept-alive connection that sent
+      // nothing since its last answer is only idle: closed, not refused.
+      const bool idle = conn->lastStatus != 0 && BytesReceived(conn->fd) == conn->receivedAtAnswer;
       shutdown(conn->fd, SHUT_RDWR);
       conn->cut = true;
-      cut.push_back(conn->peer);
+      if (idle) {
+        idleClosed_.Add();
+      } else {
+        cut.push_back(conn->peer);
+      }
     }
     lock.unlock();
     for (const auto& peer : cut) Refused("deadline", peer);

@@ -99,6 +99,7 @@ class BackendServer {
   ops::HistogramFamily& latency_;
   ops::CounterFamily& databaseErrors_;
   ops::Gauge& open_;
+  ops::Counter& idleClosed_;
   ops::Counter& read_;
 
   std::mutex mutex_;  ///< serialises the core

@@ -219,6 +219,12 @@ TEST_F(BackendUnderAttack, SlowSendersAreCutAtTheDeadlineAndConnectionsPerAddres
   s.connectionsPerAddress = 70;
   Serve(s);
   StartPlayer();
+  // A kept-alive connection that asks once and then idles: closed at the deadline, not refused.
+  RawClient idle(port, "127.0.0.6");
+  const std::string lookup = Encode({{"username", "Ada"}, {"action", "get-details"}});
+  ASSERT_TRUE(idle.Send("POST /GetUser.php HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                        std::to_string(lookup.size()) + "\r\n\r\n" + lookup));
+  EXPECT_THAT(idle.Read(1000), HasSubstr("success-Ada-"));
   // 64 connections that each send one header line now and then, never finishing a request.
   std::vector<std::unique_ptr<RawClient>> slow;
   for (int i = 0; i < 64; ++i) {
@@ -235,6 +241,10 @@ TEST_F(BackendUnderAttack, SlowSendersAreCutAtTheDeadlineAndConnectionsPerAddres
   EXPECT_EQ(cut, 64);
   WaitForClosedConnections(1);
   EXPECT_EQ(Refusals("deadline"), 64);
+  bool idleClosed = false;
+  idle.Read(0, &idleClosed);
+  EXPECT_TRUE(idleClosed);
+  EXPECT_EQ(metrics.Counters("backend_idle_connections_closed_total", "").Get().value(), 1);
   const int answeredMeanwhile = answered;
   EXPECT_GT(answeredMeanwhile, 10);
   EXPECT_EQ(failed, 0);
