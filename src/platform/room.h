@@ -63,6 +63,9 @@ struct AppSettings {
   std::string appId;        ///< which application's rooms to see
   std::string appVersion;   ///< peers of different versions never meet
   std::string fixedRegion;  ///< region code to connect to ("us", "eu", "asia")
+  /// Seconds a join or a creation waits for its room before it fails as a refused one does
+  /// (with the timeout code); a room that arrives later is left at once.
+  double joinTimeout = 20;
 };
 
 /// Options of a room being created; every other option is the service's default (a player who

@@ -548,9 +548,13 @@ class HangingServer : public ServerHandler {
  public:
   explicit HangingServer(ServerLink& link) : link_(link) {}
   bool hung = false;
+  ConnectionId client = kNoConnection;
+  std::vector<std::uint8_t> ops;  // of every message it heard
   void OnConnected(ConnectionId, double) override {}
   void OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now) override {
     if (hung || bytes.empty()) return;
+    client = id;
+    ops.push_back(bytes[0]);
     if (bytes[0] == static_cast<std::uint8_t>(Op::Hello)) {
       link_.Send(id, Channel::Reliable, Encode(Welcome{kProtocolVersion, "us", now}));
     } else if (bytes[0] == static_cast<std::uint8_t>(Op::KeepAlive)) {
@@ -559,6 +563,10 @@ class HangingServer : public ServerHandler {
   }
   void OnDisconnected(ConnectionId, double) override {}
   void Tick(double) override {}
+  template <class M>
+  void Send(const M& m) {
+    link_.Send(client, Channel::Reliable, Encode(m));
+  }
 
  private:
   ServerLink& link_;
@@ -817,6 +825,59 @@ TEST_F(Forbidden, AWriteThatTheServerRefusesAfterTheRoleMovedIsReportedAsErrorIn
   EXPECT_THAT(Journal(a), Contains(HasSubstr("ErrorInfo SetRoomProperties refused by the server: not the master client")));
   EXPECT_EQ(In(b, [] { return Room::GetRoomProperty("late"); }), nullptr);
   EXPECT_TRUE(In(a, [] { return Room::IsConnected(); })) << "a refusal is not a disconnect";
+}
+
+TEST(ServerSilence, AJoinWhoseRoomNeverComesFailsInTimeAndARoomComingLaterIsLeft) {
+  // The server welcomes and answers keep-alives, and never answers a request for a room.
+  LocalNetwork network;
+  auto* server = static_cast<HangingServer*>(
+      &network.AddHost("us", [](ServerLink& l) { return std::make_unique<HangingServer>(l); }));
+  WorldSettings ws;
+  ws.name = "peer";
+  auto content = std::make_shared<Content>();
+  content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
+  ws.content = content;
+  World world(std::move(ws));
+  RoomClient& client = world.Service<RoomClient>();
+  client.SetConnector(std::shared_ptr<ClientConnector>(&network, [](ClientConnector*) {}));
+  double now = 0;
+  client.SetClock([&] { return now; });
+  world.LoadScene("Lobby");
+  auto runFor = [&](double seconds) {
+    for (double end = now + seconds; now < end;) {
+      now += 0.25;
+      world.Step(1.0f / 60);
+    }
+  };
+  World::Scope scope(world);
+  AppSettings settings{"scramble", "1", "us"};
+  settings.joinTimeout = 3;
+  ASSERT_TRUE(Room::ConnectUsingSettings(settings));
+  runFor(1);
+  ASSERT_TRUE(Room::IsConnectedAndReady());
+  const auto& journal = FindObjectOfType<Listener>()->journal;
+  for (const char* kind : {"JoinRandomFailed", "CreateRoomFailed"}) {
+    SCOPED_TRACE(kind);
+    const auto before = std::count(journal.begin(), journal.end(), std::string(kind));
+    ASSERT_TRUE(std::string(kind) == "JoinRandomFailed" ? Room::JoinRandomRoom() : Room::CreateRoom("mine", RoomOptions{}));
+    runFor(2.5);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), std::string(kind)), before) << "still waiting";
+    runFor(1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), std::string(kind)), before + 1);
+    EXPECT_TRUE(Room::IsConnectedAndReady()) << "back where it was, and still connected";
+    EXPECT_FALSE(Room::InRoom());
+  }
+  // The room comes after all: the client leaves it without a word to the game.
+  JoinedRoom late;
+  late.name = "mine";
+  late.maxPlayers = 4;
+  late.localActor = 1;
+  late.master = 1;
+  late.players.push_back(PlayerInfo{1, "peer", false, {}});
+  server->Send(late);
+  runFor(1);
+  EXPECT_FALSE(Room::InRoom());
+  EXPECT_EQ(std::count(server->ops.begin(), server->ops.end(), static_cast<std::uint8_t>(Op::LeaveRoom)), 1);
 }
 
 }  // namespace

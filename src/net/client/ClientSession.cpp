@@ -169,6 +169,8 @@ bool ClientSession::JoinRandomRoom() {
   if (!Send(JoinRandom{})) return false;
   request_ = JoinRandom{};
   hops_ = 0;
+  requestSent_ = LocalTime();
+  joinAbandoned_ = false;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   return true;
@@ -183,6 +185,8 @@ bool ClientSession::JoinRoom(std::string_view name) {
   if (!Send(m)) return false;
   request_ = std::move(m);
   hops_ = 0;
+  requestSent_ = LocalTime();
+  joinAbandoned_ = false;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   return true;
@@ -206,6 +210,8 @@ bool ClientSession::CreateRoom(std::string_view name, const RoomOptions& options
   if (!Send(m)) return false;
   request_ = std::move(m);
   hops_ = 0;
+  requestSent_ = LocalTime();
+  joinAbandoned_ = false;
   beforeJoin_ = state_;
   state_ = ClientState::Joining;
   created_ = false;
@@ -234,6 +240,20 @@ void ClientSession::Receive() {
   if (state_ == ClientState::Connecting && LocalTime() - connectStarted_ > kConnectTimeout && connection_) {
     log_.Error("no answer from region \"" + region_ + "\"");
     GiveUp(Reason::ConnectFailed);
+  } else if (state_ == ClientState::Joining && request_ && !move_ && LocalTime() - requestSent_ > current_.joinTimeout) {
+    // The server is there but the room never came: the request fails, and the room is left
+    // should it still come.
+    log_.Error("no room after " + std::to_string(LocalTime() - requestSent_) + " s; the request fails");
+    joinAbandoned_ = true;
+    const std::string text = "the server did not answer in time";
+    if (std::holds_alternative<JoinRandom>(*request_)) {
+      inbox_.Push(JoinRandomFailed{Reason::Timeout, text});
+    } else if (std::holds_alternative<net::JoinRoom>(*request_)) {
+      inbox_.Push(JoinRoomFailed{Reason::Timeout, text});
+    } else {
+      inbox_.Push(CreateRoomFailed{Reason::Timeout, text});
+    }
+    request_.reset();
   } else if (state_ != ClientState::Connecting && connection_ && LocalTime() - lastHeard_ > serverTimeout_) {
     // The server answers every keep-alive: this long a silence is a dead link or a dead
     // server, whatever the transport still believes.
@@ -349,6 +369,12 @@ void ClientSession::On(CreateRoomFailed& m) {
 }
 
 void ClientSession::On(JoinedRoom& m) {
+  if (joinAbandoned_ && state_ != ClientState::Joining) {
+    joinAbandoned_ = false;
+    log_.Info("room \"" + m.name + "\" came after its request had failed: leaving it");
+    Send(net::LeaveRoom{});
+    return;
+  }
   request_.reset();
   bool fromLobby = beforeJoin_ == ClientState::JoinedLobby;
   bool created = created_;

@@ -154,6 +154,8 @@ class ClientSession {
   ClientState beforeJoin_ = ClientState::ConnectedToMaster;
   double connectStarted_ = 0;
   bool created_ = false;
+  double requestSent_ = 0;  // when the current join or creation went out
+  bool joinAbandoned_ = false;  // a join timed out: its room, should it come, is left
   bool expelled_ = false;  // the server refused us for misbehaviour: the end follows
   ServerClock clock_;
   double nextPing_ = 0;
