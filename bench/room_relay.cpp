@@ -122,6 +122,8 @@ class Load {
     settings.maxConnectionsPerAddress = settings.maxConnections;
     settings.connectsPerSecondPerAddress = 1e6;
     settings.connectBurstPerAddress = 1e6;
+    settings.maxHalfOpenPerAddress = 4000;  // thousands of handshakes at once from one address
+    settings.maxHalfOpen = 4000;
     WorkerOptions options;
     options.workers = static_cast<std::size_t>(workers);
     options.settings = settings;
