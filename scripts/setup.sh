@@ -2,6 +2,8 @@
 # Installs the Debian packages the build needs. A no-op when they are all present.
 set -euo pipefail
 
+# One group of packages per line, each under a comment saying what needs it: add yours as lines
+# of their own.
 packages=(
   build-essential cmake ninja-build pkg-config
   libbullet-dev libenet-dev libcurl4-openssl-dev libsqlite3-dev
@@ -10,6 +12,8 @@ packages=(
   redis-server libhiredis-dev python3-prometheus-client
   libglfw3-dev libimgui-dev libstb-dev libgl-dev libgl1-mesa-dev libsdl2-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  # the sanitizer, fuzz and ThreadSanitizer passes of scripts/test.sh
+  clang libclang-rt-dev llvm
 )
 
 # PostgreSQL refuses to run as root: the tests that start their own cluster run it as "postgres".
