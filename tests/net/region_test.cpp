@@ -5,6 +5,7 @@
 // and exits cleanly, and a Redis that restarts is joined again.
 
 #include "WirePeer.h"
+#include "net/server/RedisDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -431,6 +432,24 @@ TEST_F(Region, WhileRedisIsAwayRoomsRunOnAndCreatesAreRefusedAfterItsRestartNode
   ASSERT_TRUE(JoinRandomFrom(late, nodes_[2].port, &room));
   EXPECT_EQ(room, "after-restart") << "the old room left the directory with Redis's data";
   EXPECT_FALSE(player.closed);
+}
+
+TEST_F(Region, ANodeKeepsItsLeaseWhileALongQueueOfChangesGoesOut) {
+  RedisSettings settings;
+  settings.port = static_cast<std::uint16_t>(redisPort_);
+  settings.leaseLifetime = 1;
+  settings.leaseRenew = 0.3;
+  RoomDirectory::Limits limits;
+  RedisDirectory node(1, limits, settings, [](const std::string&, const std::string&) {});
+  node.SetAddress(0, WorkerAddress{"", 1});
+  std::string error;
+  ASSERT_TRUE(node.Start(error)) << error;
+  const std::uint64_t id = node.node();
+  // Far more changes than go out within one lease, one script each.
+  for (int i = 0; i < 150000; ++i) node.SeatFreed("nowhere", 1);
+  ASSERT_TRUE(WaitFor(60, [&] { return node.counters().queued == 0; }));
+  EXPECT_EQ(node.counters().leasesLost, 0u);
+  EXPECT_EQ(node.node(), id);
 }
 
 TEST_F(Region, MetricsParseAsPrometheusTextAndCountTheTraffic) {
