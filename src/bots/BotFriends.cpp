@@ -6,6 +6,18 @@
 
 namespace scramble::bots {
 
+namespace {
+/// A descendant of `o` by name, wherever the screen's layout puts it.
+Object* Descendant(const Object& o, std::string_view name) {
+  for (std::size_t i = 0; i < o.childCount(); ++i) {
+    Object* child = o.GetChild(i);
+    if (child->name() == name) return child;
+    if (Object* deeper = Descendant(*child, name)) return deeper;
+  }
+  return nullptr;
+}
+}  // namespace
+
 BotFriends& AddFriendLookups(Object& root, std::vector<std::string> names) {
   auto& bot = root.AddComponent<BotFriends>();
   bot.names = std::move(names);
@@ -36,8 +48,8 @@ void BotFriends::Update() {
     lastName_ = now;
     return;
   }
-  Object* input = panel->FindChild("FriendNameInput");
-  Object* add = panel->FindChild("AddFriendButton");
+  Object* input = Descendant(*panel, "FriendNameInput");
+  Object* add = Descendant(*panel, "AddFriendButton");
   auto* field = input ? input->GetComponent<InputField>() : nullptr;
   auto* button = add ? add->GetComponent<Button>() : nullptr;
   if (!field || !button) return;
@@ -45,7 +57,7 @@ void BotFriends::Update() {
   button->Click();
   lastName_ = now;
   if (next_ == names.size()) {
-    if (Object* close = panel->FindChild("FriendsCloseButton")) {
+    if (Object* close = Descendant(*panel, "FriendsCloseButton")) {
       if (Button* b = close->GetComponent<Button>()) b->Click();
     }
   }

@@ -5,6 +5,8 @@
 #include "client/Screenshot.h"
 #include "client/SoundDevice.h"
 #include "client/UiPainter.h"
+#include "menus/Shop.h"
+#include "platform/room.h"
 #include "platform/ui.h"
 
 #include <GL/gl.h>
@@ -168,6 +170,9 @@ int RunClient(const ClientOptions& options) {
     double sceneSince = 0, nextShot = 0, sceneShotAt = -1;
     int shots = 0;
     bool resultsSeen = false;
+    bool advertShown = false;
+    bool inRoom = false;
+    int skinsUnlocked = -1;
     std::map<std::string, Cost> costs;
     FrameRecord record;
     Clock::time_point last = Clock::now();
@@ -229,6 +234,10 @@ int RunClient(const ClientOptions& options) {
       view.project = [&scene](const Vector3& p) { return scene->Project(p); };
       view.cameraPosition = scene->cameraPosition();
       ui.Draw(fbw, fbh, pointer, view, record);
+      if (const Shop* shop = FindObjectOfType<Shop>()) {
+        record.skinsUnlocked = 0;
+        for (std::size_t id = 0; id < shop->skins.size(); ++id) record.skinsUnlocked += Shop::IsUnlocked(static_cast<int>(id)) ? 1 : 0;
+      }
       const Clock::time_point uiDone = Clock::now();
       ImGui::Render();
       ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -241,10 +250,19 @@ int RunClient(const ClientOptions& options) {
         if (options.quitAfterResults && lastScene == "Eliminated") break;
         lastScene = sceneName;
         sceneSince = now;
-        sceneShotAt = now + 1.5;
+        sceneShotAt = now + 0.5;
         if (sceneName == "Eliminated") resultsSeen = true;
       }
-      if (!options.screenshotDir.empty() && (now >= nextShot || (sceneShotAt >= 0 && now >= sceneShotAt))) {
+      // And when an advert comes or goes, and when a skin is unlocked.
+      const bool event = record.advert != advertShown || (record.skinsUnlocked > skinsUnlocked && skinsUnlocked >= 0);
+      advertShown = record.advert;
+      // Half a second into a room, when its panel has filled in.
+      if (const bool nowInRoom = Room::InRoom(); nowInRoom != inRoom) {
+        inRoom = nowInRoom;
+        if (inRoom && sceneShotAt < 0) sceneShotAt = now + 0.5;
+      }
+      if (record.skinsUnlocked >= 0) skinsUnlocked = record.skinsUnlocked;
+      if (!options.screenshotDir.empty() && (event || now >= nextShot || (sceneShotAt >= 0 && now >= sceneShotAt))) {
         if (sceneShotAt >= 0 && now >= sceneShotAt) sceneShotAt = -1;
         nextShot = now + options.screenshotEvery;
         char name[64];

@@ -18,6 +18,19 @@ struct DrawnText {
   std::string kind;   ///< "label", "button", "input", "toggle", "dropdown", "gui", "name"
   std::string object; ///< the widget's object name ("" for immediate-mode controls)
   float x = 0, y = 0, width = 0, height = 0;
+  Color ink{1, 1, 1, 1};  ///< the colour of its letters
+  /// A panel drawn later covers it whole (a prompt's backdrop): it is not read now.
+  bool covered = false;
+};
+
+/// One widget of the interface as drawn: its rectangle in pixels from the top-left corner.
+struct DrawnWidget {
+  std::string object;
+  std::string kind;   ///< "button", "toggle", "slider", "dropdown", "input", "label", "picture", "panel", "advert"
+  float x = 0, y = 0, width = 0, height = 0;
+  /// The player can operate it now (it takes clicks and no panel drawn later covers it).
+  bool interactive = false;
+  bool modal = false;  ///< a panel that takes every click over it (a prompt's backdrop)
 };
 
 struct DrawnAvatar {
@@ -25,6 +38,9 @@ struct DrawnAvatar {
   Color skin;         ///< the body's material colour
   Vector2 screen{0, 0};  ///< pixel at the body's centre, from the top-left corner
   bool onScreen = false;
+  bool local = false;    ///< the player's own avatar
+  /// The box on screen from its feet to the top of its head, as wide as half its height.
+  float boxX = 0, boxY = 0, boxWidth = 0, boxHeight = 0;
 };
 
 struct FrameRecord {
@@ -41,6 +57,13 @@ struct FrameRecord {
   Vector2 groundScreen{0, 0};
   std::vector<DrawnAvatar> avatars;
   std::vector<DrawnText> texts;
+  std::vector<DrawnWidget> widgets;
+  /// A full-screen advert on screen: whether it is a rewarded video, its countdown.
+  bool advert = false;
+  bool advertRewarded = false;
+  float advertSecondsLeft = 0;
+  /// How many skins the player owns, where the shop is (-1 elsewhere).
+  int skinsUnlocked = -1;
   int renderers = 0;   ///< mesh renderers drawn
   int particles = 0;   ///< particle systems playing
 

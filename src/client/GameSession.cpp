@@ -1,6 +1,7 @@
 #include "client/GameSession.h"
 
 #include "bots/BotPlayer.h"
+#include "client/ShellNotices.h"
 #include "net/server/DeploymentSettings.h"
 #include "net/server/EnetTransport.h"
 #include "platform/app.h"
@@ -46,7 +47,7 @@ bots::BotPlayer& AddBot(World& world, std::string nickname, float findMatchDelay
 GameSession::GameSession(const SessionOptions& options, std::string& error) : options_(options) {
   sim::GameSimSettings settings;
   settings.seed = options.seed;
-  settings.startScene = "Splash";
+  settings.startScene = options.startScene;
   settings.echoPeer = options.echoLog ? 0 : -1;
   settings.frameTime = options.autopilot ? kAutopilotFrame : kRealTimeFrame;
   if (!options.server.empty()) {
@@ -71,6 +72,12 @@ GameSession::GameSession(const SessionOptions& options, std::string& error) : op
   }
   sim_ = std::make_unique<sim::GameSim>(settings);
 
+  {
+    World::Scope scope(player());
+    Object& shell = Object::Create("Shell");
+    KeepAcrossLoads(&shell);
+    shell.AddComponent<ShellNotices>().serverAddress = options.server;
+  }
   bots::BotSkill::Level level = bots::BotSkill::Level::Easy;
   {
     World::Scope scope(player());
@@ -81,7 +88,12 @@ GameSession::GameSession(const SessionOptions& options, std::string& error) : op
   }
   if (options.autopilot) {
     // The party of `scramble sim`: the player's bot makes the room, the others join in turn.
-    AddBot(player(), options.name.empty() ? "Player" : options.name, 0.5f);
+    bots::BotPlayer& pilot = AddBot(player(), options.name.empty() ? "Player" : options.name, 0.5f);
+    pilot.matchesToPlay = std::max(1, options.matches);
+    if (options.watchSkinVideo) {
+      pilot.skinVideoChance = 1;
+      pilot.skipVideoChance = 0;
+    }
   }
   for (int i = 1; i < peerCount(); ++i) {
     const float delay = options.autopilot ? 1.5f + 0.1f * static_cast<float>(i) : kBotPatience;
@@ -96,7 +108,21 @@ int GameSession::peerCount() const { return sim_->peerCount(); }
 World& GameSession::peer(int i) { return sim_->peer(i); }
 double GameSession::time() const { return sim_->time(); }
 std::string GameSession::scene() { return sim_->SceneOf(0); }
-bool GameSession::quitRequested() { return player().quitRequested(); }
+bool GameSession::quitRequested() {
+  if (player().quitRequested()) return true;
+  if (!options_.autopilot) return false;
+  // The autopilot has played its matches: the window closes a moment after the lobby is back.
+  const bool done = scene() == "MainScene" && sim_->In(0, [&] {
+    const auto* pilot = FindObjectOfType<bots::BotPlayer>();
+    return pilot && pilot->matchesStarted() >= std::max(1, options_.matches) && !Room::InRoom();
+  });
+  if (!done) {
+    doneSince_ = -1;
+    return false;
+  }
+  if (doneSince_ < 0) doneSince_ = time();
+  return time() - doneSince_ > 2;
+}
 
 void GameSession::LetBotsFollow() {
   // A person finds a match when they like: the bots press "find match" once the player's room

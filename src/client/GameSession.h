@@ -33,6 +33,9 @@ struct SessionOptions {
   /// How well the local match's bots play ("easy", "normal", "hard"); stored for next time.
   /// "": the stored choice, easy at first.
   std::string botSkill;
+  int matches = 1;           ///< matches the autopilot plays before the window closes
+  bool watchSkinVideo = false;  ///< the autopilot watches a rewarded video for a skin before its match
+  std::string startScene = "Splash";  ///< the scene every peer starts in
 };
 
 class GameSession {
@@ -67,6 +70,7 @@ class GameSession {
   std::unique_ptr<sim::GameSim> sim_;
   double behind_ = 0;       // real time not yet simulated (real-time local play)
   bool botsSent_ = false;
+  double doneSince_ = -1;   // the autopilot's last match over, back in the lobby since then
 };
 
 }  // namespace scramble::client

@@ -35,7 +35,12 @@ void AddPlayCommand(CLI::App& app) {
       ->check(CLI::IsMember({"easy", "normal", "hard"}));
   play->add_option("--server", options->session.server, "Join a running `scramble server` at HOST:PORT, or a region's HOST:PORT,HOST:PORT,...");
   play->add_flag("--autopilot", options->session.autopilot,
-                 "A bot plays for you on a fixed simulated step, as fast as the window draws (the same match every time)");
+                 "A bot plays one match for you on a fixed simulated step, as fast as the window draws (the same match every time)");
+  play->add_option("--matches", options->session.matches, "Matches the autopilot plays before the window closes")
+      ->check(CLI::Range(1, 1000))->capture_default_str();
+  play->add_flag("--watch-ad", options->session.watchSkinVideo,
+                 "The autopilot watches a rewarded video for a new skin before its match (to see the shop at work)");
+  play->add_option("--scene", options->session.startScene, "The scene to start in (to look at one screen)")->capture_default_str();
   play->add_option("--screenshot", options->screenshotDir, "Save a PNG (and what was drawn, as JSON) in DIR at each scene change and every few seconds");
   play->add_option("--screenshot-every", options->screenshotEvery, "Seconds between screenshots")->capture_default_str();
   play->add_option("--width", options->width, "Window width")->check(CLI::Range(160, 7680))->capture_default_str();

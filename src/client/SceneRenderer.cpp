@@ -366,6 +366,7 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRe
 }
 
 void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, FrameRecord& record) {
+  WalkerController* walker = FindObjectOfType<WalkerController>();
   for (Animator* animator : FindObjectsOfType<Animator>()) {
     if (!IsPosedModel(*animator)) continue;
     MeshRenderer* body = animator->GetComponentInChildren<MeshRenderer>();
@@ -373,6 +374,7 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, F
     DrawnAvatar a;
     a.name = animator->name();
     a.skin = body->material().color;
+    for (const Object* o = &animator->object(); o && walker && !a.local; o = o->parent()) a.local = o == &walker->object();
     const glm::vec3 centre = glm::vec3(list_.WorldMatrix(body->object())[3]);
     if (auto p = Project(centre)) {
       a.screen = *p;
@@ -380,9 +382,20 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, F
     }
     record.avatars.push_back(std::move(a));
   }
-  WalkerController* walker = FindObjectOfType<WalkerController>();
   if (!walker) return;
   const glm::vec3 feet = walker->object().position();
+  // The player's own avatar and the box it fills on screen.
+  for (DrawnAvatar& a : record.avatars) {
+    if (!a.local) continue;
+    const auto foot = Project(feet), head = Project(feet + glm::vec3(0, 2.0f, 0));
+    if (foot && head) {
+      a.boxHeight = std::abs(foot->y - head->y);
+      a.boxWidth = a.boxHeight * 0.5f;
+      a.boxX = (foot->x + head->x) * 0.5f - a.boxWidth * 0.5f;
+      a.boxY = std::min(foot->y, head->y);
+    }
+    break;
+  }
   glm::vec3 towardCamera = cameraPosition_ - feet;
   towardCamera.y = 0;
   towardCamera = glm::length(towardCamera) > 0.01f ? glm::normalize(towardCamera) : glm::vec3(0, 0, -1);
@@ -434,9 +447,10 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   glClearColor(background.r, background.g, background.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  // The camera; a scene without one (a menu) is seen from a default viewpoint a little behind,
-  // above and to the left of the origin, looking forward, so what it shows there (a skin preview) is seen.
-  Vector3 eyePosition(-1.4f, 1.2f, -1.6f);
+  // The camera; a scene without one (a menu) is seen from a default viewpoint a little behind
+  // and above the origin, looking forward, so what it shows there (a skin preview) stands in the
+  // middle of the screen, where the menu's controls are laid out around it.
+  Vector3 eyePosition(0, 1.2f, -1.6f);
   Quaternion eyeRotation = Euler(5, 0, 0);
   float fov = 60, nearPlane = 0.3f, farPlane = 1000;
   if (camera) {

@@ -2,23 +2,24 @@
 /// `UiPainter`: draws a world's interface through Dear ImGui and hands the player's pointer and
 /// keyboard actions to its widgets.
 ///
-/// Widgets carry no rectangles of their own, so the painter lays them out from the hierarchy,
-/// the way a phone layout stacks them: a button (with its label), a toggle, a slider, a
-/// drop-down, an input field, a picture and a text label each take a box sized for their text;
-/// an object whose first child is a bare picture gets it as its background (a panel); the
-/// children of a panel or of a plain object stack top to bottom, a set of buttons side by side.
-/// Loose labels and groups of labels of the interface roots line up along the top of the screen
-/// (scores, timers, titles); everything else stacks in a column in the middle of the screen.
-/// Labels that stand in the 3D world (on an object placed away from its parent, or under a
-/// renderer, a body or a camera) are drawn at their place on screen, as name tags.
+/// Where each widget goes is the layout's (UiLayout.h); the painter draws the laid-out widgets
+/// (UiPaint.cpp), operates them with the pointer (UiInput.cpp) and passes typing to the focused
+/// field (UiTextEditing.cpp). Labels that stand in the 3D world (on an object placed away from
+/// its parent, or under a renderer, a body or a camera) are drawn at their place on screen, as
+/// name tags. Labels read against what is behind them: on a panel or a button face the letters
+/// take a colour that contrasts with it; over the 3D view they sit on a small dark plate.
 ///
 /// An interface object with an animator is a pop-up whose clip shows it and takes it away (the
 /// countdown, the checkpoint alert): it is drawn for `kPopUpSeconds` of game time from when it
 /// is shown or one of its triggers fires.
 ///
+/// A full-screen advert of the advert service is drawn over everything, as a house advert with
+/// its countdown and its close button; a banner is a strip at its edge of the screen.
+///
 /// The immediate-mode controls (`GUI::Calls()`) are drawn at their own rectangles.
 
 #include "client/FrameRecord.h"
+#include "client/UiLayout.h"
 #include "platform/engine.h"
 #include "platform/ui.h"
 
@@ -27,7 +28,6 @@
 #include <string>
 #include <vector>
 
-struct ImFont;
 struct ImDrawList;
 
 namespace scramble {
@@ -66,7 +66,6 @@ class UiPainter {
   /// so the game's own keys should stay quiet.
   static bool TypingFocused();
 
-  struct Node;
   static constexpr double kPopUpSeconds = 4;
 
  private:
@@ -77,22 +76,34 @@ class UiPainter {
     bool seen = false;            // shown in this frame's pass
     bool shownLastFrame = false;
   };
-  bool Faded(Object& object);
-  std::vector<PopUp> popUps_;
+  /// What the pointer can reach: a widget, or a modal panel that takes clicks (no object).
   struct Interactive {
     Ref<Object> object;
     Rect rect;
+    std::function<void()> click;  // a control of the painter's own (the advert's close)
   };
-  void Paint(Node& node, ImDrawList& list, FrameRecord& record);
+  bool Faded(Object& object);
+  void Paint(UiNode& node, ImDrawList& list, FrameRecord& record, std::optional<Color> behind);
+  void PaintLabel(UiNode& node, const Rect& rect, ImDrawList& list, FrameRecord& record, std::optional<Color> behind);
   void DrawWorldLabels(const WorldView& view, ImDrawList& list, FrameRecord& record);
   void DrawGuiCalls(ImDrawList& list, FrameRecord& record);
+  void DrawAdverts(int width, int height, ImDrawList& list, FrameRecord& record);
+  void DrawShellNotices(int width, int height, ImDrawList& list, FrameRecord& record);
+  void DrawOpenDropdown();
   void Operate(const PointerState& pointer);
+  void NoteWidget(const UiNode& node, const char* kind, FrameRecord& record);
+  void NoteText(FrameRecord& record, DrawnText text);
+  void MarkCoveredWidgets(FrameRecord& record) const;
 
+  std::vector<PopUp> popUps_;
   float scale_ = 1;
   std::vector<Interactive> interactive_;
+  std::vector<std::size_t> textMarks_;  // for each text recorded, how many widgets were recorded before it
   Ref<Object> pressedOn_;
   Ref<Object> openDropdown_;
   Rect openDropdownRect_;
+  float dropdownRowsTop_ = 0;  // the open list's first row: below the drop-down, or above it near the bottom
+  std::function<void()> pressedOwn_;
 };
 
 }  // namespace scramble::client

@@ -14,9 +14,9 @@ class Button;
 
 namespace scramble::content {
 
-/// `canvas` is the lobby's interface root; `watchAd` the shop's advert button; `back` the
-/// in-room panel's way back to the lobby.
-void AddLobbyAdverts(Object& canvas, Button& watchAd, Button& back);
+/// `canvas` is the lobby's interface root, `links` the group under its panels where the store
+/// link goes; `watchAd` the shop's advert button; `back` the in-room panel's way back to the lobby.
+void AddLobbyAdverts(Object& canvas, Object& links, Button& watchAd, Button& back);
 
 /// The results scene's placement; `winnerScreen` is shown when the match has its winner.
 void AddResultsAdverts(Object& winnerScreen);

@@ -62,14 +62,21 @@ void BuildResults() {
   for (int i = 0; i < kCubes; ++i) handler.spawnCubes.emplace_back(&Cube(row, i));
 
   Object& canvas = Object::Create("Canvas");
+  Fill(canvas);
   Object& results = Object::Create("ResultsScreen", &canvas);
+  Fill(results);
   handler.eliminatedScene = &results;
   handler.remainingTxt = &Label(results, "RemainingText", "", 48);
+  Place(handler.remainingTxt->object(), kTop, {520, 70}, {0, 20});
   Object& winner = Object::Create("WinnerScreen", &canvas);
+  Fill(winner);
   winner.SetActive(false);
   handler.winnerScene = &winner;
-  Label(winner, "WinnerTitle", "WINNER!", 64);
+  Text& winnerTitle = Label(winner, "WinnerTitle", "WINNER!", 64);
+  winnerTitle.color = Color{1, 0.85f, 0.2f, 1};
+  Place(winnerTitle.object(), kTop, {520, 84}, {0, 20});
   handler.winnerName = &Label(winner, "WinnerName", "", 40);
+  Place(handler.winnerName->object(), kTop, {520, 56}, {0, 110});
   AddResultsAdverts(winner);
   AddResultsExtras(canvas);
 

@@ -1,7 +1,9 @@
 #include "content/GameScene.h"
 
 #include "avatar/PreGameCamera.h"
+#include "content/CountdownText.h"
 #include "content/SceneExtras.h"
+#include "content/StepAside.h"
 #include "content/UiKit.h"
 #include "match/AlertInGame.h"
 #include "match/GameNetManager.h"
@@ -18,9 +20,11 @@ namespace scramble::content {
 
 namespace {
 
-Object& Panel(Object& parent, std::string name, bool shown) {
+Object& Panel(Object& parent, std::string name, bool shown, Vector2 point, Vector2 size, Vector2 offset = {0, 0}) {
   Object& o = Object::Create(std::move(name), &parent);
-  o.AddComponent<Image>().color = Color{0, 0, 0, 0.55f};
+  o.AddComponent<Image>().color = Color{0.03f, 0.04f, 0.1f, 0.8f};
+  RectTransform& layout = Place(o, point, size, offset);
+  layout.padding = 12;
   o.SetActive(shown);
   return o;
 }
@@ -29,10 +33,10 @@ template <class T>
 Button& ButtonTo(Object& parent, std::string name, std::string caption, T& target,
                  void (T::*method)()) {
   Object& o = Object::Create(std::move(name), &parent);
-  o.AddComponent<Image>().color = Color{1, 1, 1, 1};
+  o.AddComponent<Image>().color = Color{0.96f, 0.96f, 0.98f, 1};
   auto& button = o.AddComponent<Button>();
   button.onClick.AddListener(target, method);
-  Label(o, "Text", std::move(caption), 24);
+  Label(o, "Text", std::move(caption), 22).color = Color{0.1f, 0.1f, 0.15f, 1};
   return button;
 }
 
@@ -70,12 +74,16 @@ void BuildOverviewCamera() {
 }
 
 PreGameUI& BuildPreRoundPanel(Object& hud) {
-  Object& panel = Panel(hud, "PreGameUI", true);
+  // The map's card while it loads, right of the middle, clear of the chat (no avatar stands
+  // there yet).
+  Object& panel = Panel(hud, "PreGameUI", true, kCentre, {620, 400}, {110, 0});
+  LayoutOf(panel).padding = 20;
   auto& pre = panel.AddComponent<PreGameUI>();
-  pre.mapName = &Label(panel, "MapName", "", 48);
-  pre.mapType = &Label(panel, "MapType", "", 28);
-  pre.mapDesc = &Label(panel, "MapDesc", "", 24);
-  pre.mapTime = &Label(panel, "MapTime", "", 28);
+  pre.mapName = &Label(panel, "MapName", "", 40);
+  pre.mapType = &Label(panel, "MapType", "", 24);
+  pre.mapType->color = Color{1, 0.85f, 0.3f, 1};
+  pre.mapDesc = &Label(panel, "MapDesc", "", 20);
+  pre.mapTime = &Label(panel, "MapTime", "", 22);
   Object& picture = Object::Create("MapImage", &panel);
   pre.mapImg = &picture.AddComponent<Image>();
   ButtonTo(panel, "HideBtn", "OK", pre, &PreGameUI::Hide);
@@ -84,54 +92,76 @@ PreGameUI& BuildPreRoundPanel(Object& hud) {
 
 void BuildRoundHud(GameNetManager& net) {
   Object& hud = Object::Create("HUD");
+  Fill(hud);
 
-  // The round rules write these three every frame.
-  Label(hud, "qualifiedText", "0/0", 36);
+  // Along the top: the qualified count on the left, the time in the middle, pause and chat in
+  // the top-right corner (AddRoundExtras). The round rules write these three every frame.
+  Text& count = Label(hud, "qualifiedText", "0/0", 32);
+  count.alignment = TextAnchor::MiddleLeft;
+  Place(count.object(), kTopLeft, {110, 48}, {196, 16});
   Object& qualified = Object::Create("qualified", &hud);
-  Label(qualified, "eliminated", "Qualified:", 28);
-  Label(hud, "timeLeftTxt", "00:00", 36);
+  Place(qualified, kTopLeft, {170, 48}, {24, 16});
+  Label(qualified, "eliminated", "Qualified:", 24).alignment = TextAnchor::MiddleRight;
+  Place(Label(hud, "timeLeftTxt", "00:00", 32).object(), kTop, {140, 48}, {0, 16});
 
   PreGameUI& pre = BuildPreRoundPanel(hud);
   net.pregameUIChild = &pre.object();
 
+  // The round's messages stand in the upper part of the screen, over the sky, clear of the
+  // player's avatar in the middle.
   auto& ui = hud.AddComponent<InGameUI>();
-  Object& preCountdown = Panel(hud, "PreCountdownUI", true);
-  Label(preCountdown, "Text", "GET READY", 40);
+  Object& preCountdown = Panel(hud, "PreCountdownUI", true, kTop, {420, 70}, {0, 84});
+  Label(preCountdown, "Text", "GET READY", 36);
   ui.preCountdownUI = &preCountdown;
 
-  Object& countdown = Panel(hud, "CountdownUI", false);
+  Object& countdown = Panel(hud, "CountdownUI", false, kTop, {460, 110}, {0, 84});
   auto& countdownAnim = countdown.AddComponent<Animator>();
   countdownAnim.AddTrigger("go");
-  Label(countdown, "Text", "3 2 1 GO!", 64);
+  Text& counting = Label(countdown, "Text", "3", 72);
+  counting.color = Color{1, 0.85f, 0.2f, 1};
+  counting.object().AddComponent<CountdownText>();
   ui.countdownUI = &countdown;
 
-  Object& winner = Panel(hud, "WinnerUI", false);
-  Label(winner, "Text", "QUALIFIED!", 64);
+  Object& winner = Panel(hud, "WinnerUI", false, kTop, {520, 110}, {0, 84});
+  Label(winner, "Text", "QUALIFIED!", 60).color = Color{0.45f, 1, 0.5f, 1};
   ui.winnerUI = &winner;
 
-  Object& eliminated = Panel(hud, "EliminatedUI", false);
-  Label(eliminated, "Text", "ELIMINATED!", 64);
-  ButtonTo(eliminated, "SpectateBtn", "SPECTATE", ui, &InGameUI::SpectateNext);
-  ButtonTo(eliminated, "MenuBtn", "MAIN MENU", ui, &InGameUI::MainMenu);
+  // Out of the round: the title up top, the way on at the bottom.
+  Object& eliminated = Object::Create("EliminatedUI", &hud);
+  Fill(eliminated);
+  eliminated.SetActive(false);
+  Object& eliminatedTitle = Panel(eliminated, "Title", true, kTop, {520, 110}, {0, 84});
+  Label(eliminatedTitle, "Text", "ELIMINATED!", 60).color = Color{1, 0.45f, 0.4f, 1};
+  Object& eliminatedButtons = Object::Create("Buttons", &eliminated);
+  LayoutOf(eliminatedButtons).At(kBottom, {460, 60}, {0, -24}).flow = RectTransform::Flow::Row;
+  ButtonTo(eliminatedButtons, "SpectateBtn", "SPECTATE", ui, &InGameUI::SpectateNext);
+  ButtonTo(eliminatedButtons, "MenuBtn", "MAIN MENU", ui, &InGameUI::MainMenu);
   ui.eliminatedUI = &eliminated;
 
-  // The spectator camera writes the watched name here and shows the first child of "SpecBtns".
-  Label(hud, "SpectatorUIText", "", 28);
+  // The spectator camera writes the watched name here and shows the first child of "SpecBtns":
+  // the same place as the eliminated screen's buttons, which step aside while it shows.
+  Text& watched = Label(hud, "SpectatorUIText", "", 26);
+  Place(watched.object(), kBottom, {600, 44}, {0, -96});
   Object& specBtns = Object::Create("SpecBtns", &hud);
+  Fill(specBtns);
   Object& specBtnRow = Object::Create("Buttons", &specBtns);
+  LayoutOf(specBtnRow).At(kBottom, {460, 60}, {0, -24}).flow = RectTransform::Flow::Row;
   ButtonTo(specBtnRow, "NextBtn", "NEXT", ui, &InGameUI::SpectateNext);
   ButtonTo(specBtnRow, "MenuBtn", "MAIN MENU", ui, &InGameUI::MainMenu);
   specBtnRow.SetActive(false);
+  eliminated.AddComponent<StepAside>().shownInstead = specBtnRow;
+  eliminated.GetComponent<StepAside>()->steps = eliminatedButtons;
 
   Object& alertRoot = Object::Create("AlertInGame", &hud);
+  Fill(alertRoot);
   auto& alert = alertRoot.AddComponent<AlertInGame>();
-  Object& checkpoint = Panel(alertRoot, "CheckpointAlert", false);
+  Object& checkpoint = Panel(alertRoot, "CheckpointAlert", false, kTop, {400, 70}, {0, 200});
   checkpoint.AddComponent<Animator>().AddTrigger("show");
-  Label(checkpoint, "Text", "CHECKPOINT!", 40);
+  Label(checkpoint, "Text", "CHECKPOINT!", 36).color = Color{0.5f, 0.9f, 1, 1};
   alert.checkpointGO = &checkpoint;
 
-  Object& disconnected = Panel(hud, "DisconnectedAlert", false);
-  Label(disconnected, "Text", "Disconnected.", 40);
+  Object& disconnected = Panel(hud, "DisconnectedAlert", false, kCentre, {520, 120});
+  Label(disconnected, "Text", "Disconnected.", 36);
   net.disconnectedAlert = &disconnected;
 
   AddRoundExtras(hud);
@@ -139,11 +169,19 @@ void BuildRoundHud(GameNetManager& net) {
 
 void BuildOneMinuteCountdown() {
   Object& o = Object::Create("TimeShow");
+  Fill(o);
   auto& timer = o.AddComponent<TimeShow>();
-  Object& dialogue = Panel(o, "Dialogue", false);
-  Label(dialogue, "Text", "Still there? Take a break!", 32);
+  // The break dialogue: a card at the right edge, whole and inside the window at any size,
+  // beside the play rather than over the player's avatar.
+  Object& dialogue = Object::Create("Dialogue", &o);
+  dialogue.AddComponent<Image>().color = Color{0.1f, 0.11f, 0.2f, 1};
+  RectTransform& card = Place(dialogue, kRight, {360, 240}, {-24, 0});
+  card.padding = 18;
+  card.spacing = 12;
+  Label(dialogue, "Text", "Still there? Take a break!", 26);
   ButtonTo(dialogue, "CloseBtn", "CLOSE", timer, &TimeShow::HideDialogue);
   ButtonTo(dialogue, "AgainBtn", "ONE MORE MINUTE", timer, &TimeShow::ResetEvents);
+  dialogue.SetActive(false);
   timer.Dialogue = &dialogue;
 }
 

@@ -18,8 +18,8 @@ namespace {
 
 Button& OnlineButton(Object& parent, std::string name, std::string label) {
   Object& object = Object::Create(std::move(name), &parent);
-  object.AddComponent<Image>();
-  Label(object, "Label", std::move(label), 20);
+  object.AddComponent<Image>().color = Color{0.96f, 0.96f, 0.98f, 1};
+  Label(object, "Label", std::move(label), 20).color = Color{0.1f, 0.1f, 0.15f, 1};
   return object.AddComponent<Button>();
 }
 
@@ -71,25 +71,29 @@ Object& AddOnlineServices() {
 void AddOnlineScreens(Object& canvas, Object& menu) {
   // Friends: the typed name is looked up; rows name each friend with a remove button.
   Object& friends = Object::Create("FriendsPanel", &canvas);
-  Label(friends, "FriendsTitle", "FRIENDS", 32);
-  Object& friendsContent = Object::Create("FriendsContent", &friends);
-  Object& input = Object::Create("FriendNameInput", &friends);
+  Object& friendsCard = ModalCard(friends, {560, 580});
+  Label(friendsCard, "FriendsTitle", "FRIENDS", 32);
+  Object& friendsContent = Object::Create("FriendsContent", &friendsCard);
+  Object& input = Object::Create("FriendNameInput", &friendsCard);
   auto& field = input.AddComponent<InputField>();
   field.SetCharacterLimit(32);
-  Button& add = OnlineButton(friends, "AddFriendButton", "ADD FRIEND");
-  Toggles(OnlineButton(friends, "FriendsCloseButton", "CLOSE"), friends, false);
+  Button& add = OnlineButton(friendsCard, "AddFriendButton", "ADD FRIEND");
+  Toggles(OnlineButton(friendsCard, "FriendsCloseButton", "CLOSE"), friends, false);
   auto& friendsUI = friends.AddComponent<r_FriendManagerUI>();
   friendsUI.m_Content = friendsContent;
   friendsUI.m_ItemTemplate = FriendRowTemplate();
   friendsUI.m_AddFriendButton = add;
   friendsUI.m_FriendNameInput = field;
   friends.SetActive(false);
-  Toggles(OnlineButton(menu, "FriendsButton", "FRIENDS"), friends, true);
+  Button& openFriends = OnlineButton(menu, "FriendsButton", "FRIENDS");
+  Toggles(openFriends, friends, true);
+  Place(openFriends.object(), kTopRight, {200, 50}, {-24, 86});
 
   // Leaderboard: a fixed header row, then one row per entry of the last fetch.
   Object& board = Object::Create("LeaderboardPanel", &canvas);
-  Label(board, "LeaderboardTitle", "LEADERBOARD", 32);
-  Object& boardContent = Object::Create("LeaderboardContent", &board);
+  Object& boardCard = ModalCard(board, {640, 600});
+  Label(boardCard, "LeaderboardTitle", "LEADERBOARD", 32);
+  Object& boardContent = Object::Create("LeaderboardContent", &boardCard);
   Object& header = Object::Create("HeaderRow", &boardContent);
   Label(header, "Index", "#", 20);
   Label(header, "Username", "PLAYER", 20);
@@ -97,14 +101,17 @@ void AddOnlineScreens(Object& canvas, Object& menu) {
   auto& view = board.AddComponent<r_LeaderboardUIController>();
   view.m_Content = boardContent;
   view.m_ItemTemplate = StatsRowTemplate();
-  view.m_LocalWinsText = Label(board, "LocalWinsText", "", 24);
-  view.m_Top10Button = OnlineButton(board, "Top10Button", "TOP 10");
-  view.m_Top100Button = OnlineButton(board, "Top100Button", "TOP 100");
-  view.m_Top500Button = OnlineButton(board, "Top500Button", "TOP 500");
-  view.m_Top1000Button = OnlineButton(board, "Top1000Button", "TOP 1000");
-  Toggles(OnlineButton(board, "LeaderboardCloseButton", "CLOSE"), board, false);
+  view.m_LocalWinsText = Label(boardCard, "LocalWinsText", "", 24);
+  Object& tops = Object::Create("TopButtons", &boardCard);
+  view.m_Top10Button = OnlineButton(tops, "Top10Button", "TOP 10");
+  view.m_Top100Button = OnlineButton(tops, "Top100Button", "TOP 100");
+  view.m_Top500Button = OnlineButton(tops, "Top500Button", "TOP 500");
+  view.m_Top1000Button = OnlineButton(tops, "Top1000Button", "TOP 1000");
+  Toggles(OnlineButton(boardCard, "LeaderboardCloseButton", "CLOSE"), board, false);
   board.SetActive(false);
-  Toggles(OnlineButton(menu, "LeaderboardButton", "LEADERBOARD"), board, true);
+  Button& openBoard = OnlineButton(menu, "LeaderboardButton", "LEADERBOARD");
+  Toggles(openBoard, board, true);
+  Place(openBoard.object(), kTopRight, {200, 50}, {-24, 148});
 }
 
 }  // namespace scramble::content

@@ -15,6 +15,7 @@
 #include "platform/ui/Gui.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Screen.h"

@@ -4,7 +4,9 @@
 #include "platform/animation.h"
 #include "platform/rendering.h"
 #include "platform/touch.h"
+#include "runtime/ads/HouseAdverts.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -42,13 +44,20 @@ class Painter : public ::testing::Test {
   }
 
   /// One drawn frame with the pointer as given.
-  FrameRecord Frame(PointerState pointer = {}) {
+  FrameRecord Frame(PointerState pointer = {}, int width = 1280, int height = 720) {
     World::Scope scope(world);
     FrameRecord record;
+    ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     ImGui::NewFrame();
-    painter->Draw(1280, 720, pointer, view, record);
+    painter->Draw(width, height, pointer, view, record);
     ImGui::Render();
     return record;
+  }
+  static const DrawnWidget* WidgetOf(const FrameRecord& r, std::string_view object) {
+    for (const DrawnWidget& w : r.widgets) {
+      if (w.object == object) return &w;
+    }
+    return nullptr;
   }
   static const DrawnText* Find(const FrameRecord& r, std::string_view object) {
     for (const DrawnText& t : r.texts) {
@@ -189,24 +198,32 @@ TEST_F(Painter, ToggleSliderAndDropdownFollowThePointer) {
   Click("Fog");
   EXPECT_TRUE(toggle->isOn());
 
-  // Drag the slider's handle to three quarters of its track.
+  // Drag the slider's handle to the middle of its track, then past its end.
   FrameRecord r = Frame();
   ASSERT_EQ(Find(r, "Volume"), nullptr) << "a slider shows no text";
+  const DrawnWidget* track = nullptr;
+  for (const DrawnWidget& w : r.widgets) {
+    if (w.object == "Volume") track = &w;
+  }
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->kind, "slider");
   // The slider sits between the toggle and the drop-down in the column.
-  const DrawnText* fogBox = Find(r, "Fog");
-  const DrawnText* quality = Find(r, "Quality");
-  ASSERT_NE(quality, nullptr);
-  const float sliderY = (fogBox->y + fogBox->height + quality->y) / 2;
-  const float left = 640 - 180 * (720.0f / 1080), width = 360 * (720.0f / 1080);
-  Frame(PointerState{{left + 5, sliderY}, true, true, false});
-  Frame(PointerState{{left + width * 0.75f, sliderY}, true, false, false});
-  Frame(PointerState{{left + width * 0.75f, sliderY}, false, false, true});
-  EXPECT_NEAR(slider->value(), 7.5f, 0.2f);
+  EXPECT_GT(track->y, Find(r, "Fog")->y);
+  EXPECT_LT(track->y, Find(r, "Quality")->y);
+  const float sliderY = track->y + track->height / 2, middle = track->x + track->width / 2;
+  Frame(PointerState{{track->x + 5, sliderY}, true, true, false});
+  Frame(PointerState{{middle, sliderY}, true, false, false});
+  Frame(PointerState{{middle, sliderY}, false, false, true});
+  EXPECT_NEAR(slider->value(), 5, 0.01f);
+  Frame(PointerState{{middle, sliderY}, true, true, false});
+  Frame(PointerState{{track->x + track->width + 50, sliderY}, true, false, false});
+  Frame(PointerState{{track->x + track->width + 50, sliderY}, false, false, true});
+  EXPECT_NEAR(slider->value(), 10, 0.01f);
 
   // The drop-down opens below itself; the second row picks "Medium".
   Click("Quality");
   r = Frame();
-  quality = Find(r, "Quality");
+  const DrawnText* quality = Find(r, "Quality");
   const Vector2 second(quality->x + 20, quality->y + quality->height * 2.5f);
   Frame(PointerState{second, true, true, false});
   Frame(PointerState{second, false, false, true});
@@ -292,6 +309,96 @@ TEST_F(Painter, AnAnimatedPanelPopsUpForItsClipAndAgainWhenTriggered) {
     animator->SetTrigger("show");
   }
   EXPECT_NE(Find(Frame(), "Text"), nullptr) << "a new trigger shows it again";
+}
+
+TEST_F(Painter, AnchoredWidgetsStandAtTheirRectanglesScaledWithTheWindowAndInsideIt) {
+  {
+    World::Scope scope(world);
+    Object& canvas = Object::Create("Canvas");
+    AddButton(canvas, "Play", "PLAY").object().AddComponent<RectTransform>().At({1, 1}, {200, 50}, {-24, -24});
+    AddButton(canvas, "Astray", "ASTRAY").object().AddComponent<RectTransform>().At({0, 0.5f}, {200, 50}, {-400, 0});
+  }
+  struct Case {
+    int width, height;
+    Rect play;
+  };
+  for (const Case& c : {Case{1280, 720, {1056, 646, 200, 50}}, Case{640, 360, {528, 323, 100, 25}},
+                        Case{2560, 1440, {2112, 1292, 400, 100}}, Case{1600, 720, {1376, 646, 200, 50}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    const FrameRecord r = Frame({}, c.width, c.height);
+    const DrawnWidget* play = WidgetOf(r, "Play");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ((Rect{play->x, play->y, play->width, play->height}), c.play);
+    EXPECT_TRUE(play->interactive);
+    // A rectangle that would reach past the window's edge is kept inside it.
+    EXPECT_EQ(WidgetOf(r, "Astray")->x, 0);
+  }
+}
+
+TEST_F(Painter, ChildrenWithoutARectangleFlowInsideTheirParentsAndAModalPanelTakesTheClicksOverWhatIsUnderIt) {
+  int under = 0, ok = 0;
+  {
+    World::Scope scope(world);
+    Object& canvas = Object::Create("Canvas");
+    Button& behind = AddButton(canvas, "Behind", "BEHIND");
+    behind.object().AddComponent<RectTransform>().At({0.5f, 0.5f}, {200, 50}, {0, -120});
+    behind.onClick.AddListener([&] { ++under; });
+    Object& prompt = Widget("Prompt", canvas);
+    prompt.AddComponent<Image>().color = Color{0, 0, 0, 0.7f};
+    prompt.AddComponent<RectTransform>().Span({0, 0}, {1, 1});
+    Object& card = Widget("Card", prompt);
+    card.AddComponent<Image>().color = Color{0.1f, 0.1f, 0.2f, 1};
+    card.AddComponent<RectTransform>().At({0.5f, 0.5f}, {400, 300}).padding = 20;
+    Widget("Message", card).AddComponent<Text>("Still there?");
+    AddButton(card, "Ok", "OK").onClick.AddListener([&] { ++ok; });
+    AddButton(card, "Later", "LATER");
+  }
+  const FrameRecord r = Frame();
+  const DrawnWidget* card = WidgetOf(r, "Card");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ((Rect{card->x, card->y, card->width, card->height}), (Rect{440, 210, 400, 300}));
+  // The card's children stack top to bottom across its width, inside its padding.
+  const DrawnWidget* okButton = WidgetOf(r, "Ok");
+  const DrawnWidget* later = WidgetOf(r, "Later");
+  EXPECT_EQ(okButton->x, 460);
+  EXPECT_EQ(okButton->width, 360);
+  EXPECT_LT(WidgetOf(r, "Message")->y, okButton->y);
+  EXPECT_GE(later->y, okButton->y + okButton->height);
+  EXPECT_LE(later->y + later->height, 490);
+  // The button under the prompt takes no clicks, and the record says so.
+  EXPECT_FALSE(WidgetOf(r, "Behind")->interactive);
+  const Vector2 behindAt(545, 218);  // in the card's padding, over the hidden button
+  Frame(PointerState{behindAt, true, true, false});
+  Frame(PointerState{behindAt, false, false, true});
+  EXPECT_EQ(under, 0);
+  Click("Ok");
+  EXPECT_EQ(ok, 1);
+}
+
+TEST_F(Painter, TheRewardedVideoIsDrawnWithItsCountdownAndAClose) {
+  std::optional<bool> completed;
+  {
+    World::Scope scope(world);
+    HouseAdverts::Current().Initialize();
+    HouseAdverts::Current().ShowRewardedVideo([&](bool watched) { completed = watched; });
+  }
+  world.Step(0.02f);
+  const FrameRecord r = Frame();
+  EXPECT_TRUE(r.advert);
+  EXPECT_TRUE(r.advertRewarded);
+  std::vector<std::string> shown;
+  for (const DrawnText& t : r.texts) shown.push_back(t.text);
+  EXPECT_THAT(shown, ::testing::Contains("Reward in 3 s"));
+  const DrawnWidget* close = WidgetOf(r, "AdvertClose");
+  ASSERT_NE(close, nullptr);
+  EXPECT_TRUE(close->interactive);
+  // Closed before its end: skipped, no reward.
+  const Vector2 at(close->x + close->width / 2, close->y + close->height / 2);
+  Frame(PointerState{at, true, true, false});
+  Frame(PointerState{at, false, false, true});
+  world.Step(0.02f);
+  EXPECT_EQ(completed, std::optional<bool>(false));
+  EXPECT_FALSE(Frame().advert);
 }
 
 }  // namespace

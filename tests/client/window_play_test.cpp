@@ -1,9 +1,16 @@
 // `scramble play --autopilot --bots 7 --seed 1` in a window on a display of its own (Xvfb):
 // through the lobby, a round and the results, checking each screenshot for what must be on
 // screen. Colours come from the pixels; texts from the client's record of what it drew.
+#include "ScreenChecks.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -74,40 +81,62 @@ bool NearMatch(const Shot& s, float x, float y, std::array<float, 3> colour, int
   return false;
 }
 
+/// Runs `scramble play` with `arguments` in a window of `width` x `height` on a display of its
+/// own, saving its screenshots in a folder named `name`; returns the exit status and the shots.
+int PlayAndShoot(const std::string& name, int width, int height, const std::string& arguments, std::string& output,
+                 std::vector<Shot>& shots) {
+  const fs::path dir = fs::path(SCRAMBLE_SCRATCH) / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string log = (dir / "play.log").string();
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  // A display of its own: the test runs where no display exists. Under the address sanitizer the
+  // X and Mesa libraries' own allocations kept until exit would read as leaks of the client.
+  // A person's stored settings, if any are written, stay in the test's folder.
+  const std::string command = "XDG_DATA_HOME=" + (dir / "data").string() + " ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 " + size + "x24' " + SCRAMBLE_BINARY +
+                              " play " + arguments + " --mute --width " + std::to_string(width) + " --height " +
+                              std::to_string(height) + " --screenshot " + (dir / "shots").string() + " > " + log + " 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(log);
+  output.assign(std::istreambuf_iterator<char>(in), {});
+  if (!fs::exists(dir / "shots")) return status;
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(dir / "shots")) {
+    if (e.path().extension() == ".json") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& json : files) {
+    Shot s;
+    s.name = name + "/" + json.stem().string();
+    std::ifstream(json) >> s.record;
+    int channels = 0;
+    fs::path png = json;
+    png.replace_extension(".png");
+    unsigned char* data = stbi_load(png.string().c_str(), &s.width, &s.height, &channels, 3);
+    if (!data) continue;
+    s.rgb.assign(data, data + static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3);
+    stbi_image_free(data);
+    shots.push_back(std::move(s));
+  }
+  return status;
+}
+
+/// What the screen checks find wrong with a shot.
+std::vector<std::string> Faults(const Shot& s) {
+  using namespace screen_checks;
+  std::vector<std::string> all;
+  const Picture picture{s.width, s.height, &s.rgb};
+  for (auto faults : {Overlaps(s.record), OutsideTheWindow(s.record), LowContrast(s.record, picture), CoverTheAvatar(s.record),
+                      PromptButtons(s.record)}) {
+    for (std::string& f : faults) all.push_back(s.name + ": " + f);
+  }
+  return all;
+}
+
 class PlayInAWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir = fs::path(SCRAMBLE_SCRATCH) / "play-autopilot";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string log = (dir / "play.log").string();
-    // A display of its own: the test runs where no display exists. Under the address sanitizer the
-    // X and Mesa libraries' own allocations kept until exit would read as leaks of the client.
-    const std::string command = std::string("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1280x720x24' ") + SCRAMBLE_BINARY +
-                                " play --autopilot --bots 7 --seed 1 --mute --quit-after-results --screenshot " +
-                                (dir / "shots").string() + " > " + log + " 2>&1";
-    exitStatus = std::system(command.c_str());
-    std::ifstream in(log);
-    output.assign(std::istreambuf_iterator<char>(in), {});
-    if (!fs::exists(dir / "shots")) return;
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir / "shots")) {
-      if (e.path().extension() == ".json") files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& json : files) {
-      Shot s;
-      s.name = json.stem().string();
-      std::ifstream(json) >> s.record;
-      int channels = 0;
-      fs::path png = json;
-      png.replace_extension(".png");
-      unsigned char* data = stbi_load(png.string().c_str(), &s.width, &s.height, &channels, 3);
-      if (!data) continue;
-      s.rgb.assign(data, data + static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height) * 3);
-      stbi_image_free(data);
-      shots.push_back(std::move(s));
-    }
+    exitStatus = PlayAndShoot("play-autopilot", 1280, 720, "--autopilot --watch-ad --bots 7 --seed 1 --quit-after-results", output, shots);
   }
 
   static std::vector<const Shot*> InScene(const std::string& scene) {
@@ -118,7 +147,6 @@ class PlayInAWindow : public ::testing::Test {
     return out;
   }
 
-  static inline fs::path dir;
   static inline int exitStatus = -1;
   static inline std::string output;
   static inline std::vector<Shot> shots;
@@ -215,6 +243,88 @@ TEST_F(PlayInAWindow, ResultsShowWhoIsLeftAndTheirNames) {
   }
   ASSERT_NE(reveal, nullptr) << "no results screen counts who is left and names the players on their cubes";
   EXPECT_GT(reveal->record["renderers"].get<int>(), 30) << "the cubes are not drawn";
+}
+
+TEST_F(PlayInAWindow, TheRewardedVideoIsDrawnBeforeTheSkinUnlocks) {
+  // Shots are taken as an advert comes and goes and as a skin is unlocked.
+  int advertFrame = -1, unlockFrame = -1, owned = -1;
+  const Shot* advert = nullptr;
+  for (const Shot* s : InScene("MainScene")) {
+    const int unlocked = s->record["skinsUnlocked"].get<int>();
+    if (owned < 0) owned = unlocked;
+    if (advertFrame < 0 && s->record.contains("advert") && s->record["advert"]["rewarded"].get<bool>()) {
+      advertFrame = s->record["frame"];
+      advert = s;
+    }
+    if (unlockFrame < 0 && unlocked > owned) unlockFrame = s->record["frame"];
+  }
+  ASSERT_NE(advert, nullptr) << "no screenshot shows the rewarded video";
+  ASSERT_GE(unlockFrame, 0) << "no skin was unlocked";
+  EXPECT_LT(advertFrame, unlockFrame);
+  EXPECT_TRUE(advert->Shows(std::regex("^Reward in [0-9]+ s$"))) << "the video shows no countdown";
+  EXPECT_TRUE(screen_checks::Pressable(advert->record, "AdvertClose").empty()) << "the video has no close button";
+}
+
+/// Every screen of a match at the smallest, the reference and a large window size, and the
+/// level select at each: laid out inside the window, nothing the player presses overlapping,
+/// every label readable, nothing over the player's avatar but the HUD.
+TEST_F(PlayInAWindow, ScreensHoldAtThreeWindowSizes) {
+  ASSERT_EQ(exitStatus, 0) << output;
+  std::vector<std::string> faults;
+  for (const Shot& s : shots) {
+    if (s.record["scene"] != "Splash") for (std::string& f : Faults(s)) faults.push_back(std::move(f));
+  }
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{640, 360}, {2560, 1440}}) {
+    std::string log;
+    std::vector<Shot> sized;
+    const std::string name = "play-" + std::to_string(width);
+    // Into the first round, with the avatar under the player's control.
+    ASSERT_EQ(PlayAndShoot(name, width, height, "--autopilot --bots 3 --seed 1 --quit-after 38 --screenshot-every 4", log, sized), 0) << log;
+    bool round = false;
+    for (const Shot& s : sized) {
+      EXPECT_EQ(s.width, width);
+      round |= s.record["scene"] == "Game";
+      if (s.record["scene"] != "Splash") for (std::string& f : Faults(s)) faults.push_back(std::move(f));
+    }
+    EXPECT_TRUE(round) << name << " never reached a round";
+  }
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{640, 360}, {1280, 720}, {2560, 1440}}) {
+    std::string log;
+    std::vector<Shot> levels;
+    const std::string name = "levels-" + std::to_string(width);
+    ASSERT_EQ(PlayAndShoot(name, width, height, "--autopilot --bots 0 --scene LevelSelect --quit-after 1.2", log, levels), 0) << log;
+    ASSERT_FALSE(levels.empty()) << log;
+    const Shot& s = levels.back();
+    for (const char* button : {"Level1", "NextPageButton", "BackButton"}) {
+      for (std::string& f : screen_checks::Pressable(s.record, button)) faults.push_back(name + ": " + f);
+    }
+    for (std::string& f : Faults(s)) faults.push_back(std::move(f));
+  }
+  std::string first;
+  for (std::size_t i = 0; i < faults.size() && i < 25; ++i) first += faults[i] + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << first;
+}
+
+TEST(PlayOnAServer, ADeadAddressIsNamedWithTheReasonOnScreenAndOnStandardError) {
+  // A port where nothing listens: taken from the system and given back.
+  const int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+  ::close(sock);
+  const std::string address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  std::string log;
+  std::vector<Shot> shots;
+  // The connect time-out is 15 s of the session's clock, which is the wall clock here.
+  ASSERT_EQ(PlayAndShoot("play-dead-server", 640, 360, "--server " + address + " --quit-after 18 --screenshot-every 1", log, shots), 0) << log;
+  const std::regex said("Cannot reach the server at " + std::regex_replace(address, std::regex("\\."), "\\.") + ": ");
+  EXPECT_TRUE(std::regex_search(log, said)) << log;
+  bool shown = false;
+  for (const Shot& s : shots) shown |= s.Shows(said);
+  EXPECT_TRUE(shown) << "no screenshot shows the notice";
 }
 
 TEST(PlayWithSound, WithoutASoundCardTheClientSaysSoOnceAndPlaysOn) {

@@ -181,7 +181,7 @@ TEST(PauseMenuInTheRound, ExitLeavesTheRoomBeforeTheLobbyLoadsSoNoAvatarStaysBeh
   // The pause button stands for Escape; the exit is on the menu it opens.
   peers.In(0, [] { TouchControls::Scripted().Tap(KeyCode::Escape); });
   peers.RunFor(0.1);
-  ASSERT_TRUE(peers.Click(0, "HUD/PauseMenu/ExitButton"));
+  ASSERT_TRUE(peers.Click(0, "HUD/PauseMenu/Card/ExitButton"));
   EXPECT_EQ(peers.In(0, [] { return PlayerPrefs::GetInt("ScaredExit"); }), 1);
   peers.RunFor(6.8);
   EXPECT_TRUE(peers.In(0, [] { return Room::InRoom(); }));
@@ -211,13 +211,19 @@ TEST(LevelSelectScene, ReachedFromTheLobbyItLocksTheLevelsBeyondTheStoredProgres
   sim.RunFor(0.1);
   ASSERT_EQ(sim.SceneOf(0), "LevelSelect");
   sim.In(0, [] {
-    const auto interactable = [](int n) {
-      return Object::Find("Canvas/Levels/Level" + std::to_string(n))->GetComponent<Button>()->interactable();
-    };
+    LevelManagerLock& lock = *FindObjectOfType<LevelManagerLock>();
+    const auto interactable = [&](int n) { return lock.Level(n)->interactable(); };
     EXPECT_TRUE(interactable(1));
     EXPECT_TRUE(interactable(3));
     EXPECT_FALSE(interactable(4));
     EXPECT_FALSE(interactable(80));
+    // Twenty levels a page: the first page shows, the next one turns up with its button.
+    EXPECT_TRUE(lock.Level(20)->object().activeInHierarchy());
+    EXPECT_FALSE(lock.Level(21)->object().activeInHierarchy());
+    Object::Find("Canvas/Levels/NextPageButton")->GetComponent<Button>()->Click();
+    EXPECT_FALSE(lock.Level(1)->object().activeInHierarchy());
+    EXPECT_TRUE(lock.Level(21)->object().activeInHierarchy());
+    EXPECT_EQ(Object::Find("Canvas/Levels/PageText")->GetComponent<Text>()->text, "PAGE 2/4");
     EXPECT_TRUE(Cursor::visible());
     Object::Find("Canvas/BackButton")->GetComponent<Button>()->Click();
   });

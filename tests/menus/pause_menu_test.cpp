@@ -43,7 +43,7 @@ class PauseMenuTest : public ::testing::Test {
   }
   template <class T>
   T& Widget(std::string_view name) {
-    return *Object::Find("Canvas")->FindChild("PauseMenu/PanelOptions/" + std::string(name))->GetComponent<T>();
+    return *Object::Find("Canvas")->FindChild("PauseMenu/PanelOptions/OptionsCard/" + std::string(name))->GetComponent<T>();
   }
   void Run(float seconds) {
     for (float t = 0; t < seconds; t += 0.02f) world.Step(0.02f);
@@ -150,11 +150,11 @@ TEST_F(PauseMenuTest, EscapeOpensTheMenuAndReleasesTheCursorAndTheOptionsButtons
   ASSERT_NE(Object::Find("Canvas/PauseMenu"), nullptr);
   EXPECT_TRUE(Cursor::visible());
   EXPECT_EQ(Cursor::lockState(), CursorLockMode::None);
-  Object::Find("Canvas/PauseMenu/OptionsButton")->GetComponent<Button>()->Click();
+  Object::Find("Canvas/PauseMenu/Card/OptionsButton")->GetComponent<Button>()->Click();
   EXPECT_NE(Object::Find("Canvas/PauseMenu/PanelOptions"), nullptr);
-  Object::Find("Canvas/PauseMenu/PanelOptions/CloseOptionsButton")->GetComponent<Button>()->Click();
+  Object::Find("Canvas/PauseMenu/PanelOptions/OptionsCard/CloseOptionsButton")->GetComponent<Button>()->Click();
   EXPECT_EQ(Object::Find("Canvas/PauseMenu/PanelOptions"), nullptr);
-  Object::Find("Canvas/PauseMenu/ResumeButton")->GetComponent<Button>()->Click();
+  Object::Find("Canvas/PauseMenu/Card/ResumeButton")->GetComponent<Button>()->Click();
   EXPECT_EQ(Object::Find("Canvas/PauseMenu"), nullptr);
 }
 
