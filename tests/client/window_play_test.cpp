@@ -265,15 +265,23 @@ TEST_F(PlayInAWindow, TheRewardedVideoIsDrawnBeforeTheSkinUnlocks) {
   EXPECT_TRUE(screen_checks::Pressable(advert->record, "AdvertClose").empty()) << "the video has no close button";
 }
 
-/// Every screen of a match at the smallest, the reference and a large window size, and the
-/// level select at each: laid out inside the window, nothing the player presses overlapping,
-/// every label readable, nothing over the player's avatar but the HUD.
-TEST_F(PlayInAWindow, ScreensHoldAtThreeWindowSizes) {
+/// Every screen of the match at the reference size: laid out inside the window, nothing the
+/// player presses overlapping, every label readable, nothing over the player's avatar but the HUD.
+TEST_F(PlayInAWindow, EveryScreenHoldsItsLayout) {
   ASSERT_EQ(exitStatus, 0) << output;
   std::vector<std::string> faults;
   for (const Shot& s : shots) {
     if (s.record["scene"] != "Splash") for (std::string& f : Faults(s)) faults.push_back(std::move(f));
   }
+  std::string first;
+  for (std::size_t i = 0; i < faults.size() && i < 25; ++i) first += faults[i] + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << first;
+}
+
+/// The same at the smallest and a large window size (into the first round), and the level
+/// select at all three sizes.
+TEST(WindowSizes, ScreensHoldAtTheSmallestAndALargeWindowAndTheLevelSelectAtEach) {
+  std::vector<std::string> faults;
   for (const auto& [width, height] : std::vector<std::pair<int, int>>{{640, 360}, {2560, 1440}}) {
     std::string log;
     std::vector<Shot> sized;
