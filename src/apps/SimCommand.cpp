@@ -19,6 +19,7 @@ struct SimArgs {
   sim::SimOptions options;
   std::vector<std::string> leaves;
   std::vector<std::string> disconnects;
+  std::vector<std::string> drops;
   std::string maps;
   std::string nicknames;
   bool quiet = false;
@@ -27,7 +28,8 @@ struct SimArgs {
 int RunSim(SimArgs& args) {
   sim::SimOptions& o = args.options;
   for (auto [list, kind] : {std::pair{&args.leaves, sim::Fault::Kind::Leave},
-                            std::pair{&args.disconnects, sim::Fault::Kind::Disconnect}}) {
+                            std::pair{&args.disconnects, sim::Fault::Kind::Disconnect},
+                            std::pair{&args.drops, sim::Fault::Kind::Drop}}) {
     for (const std::string& text : *list) {
       std::string error;
       auto fault = sim::ParseFault(text, kind, o.players, error);
@@ -58,6 +60,9 @@ int RunSim(SimArgs& args) {
   sim::MatchOutcome outcome = o.server.empty() ? sim::RunLocalMatch(o, print) : sim::RunNetworkMatch(o, print);
   std::printf("\n%s", sim::FormatReport(outcome.report).c_str());
   std::printf("%s", sim::FormatSections(outcome.report, sim::MakeReportSections()).c_str());
+  if (auto drops = outcome.report.sections.find("drops"); drops != outcome.report.sections.end()) {
+    for (const auto& line : *drops) std::printf("Dropped link: %s\n", line.get<std::string>().c_str());
+  }
   if (!o.jsonPath.empty()) {
     std::ofstream file(o.jsonPath);
     file << sim::ToJson(outcome.report).dump(2) << "\n";
@@ -94,6 +99,9 @@ void AddSimCommand(CLI::App& app) {
   sim->add_option("--loss", o.loss, "Datagram loss, 0 to 1")->capture_default_str();
   sim->add_option("--leave", args->leaves, "PEER@SECONDS: that peer leaves the match then (repeatable)");
   sim->add_option("--disconnect", args->disconnects, "PEER@SECONDS: that peer loses its connection then (repeatable)");
+  sim->add_option("--drop", args->drops,
+                  "PEER@SECONDS+DURATION: that peer's link drops then and its device is offline for DURATION s; "
+                  "it plays on and takes its place back (repeatable)");
   sim->add_option("--maps", args->maps, "A,B,C,D,E: the maps of rounds 1 to 5, by name or index (the last not \"Survival\")");
   sim->add_option("--nicknames", args->nicknames, "A,B,...: nicknames of peers 0, 1, ... (repeats allowed)");
   sim->add_option("--friends", o.friends,

@@ -11,15 +11,21 @@ namespace {
 /// remembers their ids, so that the simulation can cut one peer's network.
 class PeerConnector : public net::ClientConnector {
  public:
-  PeerConnector(std::shared_ptr<net::LocalNetwork> network, net::LocalNetwork::Lane& lane)
-      : network_(std::move(network)), lane_(&lane) {}
+  PeerConnector(std::shared_ptr<net::LocalNetwork> network, net::LocalNetwork::Lane& lane,
+                std::shared_ptr<const double> offlineUntil)
+      : network_(std::move(network)), lane_(&lane), offlineUntil_(std::move(offlineUntil)) {}
   std::unique_ptr<net::ClientConnection> Connect(std::string_view region, std::string& error) override {
+    if (network_->now() < *offlineUntil_) {
+      error = "the device has no network";
+      return nullptr;
+    }
     return network_->Connect(region, error, *lane_);
   }
 
  private:
   std::shared_ptr<net::LocalNetwork> network_;
   net::LocalNetwork::Lane* lane_;
+  std::shared_ptr<const double> offlineUntil_;
 };
 }  // namespace
 
@@ -71,13 +77,14 @@ World& GameSim::AddPeer(const std::function<void()>& before) {
   if (settings_.prefsFor) ws.prefs = settings_.prefsFor(i);
   auto world = std::make_unique<World>(std::move(ws));
   net::LocalNetwork::Lane* lane = network_ ? &network_->AddLane() : nullptr;
+  auto offlineUntil = std::make_shared<double>(0);
   {
     World::Scope scope(*world);
     auto& client = world->Service<net::RoomClient>();
     if (settings_.connector) {
       client.SetConnector(settings_.connector);
     } else {
-      client.SetConnector(std::make_shared<PeerConnector>(network_, *lane));
+      client.SetConnector(std::make_shared<PeerConnector>(network_, *lane, offlineUntil));
     }
     AppSettings app = client.storedSettings();
     app.fixedRegion = settings_.region;
@@ -91,6 +98,7 @@ World& GameSim::AddPeer(const std::function<void()>& before) {
   worlds_.push_back(std::move(world));
   killed_.push_back(false);
   lanes_.push_back(lane);
+  offlineUntil_.push_back(std::move(offlineUntil));
   return *worlds_.back();
 }
 
@@ -154,6 +162,12 @@ void GameSim::CutConnection(int i, bool cut) {
     return;
   }
   for (net::ConnectionId id : net::LocalNetwork::ConnectionsOf(*lanes_.at(i))) network_->Cut(id, cut);
+}
+
+void GameSim::DropLink(int i, double offlineSeconds) {
+  if (!network_) return;
+  *offlineUntil_.at(i) = network_->now() + offlineSeconds;
+  for (net::ConnectionId id : net::LocalNetwork::ConnectionsOf(*lanes_.at(i))) network_->Sever(id);
 }
 
 std::string GameSim::SceneOf(int i) { return worlds_.at(i)->activeScene().name; }

@@ -96,6 +96,9 @@ class GameSim {
   void Kill(int i);
   /// The peer's network goes away (both ways) while the game goes on running on it.
   void CutConnection(int i, bool cut = true);
+  /// The peer's link dies now (both ends hear of it at once) and its device cannot connect for
+  /// `offlineSeconds`; the game goes on running on it (the in-process network only).
+  void DropLink(int i, double offlineSeconds);
 
   /// What the room server logged (joins, leaves, refusals).
   const std::vector<std::string>& serverLog() const { return *serverLog_; }
@@ -109,6 +112,7 @@ class GameSim {
   std::vector<std::unique_ptr<World>> worlds_;
   std::vector<bool> killed_;
   std::vector<net::LocalNetwork::Lane*> lanes_;  // each peer's side of the in-process network
+  std::vector<std::shared_ptr<double>> offlineUntil_;  // each peer's device: no network before
   std::shared_ptr<std::vector<std::string>> serverLog_;
   LockstepDriver driver_;
   std::unique_ptr<RealTimeDriver> realTime_;

@@ -4,6 +4,7 @@
 #include "bots/BotPlayer.h"
 #include "match/LobbyNetworkingManager.h"
 #include "net/server/DeploymentSettings.h"
+#include "net/client/RoomClient.h"
 #include "net/server/EnetTransport.h"
 #include "platform/app.h"
 #include "platform/room.h"
@@ -161,6 +162,37 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
   std::vector<Fault> faults = options.faults;
   std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.seconds < b.seconds; });
   std::size_t nextFault = 0;
+  // Dropped links not yet settled: the peer either takes its place back or is out.
+  struct Drop {
+    int peer;
+    double at;
+    double duration;
+  };
+  std::vector<Drop> drops;
+  nlohmann::json dropLines = nlohmann::json::array();
+  auto settleDrops = [&] {
+    std::erase_if(drops, [&](const Drop& d) {
+      if (sim.time() - d.at < 0.2) return false;  // the session has not heard of it yet
+      bool resuming = false, inRoom = false;
+      sim.In(d.peer, [&] {
+        resuming = sim.peer(d.peer).Service<net::RoomClient>().resuming();
+        inRoom = Room::InRoom();
+      });
+      if (resuming) return false;
+      char line[160];
+      if (inRoom) {
+        std::snprintf(line, sizeof line, "%s dropped at %.1fs for %.1fs: resumed after %.1fs", BotName(d.peer).c_str(),
+                      d.at, d.duration, sim.time() - d.at);
+      } else {
+        std::snprintf(line, sizeof line, "%s dropped at %.1fs for %.1fs: not resumed, out", BotName(d.peer).c_str(),
+                      d.at, d.duration);
+        if (observers[d.peer]) sim.In(d.peer, [&] { observers[d.peer]->MarkFaulted(Time::realtimeSinceStartup()); });
+      }
+      say(std::string("drop: ") + line);
+      dropLines.push_back(line);
+      return true;
+    });
+  };
 
   auto finished = [&] {
     for (int i = 0; i < sim.peerCount(); ++i) {
@@ -188,6 +220,13 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
     while (nextFault < faults.size() && faults[nextFault].seconds <= sim.time()) {
       const Fault& f = faults[nextFault++];
       if (!sim.alive(f.peer) || !observers[f.peer]) continue;
+      if (f.kind == Fault::Kind::Drop) {
+        // Not a fault of the match: the peer plays on and the referee holds it to every rule.
+        say("fault: " + BotName(f.peer) + "'s link drops; no network for " + std::to_string(f.duration) + " s");
+        sim.DropLink(f.peer, f.duration);
+        drops.push_back(Drop{f.peer, sim.time(), f.duration});
+        continue;
+      }
       if (f.kind == Fault::Kind::Leave && !sim.In(f.peer, [] { return Room::InRoom(); })) {
         // Out of a room there is nothing to leave: the game ignores it, and so does the match.
         say("fault: " + BotName(f.peer) + " would leave, but is in no room: nothing happens");
@@ -206,6 +245,7 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
       }
     }
     sim.Frame();
+    if (!drops.empty()) settleDrops();
     const std::string phase = Phase(sim, observers, round);
     if (phase != lastPhase) {
       char stamp[32];
@@ -223,6 +263,7 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
   }
   out.report = Summarise(out.views, options.players, options.seed);
   out.report.simulatedSeconds = sim.time();
+  if (!dropLines.empty()) out.report.sections["drops"] = dropLines;
   for (RoomReport& room : out.report.rooms) {
     std::vector<const PeerView*> peers;
     for (int i : room.peers) peers.push_back(&out.views[static_cast<std::size_t>(i)]);

@@ -32,13 +32,27 @@ std::vector<std::string> SplitList(std::string_view text) {
 }
 
 std::optional<Fault> ParseFault(std::string_view text, Fault::Kind kind, int players, std::string& error) {
+  Fault f;
+  f.kind = kind;
+  if (kind == Fault::Kind::Drop) {
+    const std::size_t plus = text.rfind('+');
+    if (plus == std::string_view::npos || plus + 1 >= text.size()) {
+      error = "expected PEER@SECONDS+DURATION, got \"" + std::string(text) + "\"";
+      return std::nullopt;
+    }
+    std::string_view duration = text.substr(plus + 1);
+    auto [d, de] = std::from_chars(duration.data(), duration.data() + duration.size(), f.duration);
+    if (de != std::errc() || d != duration.data() + duration.size() || !(f.duration >= 0) || f.duration > 3600) {
+      error = "duration \"" + std::string(duration) + "\" is not a time from 0 to 3600 s";
+      return std::nullopt;
+    }
+    text = text.substr(0, plus);
+  }
   const std::size_t at = text.find('@');
   if (at == std::string_view::npos || at == 0 || at + 1 >= text.size()) {
     error = "expected PEER@SECONDS, got \"" + std::string(text) + "\"";
     return std::nullopt;
   }
-  Fault f;
-  f.kind = kind;
   std::string_view peer = text.substr(0, at);
   std::string_view seconds = text.substr(at + 1);
   auto [p, pe] = std::from_chars(peer.data(), peer.data() + peer.size(), f.peer);

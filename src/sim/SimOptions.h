@@ -9,12 +9,15 @@
 
 namespace scramble::sim {
 
-/// A peer that leaves the room, or loses its connection, at a moment of the match.
+/// A peer that leaves the room, or loses its connection, at a moment of the match; or whose
+/// link drops then while its device has no network for `duration` seconds (it goes on playing
+/// and connects again as soon as it can).
 struct Fault {
-  enum class Kind { Leave, Disconnect };
+  enum class Kind { Leave, Disconnect, Drop };
   Kind kind = Kind::Leave;
   int peer = 0;         ///< 0-based peer index
   double seconds = 0;   ///< simulated seconds from the start of the run
+  double duration = 0;  ///< Drop: seconds without network
 };
 
 struct SimOptions {
@@ -59,7 +62,8 @@ std::optional<std::vector<std::uint8_t>> ResolveMaps(const std::vector<std::stri
 /// Splits "a,b,c" at commas (no trimming; empty parts stay).
 std::vector<std::string> SplitList(std::string_view text);
 
-/// Parses "PEER@SECONDS" ("3@42.5"). The peer must be in [0, players).
+/// Parses "PEER@SECONDS" ("3@42.5"), or for a drop "PEER@SECONDS+DURATION" ("5@60+3"). The
+/// peer must be in [0, players).
 std::optional<Fault> ParseFault(std::string_view text, Fault::Kind kind, int players, std::string& error);
 
 /// Checks ranges; an empty string when the options are sound, else what is wrong.

@@ -68,6 +68,7 @@ bool ClientSession::ConnectUsingSettings(const AppSettings& settings) {
   expelled_ = false;
   hops_ = 0;
   request_.reset();
+  worker_.reset();
   clock_.Reset();
   if (!connector_) {
     log_.Error("ConnectUsingSettings: no network is set up for this world");
@@ -104,6 +105,9 @@ void ClientSession::EndConnection(DisconnectCause cause) {
   move_.reset();
   closedWhileMoving_.reset();
   request_.reset();
+  resume_.reset();
+  resumeToken_.clear();
+  counting_ = false;
   if (state_ == ClientState::Joined || state_ == ClientState::Leaving) membership_.OnLeftRoom();
   clock_.Reset();
   state_ = ClientState::Disconnected;
@@ -228,6 +232,7 @@ bool ClientSession::LeaveRoom() {
 // ---- the frame ------------------------------------------------------------------------------
 
 void ClientSession::Receive() {
+  if (resume_) PollResume();
   if (connection_) {
     events_.clear();
     connection_->Poll(LocalTime(), events_);
@@ -254,11 +259,12 @@ void ClientSession::Receive() {
       inbox_.Push(CreateRoomFailed{Reason::Timeout, text});
     }
     request_.reset();
-  } else if (state_ != ClientState::Connecting && connection_ && LocalTime() - lastHeard_ > serverTimeout_) {
+  } else if (state_ != ClientState::Connecting && connection_ && !resume_ &&
+             LocalTime() - lastHeard_ > serverTimeout_) {
     // The server answers every keep-alive: this long a silence is a dead link or a dead
-    // server, whatever the transport still believes.
+    // server, whatever the transport still believes. A player in a room tries a new one.
     log_.Error("no word from region \"" + region_ + "\" for " + std::to_string(LocalTime() - lastHeard_) + " s");
-    GiveUp(Reason::Timeout);
+    if (!StartResume(Reason::Timeout)) GiveUp(Reason::Timeout);
   }
 }
 
@@ -267,6 +273,9 @@ bool ClientSession::Take(TransportEvent& e) {
     if (state_ == ClientState::Connecting) {
       helloNickname_ = nickname_;
       SendHello(*connection_, {});
+      NewChain();
+    } else if (resume_) {
+      SendResumeHello();
     }
     return true;
   }
@@ -275,7 +284,9 @@ bool ClientSession::Take(TransportEvent& e) {
     connection_.reset();
     if (move_) {
       closedWhileMoving_ = e.reason;  // the worker the client moves to may still take it
-    } else {
+    } else if (resume_) {
+      resume_->nextAttempt = LocalTime() + kResumeRetry;  // that attempt failed: another follows
+    } else if (!StartResume(e.reason)) {
       inbox_.PushClosed(e.reason);
     }
     return false;
@@ -287,6 +298,19 @@ bool ClientSession::Take(TransportEvent& e) {
     return false;
   }
   ServerMessage& m = *d.message;
+  if (auto* welcome = std::get_if<Welcome>(&m)) {
+    if (resume_) {
+      const bool taken = TakeResumeWelcome(*welcome);
+      inbox_.Recycle(std::move(m));
+      return taken;
+    }
+    // What follows the Welcome is numbered, for a resume.
+    resumeToken_ = welcome->resumeToken;
+    received_ = 0;
+    counting_ = true;
+  } else if (e.channel == Channel::Reliable && counting_) {
+    ++received_;
+  }
   if (auto* reply = std::get_if<TimeReply>(&m)) {
     // Not held by a level load: the arrival time is what the clock needs.
     clock_.AddSample(reply->clientTime, e.receivedAt, reply->serverTime);
@@ -312,7 +336,7 @@ void ClientSession::SendLiveness() {
     nextPing_ = now + (clock_.sampleCount() < kFastPings ? kPingFast : kPingSlow);
   }
   if (now >= nextKeepAlive_) {
-    Send(KeepAlive{});
+    Send(KeepAlive{received_});
     nextKeepAlive_ = now + kKeepAlive;
   }
 }
@@ -381,6 +405,8 @@ void ClientSession::On(JoinedRoom& m) {
   created_ = false;
   membership_.OnEnteredRoom(m);
   state_ = ClientState::Joined;
+  roomName_ = m.name;
+  actor_ = m.localActor;
   log_.Info("joined room \"" + m.name + "\" as player " + std::to_string(m.localActor));
   if (fromLobby) NotifyRoomCallbacks([](RoomCallbacks& c) { c.OnLeftLobby(); });
   if (created) NotifyRoomCallbacks([](RoomCallbacks& c) { c.OnCreatedRoom(); });
@@ -425,12 +451,24 @@ std::optional<Bytes> ClientSession::Prepare(const ClientMessage& m) {
 bool ClientSession::Send(const ClientMessage& m, Channel channel) {
   auto bytes = Prepare(m);
   if (!bytes) return false;
-  if (connection_) connection_->Send(channel, *bytes);
+  if (channel == Channel::Reliable) {
+    SendPrepared(*bytes);
+  } else if (connection_ && !resume_) {
+    connection_->Send(channel, *bytes);
+  }
   return true;
 }
 
 void ClientSession::SendPrepared(const Bytes& bytes) {
-  if (connection_) connection_->Send(Channel::Reliable, bytes);
+  // Numbered and kept: a resume sends again what the server never had. While a resume is on
+  // its way the message waits for it.
+  if (resume_) {
+    sentLog_.Sent(std::make_shared<const Bytes>(bytes));
+    return;
+  }
+  if (!connection_) return;
+  sentLog_.Sent(std::make_shared<const Bytes>(bytes));
+  connection_->Send(Channel::Reliable, bytes);
 }
 
 }  // namespace scramble::net

@@ -18,6 +18,14 @@
 ///   to its request (or, if the worker cannot be reached, the request's normal failure). A
 ///   redirect of the connection itself (a full worker) is followed while connecting
 ///   (ClientSessionMove.cpp).
+/// - Taking its place back (ClientSessionResume.cpp): when the connection of a player in a room
+///   ends (the transport lost it, or the server fell silent), the session connects again at
+///   once to the worker it was on and says `Hello` with the resume token of its last `Welcome`.
+///   The server re-attaches the new connection to the same player and sends what the old one
+///   never delivered; the session sends again what the server never had (each end numbers its
+///   reliable messages after the Welcome and keeps them until the other end has them). The
+///   game sees no leave and no join, only the inactive mark, if the server set one, going
+///   away. A refused resume (or none within the hold) ends the connection as before.
 ///
 /// What arrives is decoded and queued in the `ClientInbox`; the session handles the answers
 /// that concern it when the inbox delivers them. Entering and leaving a room concerns the rest
@@ -27,6 +35,7 @@
 #include "net/client/ClientSupport.h"
 #include "net/wire/MessageCodec.h"
 #include "net/client/ServerClock.h"
+#include "net/wire/ReliableBacklog.h"
 #include "net/server/Transport.h"
 #include "platform/room.h"
 
@@ -70,6 +79,8 @@ class ClientSession {
   bool IsConnected() const;
   bool IsConnectedAndReady() const;
   bool InRoom() const { return state_ == ClientState::Joined; }
+  /// A lost connection is being replaced: the player is still in its room.
+  bool resuming() const { return resume_.has_value(); }
   std::string CloudRegion() const;
   void SetServerTimeout(double seconds) { serverTimeout_ = seconds; }
   double serverTimeout() const { return serverTimeout_; }
@@ -95,7 +106,7 @@ class ClientSession {
   /// long to open or has gone silent (queued in order, like a transport's end).
   void Receive();
   /// Whether there is a live connection to the server (pings, keep-alives, streams).
-  bool linkUp() const { return connection_ && IsConnected(); }
+  bool linkUp() const { return connection_ && IsConnected() && !resume_; }
   /// Time requests and the keep-alive, when they are due.
   void SendLiveness();
   void Flush();
@@ -137,6 +148,19 @@ class ClientSession {
   void AbandonMove(const std::string& why);
   void SendHello(ClientConnection& to, const std::string& token);
 
+  // taking the place back
+  /// Numbering starts again (a fresh connection's Hello went out).
+  void NewChain();
+  /// The connection of a player in a room ended for `why`: false when it cannot be resumed.
+  bool StartResume(Reason why);
+  void AttemptResume();
+  void PollResume();
+  void SendResumeHello();
+  /// The Welcome that answers a resume: false when the rest of the connection's events are moot.
+  bool TakeResumeWelcome(const Welcome& w);
+  /// The resume failed: the connection ends as it would have without one.
+  void AbandonResume(const std::string& why);
+
   World& world_;
   LocalClock localClock_;
   ClientLog log_;
@@ -166,16 +190,44 @@ class ClientSession {
   /// The JoinRandom or CreateRoom on its way, sent again where a redirect leads.
   std::optional<ClientMessage> request_;
   int hops_ = 0;  // redirects followed for the current request or connect
+  /// A worker of the region's server, as a redirect names it.
+  struct Place {
+    std::string host;
+    std::uint16_t port = 0;
+  };
   struct Move {
     std::unique_ptr<ClientConnection> connection;
     std::string token;
     std::string helloNickname;
     double started = 0;
+    Place to;
   };
   std::optional<Move> move_;               // a redirect being followed
   std::optional<Reason> closedWhileMoving_;  // the old connection ended meanwhile
   std::vector<TransportEvent> moveEvents_;
   ClientMessageDecoder check_;  // checks what is sent as the server will read it
+
+  std::optional<Place> worker_;  // the worker a redirect led to (none: the region's address)
+  std::string resumeToken_;      // from the last Welcome
+  std::string roomName_;         // the room and join number a resume asks for
+  std::int32_t actor_ = 0;
+  bool counting_ = false;        // the Welcome arrived: reliable messages are numbered
+  std::uint32_t received_ = 0;   // reliable messages from the server after the Welcome
+  ReliableBacklog sentLog_;      // reliable messages to the server after the Hello
+  struct Resume {
+    Reason lost = Reason::None;  // why the connection ended, for the end if the resume fails
+    double lostAt = 0;           // when the server was last heard
+    double attemptStarted = 0;
+    double nextAttempt = 0;
+  };
+  std::optional<Resume> resume_;
+  /// A failed connect is tried again after this long; an attempt that has not been welcomed
+  /// after kResumeAttemptTimeout is given up for a new one.
+  static constexpr double kResumeRetry = 0.5;
+  static constexpr double kResumeAttemptTimeout = 3;
+  /// How long after it was last heard the server holds a player (its `dropAfter`): later, a
+  /// resume could only be refused.
+  static constexpr double kResumeWindow = 20;
 };
 
 }  // namespace scramble::net

@@ -44,6 +44,7 @@ bool ClientSession::Follow(const Redirect& r) {
     }
     log_.Info("the server's worker is full; connecting to port " + std::to_string(r.port));
     connection_ = std::move(next);
+    worker_ = Place{r.host, static_cast<std::uint16_t>(r.port)};
     return false;
   }
   if (!next) {
@@ -52,7 +53,7 @@ bool ClientSession::Follow(const Redirect& r) {
   }
   log_.Info("the request is served by another worker of the server; moving to port " + std::to_string(r.port));
   if (move_ && move_->connection) move_->connection->Close();
-  move_ = Move{std::move(next), r.token, nickname_, LocalTime()};
+  move_ = Move{std::move(next), r.token, nickname_, LocalTime(), {r.host, static_cast<std::uint16_t>(r.port)}};
   return true;
 }
 
@@ -84,6 +85,7 @@ void ClientSession::PollMove() {
         move_->connection->Close();
         move_->connection = std::move(next);
         move_->started = LocalTime();
+        move_->to = Place{full->host, static_cast<std::uint16_t>(full->port)};
         return;
       }
     }
@@ -98,7 +100,15 @@ void ClientSession::PollMove() {
     if (connection_) connection_->Close();
     connection_ = std::move(move_->connection);
     helloNickname_ = move_->helloNickname;
-    region_ = std::get<Welcome>(*d.message).region;
+    const Welcome& welcome = std::get<Welcome>(*d.message);
+    region_ = welcome.region;
+    worker_ = move_->to;
+    // A new chain of numbered messages: the request went after the Hello.
+    NewChain();
+    if (auto bytes = Prepare(*request_)) sentLog_.Sent(std::make_shared<const Bytes>(std::move(*bytes)));
+    resumeToken_ = welcome.resumeToken;
+    received_ = 0;
+    counting_ = true;
     move_.reset();
     closedWhileMoving_.reset();
     lastHeard_ = LocalTime();

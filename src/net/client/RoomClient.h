@@ -79,6 +79,8 @@ class RoomClient : public WorldService, private RoomMembership {
   bool JoinRoom(std::string_view name) { return session_.JoinRoom(name); }
   bool LeaveRoom() { return session_.LeaveRoom(); }
   bool InRoom() const { return session_.InRoom(); }
+  /// The connection was lost and a new one is taking the player's place back; still in the room.
+  bool resuming() const { return session_.resuming(); }
   /// The room while in one, else nullptr.
   const ClientRoom* room() const { return room_.room(); }
   void SetOpen(bool open) { room_.SetOpen(open); }

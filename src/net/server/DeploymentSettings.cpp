@@ -217,6 +217,9 @@ std::optional<DeploymentSettings> ReadDeploymentSettings(const Json& root, std::
               ReadNumber(*server, "helloTimeout", s.helloTimeout, 0.1, 600, error) &&
               ReadNumber(*server, "inactiveAfter", s.inactiveAfter, 0.1, 600, error) &&
               ReadNumber(*server, "dropAfter", s.dropAfter, 0.1, 3600, error) &&
+              ReadNumber(*server, "maxResumeBacklogMessages", s.maxResumeBacklogMessages, 1, 1e6, error) &&
+              ReadNumber(*server, "maxResumeBacklogBytes", s.maxResumeBacklogBytes, 1024, 1 << 30, error) &&
+              ReadNumber(*server, "maxHeldPlayers", s.maxHeldPlayers, 0, 1e6, error) &&
               ReadNumber(*server, "messagesPerSecond", s.messagesPerSecond, 1, 1e6, error) &&
               ReadNumber(*server, "messageBurst", s.messageBurst, 1, 1e6, error) &&
               ReadNumber(*server, "bytesPerSecond", s.bytesPerSecond, 1024, 1e9, error) &&

@@ -531,6 +531,13 @@ void LocalNetwork::SetLink(ConnectionId id, LinkSettings link) {
   if (auto* c = impl_->FindConn(id)) c->link = link;
 }
 
+void LocalNetwork::Sever(ConnectionId id) {
+  auto* c = impl_->FindConn(id);
+  if (!c || !c->clientOpen || !c->serverOpen) return;
+  c->cut = true;
+  impl_->LinkDead(*c, impl_->now);
+}
+
 void LocalNetwork::Cut(ConnectionId id, bool cut) {
   if (auto* c = impl_->FindConn(id)) c->cut = cut;
 }

@@ -94,6 +94,9 @@ class LocalNetwork : public ClientConnector {
   void SetLink(ConnectionId id, LinkSettings link);
   /// Loses everything sent on the connection from now on, both ways, until restored.
   void Cut(ConnectionId id, bool cut = true);
+  /// The connection's link dies now: both ends hear at once that it timed out, and nothing
+  /// more gets through it.
+  void Sever(ConnectionId id);
 
   const LocalNetworkStats& stats() const;
 

@@ -156,6 +156,8 @@ class RoomDirectory {
   virtual std::vector<ListedRoom> List(const std::string& appVersion, std::size_t max) const = 0;
 
   // --- redirect tokens -------------------------------------------------------------------------
+  /// 128 bits from the kernel's generator, in hex: cannot be guessed from the ones a client saw.
+  static std::string RandomToken();
   /// A token for `reservation` (whose seat or pending room the caller already reserved), issued
   /// by connection `issuer` of worker `issuerWorker`: a newer token of the same issuer replaces
   /// its older one. Nullopt when too many are outstanding; the reservation is then given back.
@@ -179,8 +181,6 @@ class RoomDirectory {
  protected:
   /// A free connection slot on one of this process's workers.
   bool HasFreeSlot(std::size_t worker) const;
-  /// 128 bits from the kernel's generator, in hex: cannot be guessed from the ones a client saw.
-  static std::string RandomToken();
 
  private:
   struct Host {

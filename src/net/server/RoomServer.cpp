@@ -81,11 +81,12 @@ const ServerRoom* RoomServer::RoomOf(ConnectionId id, std::int32_t* actor) const
 
 // ---- messages and time ------------------------------------------------------------------
 
-void RoomServer::OnReceived(ConnectionId id, Channel, ByteSpan bytes, double now) {
+void RoomServer::OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now) {
   now_ = now;
   auto it = clients_.find(id);
   if (it == clients_.end()) return;
   Client& c = *it->second;
+  if (c.hello && channel == Channel::Reliable) ++c.heard;  // what a resume says it had
   ++stats_.messagesIn;
   stats_.bytesIn += bytes.size();
   c.lastHeard = now;
@@ -141,6 +142,7 @@ void RoomServer::Tick(double now) {
   if (now < nextSweep_) return;
   nextSweep_ = now + kSweepInterval;
   directory_->Sweep(now);
+  DropExpiredHolds();
   // Addresses with no connection whose connect budget has filled up again are forgotten.
   std::erase_if(addresses_, [&](const auto& entry) {
     const AddressUse& use = entry.second;
@@ -728,13 +730,15 @@ void RoomServer::Handle(Client& c, TimeRequest& m) {
 // Every message received counts as a sign of life. The answer is the client's sign that the
 // server is there when nothing reliable has gone to it lately: what is sent unreliably may be
 // lost however long the link lives.
-void RoomServer::Handle(Client& c, KeepAlive&) {
+void RoomServer::Handle(Client& c, KeepAlive& m) {
+  c.backlog.Confirmed(m.received);
   if (now_ - c.lastSent >= kQuietBeforeKeepAliveReply) SendTo(c, KeepAliveReply{});
 }
 
 // ---- output -------------------------------------------------------------------------------
 
 void RoomServer::SendBytes(ConnectionId to, Channel channel, ByteSpan bytes) {
+  if (channel == Channel::Reliable) Count(std::span<const ConnectionId>(&to, 1), bytes);
   ++stats_.messagesOut;
   stats_.bytesOut += bytes.size();
   link_.Send(to, channel, bytes);
@@ -742,6 +746,7 @@ void RoomServer::SendBytes(ConnectionId to, Channel channel, ByteSpan bytes) {
 
 void RoomServer::SendMany(const std::vector<ConnectionId>& to, Channel channel, ByteSpan bytes) {
   if (to.empty()) return;
+  if (channel == Channel::Reliable) Count(to, bytes);
   stats_.messagesOut += to.size();
   stats_.bytesOut += bytes.size() * to.size();
   link_.SendToMany(to, channel, bytes);

@@ -66,6 +66,9 @@ struct ServerStats {
   std::uint64_t tokensReleased = 0;      ///< tokens given back as the connection they went to closed
   std::uint64_t sendsFailed = 0;         ///< messages the transport could not queue
   std::uint64_t joinsPaced = 0;          ///< joins refused for the bytes they would re-send
+  std::uint64_t held = 0;                ///< players whose connection ended, held for a resume
+  std::uint64_t resumed = 0;             ///< players who took their place back
+  std::uint64_t resumesRefused = 0;      ///< bad resume tokens, or too much missed to catch up
 
   /// Adds another server's counters (the workers of one process).
   void Add(const ServerStats& o) {
@@ -90,6 +93,9 @@ struct ServerStats {
     tokensReleased += o.tokensReleased;
     sendsFailed += o.sendsFailed;
     joinsPaced += o.joinsPaced;
+    held += o.held;
+    resumed += o.resumed;
+    resumesRefused += o.resumesRefused;
   }
 };
 
@@ -193,6 +199,23 @@ class RoomServer : public ServerHandler {
   void ReleaseIssued(Client& c);
 
   void ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it);
+  /// Gives back what the client's connection takes: its address's count, a held seat, its slot.
+  void ReleaseConnection(Client& c);
+
+  // taking a place back over a new connection (RoomServerResume.cpp)
+  /// The connection of a player in a room ended without a leave: the player is marked inactive
+  /// and held until the drop time. False when it cannot be held (it leaves as before).
+  bool Hold(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it);
+  /// A Hello with a resume token: true when `c` took the place back (its Welcome is sent);
+  /// otherwise `why` says why not.
+  bool Resume(Client& c, const Hello& m, std::string& why);
+  void IssueResumeToken(Client& c);
+  void ForgetResumeToken(Client& c);
+  /// Held players whose drop time came leave their rooms.
+  void DropExpiredHolds();
+  /// Numbers (and keeps) a reliable message to each recipient that counts them.
+  void Count(std::span<const ConnectionId> to, ByteSpan bytes);
+  Client* FindClient(ConnectionId id);
   void Log(std::string text);
   std::string Describe(const Client& c) const;
 
@@ -209,6 +232,9 @@ class RoomServer : public ServerHandler {
   double nextSweep_ = 0;
   double nextStreamDeadline_ = 0;  // no open stream window times out before this
   std::unordered_map<ConnectionId, std::unique_ptr<Client>> clients_;
+  /// Players whose connection ended, by that connection's id, held until their drop time.
+  std::unordered_map<ConnectionId, std::unique_ptr<Client>> holds_;
+  std::unordered_map<std::string, ConnectionId> resumeTokens_;
   std::map<std::string, std::unique_ptr<ServerRoom>, std::less<>> rooms_;
   std::unordered_map<std::uint32_t, AddressUse> addresses_;
   std::shared_ptr<LogLimiter> logLimiter_;

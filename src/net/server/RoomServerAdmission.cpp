@@ -60,6 +60,7 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   c->roomLists = TokenBucket(settings_.roomListsPerSecond, settings_.roomListBurst);
   c->namedJoins = TokenBucket(settings_.namedJoinsPerSecond, settings_.namedJoinBurst);
   c->joinBytes = TokenBucket(settings_.joinBytesPerSecond, settings_.joinByteBurst);
+  c->backlog = ReliableBacklog(settings_.maxResumeBacklogMessages, settings_.maxResumeBacklogBytes);
   clients_[id] = std::move(c);
 }
 
@@ -68,20 +69,26 @@ void RoomServer::OnDisconnected(ConnectionId id, double now) {
   auto it = clients_.find(id);
   if (it == clients_.end()) return;
   Client& c = *it->second;
+  if (c.room && Hold(it)) return;
   if (c.room) Log(Describe(c) + " disconnected");
   LeaveCurrentRoom(c, false);
   ForgetClient(it);
 }
 
 void RoomServer::ForgetClient(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it) {
-  if (std::uint32_t address = it->second->address) {
+  ReleaseConnection(*it->second);
+  ForgetResumeToken(*it->second);
+  clients_.erase(it);
+}
+
+void RoomServer::ReleaseConnection(Client& c) {
+  if (std::uint32_t address = c.address) {
     auto use = addresses_.find(address);
     if (use != addresses_.end() && use->second.connections > 0) --use->second.connections;
   }
-  DropHeld(*it->second);
-  ReleaseIssued(*it->second);
+  DropHeld(c);
+  ReleaseIssued(c);
   directory_->ConnectionClosed(worker_);
-  clients_.erase(it);
 }
 
 bool RoomServer::EvictLobbyConnection() {
@@ -126,7 +133,17 @@ void RoomServer::Handle(Client& c, Hello& m) {
   c.appVersion = std::move(m.appVersion);
   c.userId = std::move(m.userId);
   c.nickname = std::move(m.nickname);
-  SendTo(c, Welcome{kProtocolVersion, settings_.region, now_});
+  std::string notResumed;
+  if (!m.resumeToken.empty() && Resume(c, m, notResumed)) return;
+  IssueResumeToken(c);
+  Welcome welcome{kProtocolVersion, settings_.region, now_, c.resumeToken};
+  SendTo(c, welcome);
+  c.counting = true;  // what follows the Welcome is numbered for a resume
+  if (!notResumed.empty()) {
+    // The connection goes on as a fresh one.
+    Refuse(c, Op::Hello, Reason::BadResumeToken, notResumed);
+    return;
+  }
   if (m.redirectToken.empty()) return;
   // A client that followed a redirect: the seat or name it holds waits for its request. A bad
   // token is refused and the connection goes on as a fresh one.

@@ -2,6 +2,7 @@
 /// What a room server keeps of each connection, shared by the files that make up `RoomServer`.
 
 #include "net/server/RoomServer.h"
+#include "net/wire/ReliableBacklog.h"
 
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ struct RoomServer::Client {
   /// The redirect token it was handed and has not been seen to use: given back when the
   /// connection closes.
   std::optional<Issued> issued;
+  // Taking a place back over a new connection (RoomServerResume.cpp).
+  std::string resumeToken;   ///< what its Welcome gave it
+  bool counting = false;     ///< its Welcome went out: reliable messages are numbered
+  std::uint32_t heard = 0;   ///< reliable messages received from it after its Hello
+  ReliableBacklog backlog;   ///< reliable messages sent to it since its Welcome, until confirmed
 };
 
 template <class M>

@@ -36,6 +36,12 @@ struct ServerSettings {
   double helloTimeout = 10;   ///< a connection that has not said Hello by then is closed
   double inactiveAfter = 8;   ///< silence after which a player is marked inactive
   double dropAfter = 20;      ///< silence after which a player leaves and is disconnected
+  // A player whose connection ends without a leave is held (inactive) until its drop time and
+  // may take its place back over a new connection. What it has been sent and not confirmed is
+  // kept for it, at most this much; past it a resume is refused and the player is out.
+  std::uint32_t maxResumeBacklogMessages = 2048;
+  std::uint32_t maxResumeBacklogBytes = 1024 * 1024;
+  std::uint32_t maxHeldPlayers = 4096;  ///< per worker; past it a lost connection leaves at once
 
   // Rate limits per client (token buckets). A message over the limit is dropped and refused;
   // a client that keeps going after `strikeBurst` dropped messages is disconnected.

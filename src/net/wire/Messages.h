@@ -16,7 +16,7 @@
 
 namespace scramble::net {
 
-inline constexpr std::uint32_t kProtocolVersion = 5;
+inline constexpr std::uint32_t kProtocolVersion = 6;
 
 /// The number of a view: the RPC and stream channel of one object.
 using ViewId = std::int32_t;
@@ -128,12 +128,23 @@ struct Hello {
   std::string userId;
   std::string nickname;
   std::string redirectToken{};  ///< empty: a fresh connection
+  /// A client whose connection ended while it was in a room takes its place back: the token
+  /// its last `Welcome` gave, the room and join number it had, and how many reliable messages
+  /// it got from the server since that first Welcome (the server sends the ones after them).
+  std::string resumeToken{};  ///< empty: no resume
+  std::string resumeRoom{};
+  std::int32_t resumeActor = 0;
+  std::uint32_t resumeReceived = 0;
   template <class A, class M> static void Fields(A& a, M& m) {
     a.U32(m.version);
     a.Str(m.appVersion, kMaxVersionBytes);
     a.Str(m.userId, kMaxUserIdBytes);
     a.Str(m.nickname, kMaxNicknameBytes);
     a.Str(m.redirectToken, kMaxTokenBytes);
+    a.Str(m.resumeToken, kMaxTokenBytes);
+    a.Str(m.resumeRoom, kMaxRoomNameBytes);
+    a.I32(m.resumeActor);
+    a.U32(m.resumeReceived);
   }
 };
 
@@ -146,8 +157,14 @@ using JoinLobby = Empty<Op::JoinLobby>;
 using JoinRandom = Empty<Op::JoinRandom>;
 using LeaveRoom = Empty<Op::LeaveRoom>;
 using DestroyAllRequest = Empty<Op::DestroyAllRequest>;
-/// Sent on the reliable channel every second: a link that works is always heard.
-using KeepAlive = Empty<Op::KeepAlive>;
+/// Sent on the reliable channel every second: a link that works is always heard. It tells the
+/// server how many reliable messages the client has had from it since its first `Welcome`, so
+/// that the server forgets those it keeps for a resume.
+struct KeepAlive {
+  static constexpr Op kOp = Op::KeepAlive;
+  std::uint32_t received = 0;
+  template <class A, class M> static void Fields(A& a, M& m) { a.U32(m.received); }
+};
 /// Asks for the visible rooms of the region (answered with `RoomList`).
 using ListRooms = Empty<Op::ListRooms>;
 using JoinedLobby = Empty<Op::JoinedLobby>;
@@ -292,10 +309,20 @@ struct Welcome {
   std::uint32_t version = kProtocolVersion;
   std::string region;
   double serverTime = 0;
+  /// What the client says in a `Hello` to take its place in a room back after its connection
+  /// ended (empty: this server resumes nobody).
+  std::string resumeToken;
+  /// The Hello's resume was taken: the client is in its room as before, and the server had
+  /// `received` reliable messages from it since its first Welcome (it sends the later ones).
+  bool resumed = false;
+  std::uint32_t received = 0;
   template <class A, class M> static void Fields(A& a, M& m) {
     a.U32(m.version);
     a.Str(m.region, kMaxRegionBytes);
     a.F64(m.serverTime);
+    a.Str(m.resumeToken, kMaxTokenBytes);
+    a.Bool(m.resumed);
+    a.U32(m.received);
   }
 };
 

@@ -21,6 +21,7 @@ std::string_view ReasonName(Reason reason) {
     case Reason::RoomClosed: return "room closed";
     case Reason::BadRedirectToken: return "bad redirect token";
     case Reason::NoSuchRoom: return "no such room";
+    case Reason::BadResumeToken: return "bad resume token";
     case Reason::Malformed: return "malformed message";
     case Reason::Oversized: return "oversized message";
     case Reason::ProtocolMismatch: return "protocol version mismatch";
@@ -35,6 +36,7 @@ std::string_view ReasonName(Reason reason) {
     case Reason::TooManyConnections: return "too many connections";
     case Reason::Idle: return "idle";
     case Reason::Redirected: return "redirected";
+    case Reason::Resumed: return "resumed over another connection";
   }
   return "unknown reason";
 }

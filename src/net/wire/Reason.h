@@ -31,6 +31,7 @@ enum class Reason : std::uint16_t {
   RoomClosed = 1014,
   BadRedirectToken = 1015,  ///< unknown, expired, used, for another worker or another user
   NoSuchRoom = 1016,        ///< no room of that name (or not one the player may enter)
+  BadResumeToken = 1017,    ///< unknown, used, after the drop, another user's or another room's
 
   Malformed = 2001,
   Oversized = 2002,
@@ -47,6 +48,7 @@ enum class Reason : std::uint16_t {
   TooManyConnections = 3006,  ///< the server or the peer's address has no free connection slot
   Idle = 3007,                ///< outside any room for too long
   Redirected = 3008,          ///< sent to another worker of the same server (a Redirect precedes it)
+  Resumed = 3009,             ///< the client took its place back over a newer connection
 };
 
 /// Short stable name for logs ("not master", "malformed", ...).
