@@ -4,6 +4,8 @@
 #include "net/client/RoomClient.h"
 #include "platform/room.h"
 
+#include <limits>
+
 namespace scramble::sim {
 
 namespace {
@@ -161,6 +163,8 @@ void GameSim::CutConnection(int i, bool cut) {
     if (cut) In(i, [] { Room::Disconnect(); });
     return;
   }
+  // The device has no network while cut: a new connection gets nowhere either.
+  *offlineUntil_.at(i) = cut ? std::numeric_limits<double>::infinity() : 0;
   for (net::ConnectionId id : net::LocalNetwork::ConnectionsOf(*lanes_.at(i))) network_->Cut(id, cut);
 }
 

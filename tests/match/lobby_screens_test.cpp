@@ -166,14 +166,15 @@ TEST(ConnectionBanner, LosingTheConnectionInARoomReplacesTheInRoomPanelAndCancel
   LobbyWorlds::Click(a, "FindMatchButton");
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::Shown(a, "InRoomPanel"); }));
 
-  // The first player's link goes dead; the server finds out when it cannot tell that player
-  // about the next one to enter.
-  for (net::ConnectionId id : peers.network().connections()) peers.network().Cut(id);
+  // The first player's device loses its network for good; the server finds out when it cannot
+  // tell that player about the next one to enter. The client tries to take its place back as
+  // long as the server would hold it, then gives up.
+  peers.CutConnection(0);
   World& b = peers.AddPeer();
   ASSERT_TRUE(peers.RunUntil([&] { return LobbyWorlds::InLobby(b); }));
   LobbyWorlds::Click(b, "FindMatchButton");
 
-  ASSERT_TRUE(peers.RunUntil([&] { return Banner(a) == "Connection error."; }, 4));
+  ASSERT_TRUE(peers.RunUntil([&] { return Banner(a) == "Connection error."; }, 25));
   EXPECT_FALSE(LobbyWorlds::Shown(a, "InRoomPanel"));
   EXPECT_FALSE(LobbyWorlds::InRoom(a));
   peers.RunFor(8);

@@ -1,0 +1,202 @@
+// Taking a place back through the real room server and ENet on loopback: a peer whose link is
+// cut for a moment comes back as the same player, with the same avatar on the other peer, and
+// nothing sent either way while it was gone is lost.
+
+#include "PeerHarness.h"
+#include "net/server/EnetTransport.h"
+#include "net/server/RoomServer.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
+
+namespace scramble::net::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+using Clock = std::chrono::steady_clock;
+
+/// A device's network: its connections can be cut (the transport closes, and the session
+/// hears that the link timed out), and while it is offline no connection can be opened.
+class CuttableNetwork : public ClientConnector {
+ public:
+  explicit CuttableNetwork(std::shared_ptr<ClientConnector> inner) : inner_(std::move(inner)) {}
+
+  class Connection : public ClientConnection {
+   public:
+    explicit Connection(std::unique_ptr<ClientConnection> inner) : inner_(std::move(inner)) {}
+    void Send(Channel channel, ByteSpan bytes) override {
+      if (!cut_) inner_->Send(channel, bytes);
+    }
+    void Poll(double now, std::vector<TransportEvent>& out) override {
+      if (!cut_) return inner_->Poll(now, out);
+      if (told_) return;
+      told_ = true;
+      TransportEvent e;
+      e.type = TransportEvent::Type::Disconnected;
+      e.reason = Reason::Timeout;
+      e.receivedAt = now;
+      out.push_back(std::move(e));
+    }
+    void Flush() override {
+      if (!cut_) inner_->Flush();
+    }
+    void Close() override { inner_->Close(); }
+    void Cut() {
+      if (cut_) return;
+      cut_ = true;
+      inner_->Close();
+    }
+
+   private:
+    std::unique_ptr<ClientConnection> inner_;
+    bool cut_ = false;
+    bool told_ = false;
+  };
+
+  std::unique_ptr<ClientConnection> Connect(std::string_view region, std::string& error) override {
+    if (Clock::now() < offlineUntil) {
+      error = "no network";
+      return nullptr;
+    }
+    auto inner = inner_->Connect(region, error);
+    if (!inner) return nullptr;
+    auto c = std::make_unique<Connection>(std::move(inner));
+    last_ = c.get();
+    return c;
+  }
+  /// Cuts the newest connection and stays offline for `seconds`.
+  void Cut(double seconds) {
+    offlineUntil = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    if (last_) last_->Cut();
+  }
+  Clock::time_point offlineUntil{};
+
+ private:
+  std::shared_ptr<ClientConnector> inner_;
+  Connection* last_ = nullptr;  // owned by the session, which outlives the test's cuts
+};
+
+std::vector<Receiver*> Avatars(World& w) {
+  World::Scope scope(w);
+  std::vector<Receiver*> out;
+  for (Receiver* r : FindObjectsOfType<Receiver>()) {
+    if (r->object().name() == "Avatar") out.push_back(r);
+  }
+  return out;
+}
+
+TEST(EnetResume, APeerCutForAMomentComesBackAsTheSamePlayerAndMissesNothing) {
+  ServerSettings settings;
+  settings.log = [](std::string_view) {};
+  RoomServer* server = nullptr;
+  EnetServerHost host(0, [&](ServerLink& l) {
+    auto s = std::make_unique<RoomServer>(settings, l);
+    server = s.get();
+    return s;
+  });
+  ASSERT_TRUE(host.ok()) << host.error();
+  auto enet = std::make_shared<EnetConnector>(
+      std::map<std::string, RegionAddress>{{"us", RegionAddress{"127.0.0.1", host.port()}}});
+
+  auto content = std::make_shared<Content>();
+  content->AddScene("Game", [] {
+    Object::Create("listener").AddComponent<Listener>();
+    Object& round = Object::Create("round");
+    round.AddComponent<NetView>().SetViewID(5);
+    round.AddComponent<Receiver>();
+  });
+  content->AddTemplate("Avatar", Template("Avatar", [](Object& root) {
+                         root.AddComponent<NetView>();
+                         root.AddComponent<Receiver>();
+                         root.AddComponent<Streamer>();
+                       }));
+  std::vector<std::unique_ptr<World>> worlds;
+  std::vector<std::shared_ptr<CuttableNetwork>> networks;
+  for (const char* name : {"a", "b"}) {
+    WorldSettings ws;
+    ws.name = name;
+    ws.content = content;
+    auto w = std::make_unique<World>(std::move(ws));
+    networks.push_back(std::make_shared<CuttableNetwork>(enet));
+    w->Service<RoomClient>().SetConnector(networks.back());
+    w->LoadScene("Game");
+    worlds.push_back(std::move(w));
+  }
+  World& a = *worlds[0];
+  World& b = *worlds[1];
+  auto last = Clock::now();
+  auto step = [&](double seconds, const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (Clock::now() < end) {
+      host.Service(0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const auto now = Clock::now();
+      const float dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+      for (auto& w : worlds) w->Step(dt);
+      if (done && done()) return true;
+    }
+    return done ? done() : false;
+  };
+  auto in = [](World& w, auto f) {
+    World::Scope scope(w);
+    return f();
+  };
+  in(a, [] { return Room::ConnectUsingSettings(AppSettings{"scramble", "1", "us"}); });
+  in(b, [] { return Room::ConnectUsingSettings(AppSettings{"scramble", "1", "us"}); });
+  ASSERT_TRUE(step(5, [&] { return in(a, [] { return Room::IsConnectedAndReady(); }) && in(b, [] { return Room::IsConnectedAndReady(); }); }));
+  in(a, [] { return Room::CreateRoom("r", RoomOptions{}); });
+  ASSERT_TRUE(step(5, [&] { return in(a, [] { return Room::InRoom(); }); }));
+  in(b, [] { return Room::JoinRandomRoom(); });
+  ASSERT_TRUE(step(5, [&] { return in(b, [] { return Room::InRoom(); }); }));
+  Object* mine = in(b, [] { return Room::Instantiate("Avatar", Vector3{1, 2, 3}, Quaternion{1, 0, 0, 0}); });
+  ASSERT_NE(mine, nullptr);
+  const int viewId = in(b, [&] { return mine->GetComponent<NetView>()->viewID(); });
+  ASSERT_TRUE(step(5, [&] { return Avatars(a).size() == 1; }));
+  Receiver* avatarOnA = Avatars(a)[0];
+  auto& journalA = in(a, [] { return FindObjectOfType<Listener>(); })->journal;
+  auto& journalB = in(b, [] { return FindObjectOfType<Listener>(); })->journal;
+  journalA.clear();
+  journalB.clear();
+
+  // b's link goes for a second and a half; both write meanwhile.
+  networks[1]->Cut(1.5);
+  step(0.2, {});
+  in(a, [] { Room::SetRoomProperties(Table{{"k", Value(1)}}); });
+  in(a, [&] { a.Service<RoomClient>().FindView(5)->RPC("Chat", RpcTarget::AllViaServer, {Value("while away")}); });
+  in(b, [] { Room::SetLocalPlayerProperties(Table{{"p", Value(7)}}); });
+  in(b, [&] { mine->GetComponent<NetView>()->RPC("Chat", RpcTarget::All, {Value("from the gap")}); });
+  in(b, [&] { mine->GetComponent<Streamer>()->value = 42; });
+  EXPECT_TRUE(in(b, [&] { return b.Service<RoomClient>().resuming(); }));
+  ASSERT_TRUE(step(3, [&] { return !in(b, [&] { return b.Service<RoomClient>().resuming(); }); }));
+  ASSERT_TRUE(step(2, [&] {
+    auto& read = avatarOnA->GetComponent<Streamer>()->read;
+    return in(a, [] { return Room::GetPlayerProperty(PlayerHandle{2}, "p") != nullptr; }) && !read.empty() &&
+           read.back() == 42 && !avatarOnA->calls.empty();
+  }));
+
+  EXPECT_EQ(server->stats().resumed, 1u);
+  EXPECT_TRUE(in(b, [] { return Room::InRoom(); }));
+  EXPECT_EQ(in(b, [] { return Room::LocalPlayer().actorNumber; }), 2);
+  EXPECT_THAT(journalA, Not(Contains("PlayerLeft 2")));
+  EXPECT_THAT(journalB, Not(Contains("LeftRoom")));
+  EXPECT_THAT(journalB, Not(Contains(::testing::StartsWith("Disconnected"))));
+  auto avatars = Avatars(a);
+  ASSERT_EQ(avatars.size(), 1u);
+  EXPECT_EQ(avatars[0], avatarOnA);
+  EXPECT_EQ(in(a, [&] { return avatars[0]->GetComponent<NetView>()->viewID(); }), viewId);
+  EXPECT_EQ(in(a, [] { return Room::GetPlayerProperty(PlayerHandle{2}, "p")->Get<int>(); }), 7);
+  EXPECT_THAT(avatarOnA->calls, Contains("Chat:from the gap@2"));
+  const Value* k = in(b, [] { return Room::GetRoomProperty("k"); });
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->Get<int>(), 1);
+  Receiver* round = in(b, [&] { return b.Service<RoomClient>().FindView(5)->object().GetComponent<Receiver>(); });
+  EXPECT_THAT(round->calls, Contains("Chat:while away@1"));
+  worlds.clear();
+}
+
+}  // namespace
+}  // namespace scramble::net::testing
