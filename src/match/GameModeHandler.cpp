@@ -209,6 +209,15 @@ void GameModeHandler::ElimScene() { elimSceneReady = true; }
 
 void GameModeHandler::SettleOutcome() {
   for (Character& c : characters) c.Settle();
+  // A player settled out by an inactive mark (its link was down then) is out for the rest of
+  // the match like any eliminated one, even when its connection came back: its own "elim" says
+  // so from here on, so that it watches the later rounds on every peer, its own included.
+  const PlayerHandle me = Room::LocalPlayer();
+  for (const Character& c : characters) {
+    if (c.player != me || !c.elim()) continue;
+    const Value* own = Room::GetPlayerProperty(me, "elim");
+    if (!own || !own->Get<bool>().value_or(false)) Room::SetLocalPlayerProperties(Table{{"elim", Value(true)}});
+  }
 }
 
 void GameModeHandler::CatchUp(float seconds) {

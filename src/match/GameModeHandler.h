@@ -76,7 +76,8 @@ class GameModeHandler : public Component {
   /// Scheduled by name 5 s after the end.
   void ElimScene();
   /// Fixes who is out in every record, as the room reads now. Called where the master's
-  /// "EliminatedScene" is delivered, the same point of the server's order on every peer.
+  /// "EliminatedScene" is delivered, the same point of the server's order on every peer. A local
+  /// player settled out without "elim" (it was inactive then) sets its "elim".
   void SettleOutcome();
   /// The map was created `seconds` after the moment agreed for it (a peer that heard of the
   /// load late): the grace period and the round timer count from that moment instead.
