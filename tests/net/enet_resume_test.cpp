@@ -5,6 +5,7 @@
 #include "PeerHarness.h"
 #include "net/server/EnetTransport.h"
 #include "net/server/RoomServer.h"
+#include "net/server/ServerWorkers.h"
 
 #include <gmock/gmock.h>
 
@@ -44,10 +45,12 @@ class CuttableNetwork : public ClientConnector {
       if (!cut_) inner_->Flush();
     }
     void Close() override { inner_->Close(); }
+    void Abandon() override { inner_->Abandon(); }
+    /// The link goes: the server hears that the connection is gone, not that it was closed.
     void Cut() {
       if (cut_) return;
       cut_ = true;
-      inner_->Close();
+      inner_->Abandon();
     }
 
    private:
@@ -61,11 +64,15 @@ class CuttableNetwork : public ClientConnector {
       error = "no network";
       return nullptr;
     }
-    auto inner = inner_->Connect(region, error);
-    if (!inner) return nullptr;
-    auto c = std::make_unique<Connection>(std::move(inner));
-    last_ = c.get();
-    return c;
+    return Wrap(inner_->Connect(region, error));
+  }
+  std::unique_ptr<ClientConnection> ConnectRedirected(std::string_view region, std::string_view host,
+                                                      std::uint16_t port, std::string& error) override {
+    if (Clock::now() < offlineUntil) {
+      error = "no network";
+      return nullptr;
+    }
+    return Wrap(inner_->ConnectRedirected(region, host, port, error));
   }
   /// Cuts the newest connection and stays offline for `seconds`.
   void Cut(double seconds) {
@@ -75,6 +82,12 @@ class CuttableNetwork : public ClientConnector {
   Clock::time_point offlineUntil{};
 
  private:
+  std::unique_ptr<ClientConnection> Wrap(std::unique_ptr<ClientConnection> inner) {
+    if (!inner) return nullptr;
+    auto c = std::make_unique<Connection>(std::move(inner));
+    last_ = c.get();
+    return c;
+  }
   std::shared_ptr<ClientConnector> inner_;
   Connection* last_ = nullptr;  // owned by the session, which outlives the test's cuts
 };
@@ -196,6 +209,70 @@ TEST(EnetResume, APeerCutForAMomentComesBackAsTheSamePlayerAndMissesNothing) {
   Receiver* round = in(b, [&] { return b.Service<RoomClient>().FindView(5)->object().GetComponent<Receiver>(); });
   EXPECT_THAT(round->calls, Contains("Chat:while away@1"));
   worlds.clear();
+}
+
+TEST(EnetResume, APlayerWhoFollowedARedirectTakesItsPlaceBackOnTheRoomsWorker) {
+  WorkerOptions options;
+  options.workers = 2;
+  options.settings.log = [](std::string_view) {};
+  options.hostPeers = 64;
+  ServerWorkers server(std::move(options));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  auto content = std::make_shared<Content>();
+  content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
+  auto peer = [&](const char* name, std::uint16_t port, std::shared_ptr<CuttableNetwork>& network) {
+    WorldSettings ws;
+    ws.name = name;
+    ws.content = content;
+    auto w = std::make_unique<World>(std::move(ws));
+    network = std::make_shared<CuttableNetwork>(std::make_shared<EnetConnector>(
+        std::map<std::string, RegionAddress>{{"us", RegionAddress{"127.0.0.1", port}}}));
+    w->Service<RoomClient>().SetConnector(network);
+    w->LoadScene("Lobby");
+    return w;
+  };
+  std::shared_ptr<CuttableNetwork> hostNet, moverNet;
+  auto host = peer("host", server.port(0), hostNet);
+  auto mover = peer("mover", server.port(1), moverNet);
+  auto last = Clock::now();
+  auto in = [](World& w, auto f) {
+    World::Scope scope(w);
+    return f();
+  };
+  auto step = [&](double seconds, const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const auto now = Clock::now();
+      const float dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+      host->Step(dt);
+      mover->Step(dt);
+      if (done()) return true;
+    }
+    return done();
+  };
+  for (World* w : {host.get(), mover.get()}) in(*w, [] { return Room::ConnectUsingSettings(AppSettings{"scramble", "1", "us"}); });
+  ASSERT_TRUE(step(5, [&] { return in(*host, [] { return Room::IsConnectedAndReady(); }) && in(*mover, [] { return Room::IsConnectedAndReady(); }); }));
+  in(*host, [] { return Room::CreateRoom("match", RoomOptions{}); });
+  ASSERT_TRUE(step(5, [&] { return in(*host, [] { return Room::InRoom(); }); }));
+  // The room lives on worker 0; the mover asked worker 1 and followed the redirect.
+  in(*mover, [] { return Room::JoinRandomRoom(); });
+  ASSERT_TRUE(step(5, [&] { return in(*mover, [] { return Room::InRoom(); }); }));
+  ASSERT_EQ(server.Total().stats.tokensRedeemed, 1u);
+
+  moverNet->Cut(0.5);
+  ASSERT_TRUE(step(0.3, [&] { return in(*mover, [&] { return mover->Service<RoomClient>().resuming(); }); }));
+  ASSERT_TRUE(step(4, [&] { return !in(*mover, [&] { return mover->Service<RoomClient>().resuming(); }); }));
+  EXPECT_TRUE(in(*mover, [] { return Room::InRoom(); }));
+  EXPECT_EQ(in(*mover, [] { return Room::LocalPlayer().actorNumber; }), 2);
+  in(*host, [] { Room::SetRoomProperties(Table{{"after", Value(1)}}); });
+  EXPECT_TRUE(step(3, [&] { return in(*mover, [] { return Room::GetRoomProperty("after") != nullptr; }); }));
+  EXPECT_EQ(server.Total().stats.resumed, 1u);
+  EXPECT_EQ(server.snapshot(0).stats.resumed, 1u) << "on the room's worker";
+  auto& journal = in(*host, [] { return FindObjectOfType<Listener>(); })->journal;
+  EXPECT_THAT(journal, Not(Contains("PlayerLeft 2")));
 }
 
 }  // namespace

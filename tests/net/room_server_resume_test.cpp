@@ -90,10 +90,16 @@ TEST_F(Resume, ALostConnectionHoldsThePlayerInactiveUntilTheDropTimeAndALeaveRem
   EXPECT_TRUE(room.players()[1].inactive);
   EXPECT_EQ(room.OwnerOf(200001), 2);
   EXPECT_EQ(room.players()[1].properties.Find("s")->Get<int>(), 3);
-  // An explicit leave goes at once.
+  // An explicit leave goes at once, and so does a client that closes its connection itself.
   Send(c.id, LeaveRoom{});
+  EXPECT_EQ(room.players().size(), 3u - 1);
+  EXPECT_EQ(TakeOf<PlayerLeft>(a.id).size(), 1u);
+  Player d = Enter("d", false);
+  Read(a);
+  server.OnDisconnectedFor(d.id, Reason::ClientRequested, now);
   EXPECT_EQ(room.players().size(), 2u);
   EXPECT_EQ(TakeOf<PlayerLeft>(a.id).size(), 1u);
+  EXPECT_THAT(TakeOf<PlayerInactive>(a.id), IsEmpty());
   // The held player leaves at its drop time, counted from when it was last heard.
   for (double t = 1; t < server.settings().dropAfter; t += 1) Confirm(a), Advance(1, 0.5);
   EXPECT_THAT(TakeOf<PlayerLeft>(a.id), IsEmpty());
@@ -156,6 +162,21 @@ TEST_F(Resume, AStillOpenOldConnectionIsClosedWhenANewOneTakesThePlaceBack) {
   server.OnDisconnected(b.id, now);
   EXPECT_FALSE(server.FindRoom("r")->players()[1].inactive);
   EXPECT_THAT(TakeOf<PlayerInactive>(a.id), IsEmpty());
+}
+
+TEST_F(Resume, AMasterRoleLostToTheMarkStaysWithItsNewHolder) {
+  Player a = Enter("a", true);
+  Player b = Enter("b", false);
+  Read(a);
+  server.OnDisconnected(a.id, now);
+  EXPECT_EQ(server.FindRoom("r")->master, 2);
+  Player a2{kNoConnection, "a", {}, 0};
+  ASSERT_TRUE(Hello(a2, &a, "r", 1, a.received).resumed);
+  EXPECT_EQ(server.FindRoom("r")->master, 2);
+  EXPECT_FALSE(server.FindRoom("r")->players()[0].inactive);
+  auto switched = TakeOf<MasterSwitched>(b.id);
+  ASSERT_EQ(switched.size(), 1u) << "one hand-over, at the mark";
+  EXPECT_EQ(switched[0].actor, 2);
 }
 
 TEST_F(Resume, BadTokensAreRefusedAndTheConnectionGoesOnAsAFreshOne) {

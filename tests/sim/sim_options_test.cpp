@@ -41,6 +41,39 @@ TEST(SimOptions, FaultsAreParsedFromPeerAtSeconds) {
   }
 }
 
+TEST(SimOptions, ADropNamesThePeerTheMomentAndHowLongItsDeviceIsOffline) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int peer;
+    double seconds;
+    double duration;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"5@60+3", true, 5, 60, 3, ""},
+      {"11@140.5+0.5", true, 11, 140.5, 0.5, ""},
+      {"5@60", false, 0, 0, 0, "PEER@SECONDS+DURATION"},
+      {"5@60+", false, 0, 0, 0, "PEER@SECONDS+DURATION"},
+      {"5@60+x", false, 0, 0, 0, "duration"},
+      {"5@60+-1", false, 0, 0, 0, "duration"},
+      {"30@60+3", false, 0, 0, 0, "does not exist"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto f = ParseFault(c.text, Fault::Kind::Drop, 30, error);
+    EXPECT_EQ(f.has_value(), c.ok) << c.text;
+    if (c.ok && f) {
+      EXPECT_EQ(f->kind, Fault::Kind::Drop);
+      EXPECT_EQ(f->peer, c.peer) << c.text;
+      EXPECT_DOUBLE_EQ(f->seconds, c.seconds) << c.text;
+      EXPECT_DOUBLE_EQ(f->duration, c.duration) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.text << ": " << error;
+    }
+  }
+}
+
 TEST(SimOptions, OutOfRangeSettingsAreNamed) {
   SimOptions ok;
   EXPECT_EQ(Validate(ok), "");

@@ -14,7 +14,8 @@ bool ClientSession::StartResume(Reason why) {
   const bool resumable = why == Reason::Timeout || why == Reason::None || why == Reason::ConnectFailed;
   if (!resumable || state_ != ClientState::Joined || resumeToken_.empty() || expelled_ || !connector_) return false;
   if (connection_) {
-    connection_->Close();
+    // Given up for a new one: the server keeps the player for it.
+    connection_->Abandon();
     connection_.reset();
   }
   log_.Info(std::string("the connection was lost (") + std::string(ReasonName(why)) +
@@ -44,7 +45,7 @@ void ClientSession::PollResume() {
     return;
   }
   if (connection_ && now - resume_->attemptStarted > kResumeAttemptTimeout) {
-    connection_->Close();
+    connection_->Abandon();  // it may have reached the server: the player stays held
     connection_.reset();
     resume_->nextAttempt = now;
   }

@@ -36,15 +36,21 @@ class EnetConnection : public ClientConnection {
     if (host_->single && host_->host) enet_host_flush(host_->host);
   }
 
-  void Close() override {
+  void Close() override { CloseFor(Reason::ClientRequested); }
+  void Abandon() override { CloseFor(Reason::Resumed); }
+
+ private:
+  void CloseFor(Reason reason) {
     EnetClientHost::Impl::Slot* s = SlotOf();
     if (!s) return;
     if (ENetPeer* peer = s->peer) {
       peer->data = nullptr;
-      enet_peer_disconnect_now(peer, static_cast<enet_uint32>(Reason::ClientRequested));
+      enet_peer_disconnect_now(peer, static_cast<enet_uint32>(reason));
     }
     *s = EnetClientHost::Impl::Slot{};
   }
+
+ public:
 
  private:
   EnetClientHost::Impl::Slot* SlotOf() { return host_->Find(slot_); }

@@ -56,6 +56,7 @@ std::unique_ptr<ClientConnection> EnetConnector::ConnectTo(const RegionAddress& 
     void Poll(double now, std::vector<TransportEvent>& out) override { inner->Poll(now, out); }
     void Flush() override { inner->Flush(); }
     void Close() override { inner->Close(); }
+    void Abandon() override { inner->Abandon(); }
   };
   auto owning = std::make_unique<Owning>();
   owning->host = std::move(host);

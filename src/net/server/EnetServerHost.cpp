@@ -417,7 +417,9 @@ struct EnetServerHost::Impl : ServerLink {
         slots[IndexOf(e.peer)] = Slot{};
         if (id != kNoConnection) {
           peers.erase(id);
-          handler->OnDisconnected(id, Now());
+          // A peer's own disconnect carries its reason; ENet's time-out carries none.
+          const Reason why = e.data == 0 ? Reason::Timeout : ReasonFromCode(e.data);
+          handler->OnDisconnectedFor(id, why == Reason::None ? Reason::Timeout : why, Now());
         }
         break;
       }

@@ -52,6 +52,7 @@ class LocalNetwork::Lane {
     Channel channel = Channel::Reliable;
     Bytes data;
     std::string region;
+    Reason reason = Reason::ClientRequested;  ///< Close: why
   };
   std::vector<Op> ops;
   std::vector<ConnectionId> ids;
@@ -178,7 +179,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
             if (op.handle->id != kNoConnection) ClientSend(op.handle->id, op.channel, std::move(op.data));
             break;
           case Lane::Op::Kind::Close:
-            if (op.handle->id != kNoConnection) ClientClose(op.handle->id);
+            if (op.handle->id != kNoConnection) ClientClose(op.handle->id, op.reason);
             break;
         }
       }
@@ -274,14 +275,14 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
     Push(Make(at, Kind::ClientDisconnect, id, reason));
   }
 
-  void ClientClose(ConnectionId id) {
+  void ClientClose(ConnectionId id, Reason reason = Reason::ClientRequested) {
     Conn* found = FindConn(id);
     if (!found || !found->clientOpen) return;
     Conn& c = *found;
     double at = std::max(now + Delay(c.link), c.up.lastReliableArrival);
     c.clientOpen = false;
     c.inbox.clear();
-    Push(Make(at, Kind::ServerDisconnect, id, Reason::ClientRequested));
+    Push(Make(at, Kind::ServerDisconnect, id, reason));
   }
 
   void Receive(Conn& c, Event& e) {
@@ -350,7 +351,7 @@ struct LocalNetwork::Impl : std::enable_shared_from_this<Impl> {
         }
         break;
       case Kind::ServerDisconnect:
-        if (c.serverKnows) c.region->server->OnDisconnected(c.id, now);
+        if (c.serverKnows) c.region->server->OnDisconnectedFor(c.id, e.reason, now);
         c.serverKnows = false;
         c.serverOpen = false;
         break;
@@ -429,16 +430,22 @@ class LocalConnection : public ClientConnection {
     inbox.clear();
   }
 
-  void Close() override {
+  void Close() override { CloseFor(Reason::ClientRequested); }
+  void Abandon() override { CloseFor(Reason::Resumed); }
+
+ private:
+  void CloseFor(Reason reason) {
     if (auto net = net_.lock()) {
       if (lane_ && net->held) {
-        lane_->ops.push_back({Lane::Op::Kind::Close, handle_, Channel::Reliable, {}, {}});
+        lane_->ops.push_back({Lane::Op::Kind::Close, handle_, Channel::Reliable, {}, {}, reason});
       } else if (handle_->id != kNoConnection) {
-        net->ClientClose(handle_->id);
+        net->ClientClose(handle_->id, reason);
       }
     }
     net_.reset();
   }
+
+ public:
 
  private:
   std::weak_ptr<LocalNetwork::Impl> net_;

@@ -64,13 +64,15 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   clients_[id] = std::move(c);
 }
 
-void RoomServer::OnDisconnected(ConnectionId id, double now) {
+void RoomServer::OnDisconnected(ConnectionId id, double now) { OnDisconnectedFor(id, Reason::Timeout, now); }
+
+void RoomServer::OnDisconnectedFor(ConnectionId id, Reason reason, double now) {
   now_ = now;
   auto it = clients_.find(id);
   if (it == clients_.end()) return;
   Client& c = *it->second;
-  if (c.room && Hold(it)) return;
-  if (c.room) Log(Describe(c) + " disconnected");
+  if (c.room && reason != Reason::ClientRequested && Hold(it)) return;
+  if (c.room) Log(Describe(c) + " disconnected (" + std::string(ReasonName(reason)) + ")");
   LeaveCurrentRoom(c, false);
   ForgetClient(it);
 }

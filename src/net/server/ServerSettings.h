@@ -40,7 +40,7 @@ struct ServerSettings {
   // may take its place back over a new connection. What it has been sent and not confirmed is
   // kept for it, at most this much; past it a resume is refused and the player is out.
   std::uint32_t maxResumeBacklogMessages = 2048;
-  std::uint32_t maxResumeBacklogBytes = 1024 * 1024;
+  std::uint32_t maxResumeBacklogBytes = 256 * 1024;
   std::uint32_t maxHeldPlayers = 4096;  ///< per worker; past it a lost connection leaves at once
 
   // Rate limits per client (token buckets). A message over the limit is dropped and refused;

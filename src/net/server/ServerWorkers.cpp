@@ -77,9 +77,10 @@ class HostAdapter : public ServerHandler {
   void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double) override {
     server_->OnReceived(Id(id), channel, bytes, clock_());
   }
-  void OnDisconnected(ConnectionId id, double) override {
+  void OnDisconnected(ConnectionId id, double now) override { OnDisconnectedFor(id, Reason::Timeout, now); }
+  void OnDisconnectedFor(ConnectionId id, Reason reason, double) override {
     directory_.HostConnectionClosed(worker_, host_);
-    server_->OnDisconnected(Id(id), clock_());
+    server_->OnDisconnectedFor(Id(id), reason, clock_());
   }
   void Tick(double) override {
     if (host_ == 0) server_->Tick(clock_());

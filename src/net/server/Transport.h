@@ -56,6 +56,12 @@ class ServerHandler {
   virtual void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now) = 0;
   /// The connection closed or was lost (not called for the handler's own `Disconnect`).
   virtual void OnDisconnected(ConnectionId id, double now) = 0;
+  /// As OnDisconnected, for a transport that knows why: `ClientRequested` when the client
+  /// closed it, `Resumed` when the client gave it up for a new one, `Timeout` when it was lost.
+  virtual void OnDisconnectedFor(ConnectionId id, Reason reason, double now) {
+    (void)reason;
+    OnDisconnected(id, now);
+  }
   /// Called regularly, every few milliseconds.
   virtual void Tick(double now) = 0;
   /// The transport could not queue a message of `bytes` for `id` (it is counted there too).
@@ -85,6 +91,9 @@ class ClientConnection {
   virtual void Flush() {}
   /// Closes the connection; no event follows.
   virtual void Close() = 0;
+  /// Closes the connection because a new one replaces it (the server then keeps the player
+  /// for it); no event follows.
+  virtual void Abandon() { Close(); }
 };
 
 /// Opens client connections by region code.
