@@ -46,6 +46,7 @@ class CuttableNetwork : public ClientConnector {
     }
     void Close() override { inner_->Close(); }
     void Abandon() override { inner_->Abandon(); }
+    std::optional<std::pair<std::string, std::uint16_t>> remote() const override { return inner_->remote(); }
     /// The link goes: the server hears that the connection is gone, not that it was closed.
     void Cut() {
       if (cut_) return;
@@ -221,20 +222,25 @@ TEST(EnetResume, APlayerWhoFollowedARedirectTakesItsPlaceBackOnTheRoomsWorker) {
   server.Start();
   auto content = std::make_shared<Content>();
   content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
-  auto peer = [&](const char* name, std::uint16_t port, std::shared_ptr<CuttableNetwork>& network) {
+  // The host reaches either worker (a region that publishes its workers' addresses); the mover
+  // reaches worker 1 alone.
+  auto peer = [&](const char* name, std::vector<std::uint16_t> ports, std::shared_ptr<CuttableNetwork>& network) {
     WorldSettings ws;
     ws.name = name;
     ws.content = content;
     auto w = std::make_unique<World>(std::move(ws));
+    std::vector<RegionAddress> workers;
+    for (std::uint16_t port : ports) workers.push_back(RegionAddress{"127.0.0.1", port});
     network = std::make_shared<CuttableNetwork>(std::make_shared<EnetConnector>(
-        std::map<std::string, RegionAddress>{{"us", RegionAddress{"127.0.0.1", port}}}));
+        std::map<std::string, RegionAddress>{{"us", workers.back()}},
+        std::map<std::string, std::vector<RegionAddress>>{{"us", workers}}));
     w->Service<RoomClient>().SetConnector(network);
     w->LoadScene("Lobby");
     return w;
   };
   std::shared_ptr<CuttableNetwork> hostNet, moverNet;
-  auto host = peer("host", server.port(0), hostNet);
-  auto mover = peer("mover", server.port(1), moverNet);
+  auto host = peer("host", {server.port(0), server.port(1)}, hostNet);
+  auto mover = peer("mover", {server.port(1)}, moverNet);
   auto last = Clock::now();
   auto in = [](World& w, auto f) {
     World::Scope scope(w);
@@ -257,10 +263,11 @@ TEST(EnetResume, APlayerWhoFollowedARedirectTakesItsPlaceBackOnTheRoomsWorker) {
   ASSERT_TRUE(step(5, [&] { return in(*host, [] { return Room::IsConnectedAndReady(); }) && in(*mover, [] { return Room::IsConnectedAndReady(); }); }));
   in(*host, [] { return Room::CreateRoom("match", RoomOptions{}); });
   ASSERT_TRUE(step(5, [&] { return in(*host, [] { return Room::InRoom(); }); }));
-  // The room lives on worker 0; the mover asked worker 1 and followed the redirect.
+  const std::size_t roomWorker = server.snapshot(0).rooms == 1 ? 0 : 1;
+  // The mover joins; when the room lives on worker 0 it asked worker 1 and followed a redirect.
   in(*mover, [] { return Room::JoinRandomRoom(); });
   ASSERT_TRUE(step(5, [&] { return in(*mover, [] { return Room::InRoom(); }); }));
-  ASSERT_EQ(server.Total().stats.tokensRedeemed, 1u);
+  EXPECT_EQ(server.Total().stats.tokensRedeemed, roomWorker == 0 ? 1u : 0u);
 
   moverNet->Cut(0.5);
   ASSERT_TRUE(step(0.3, [&] { return in(*mover, [&] { return mover->Service<RoomClient>().resuming(); }); }));
@@ -270,9 +277,19 @@ TEST(EnetResume, APlayerWhoFollowedARedirectTakesItsPlaceBackOnTheRoomsWorker) {
   in(*host, [] { Room::SetRoomProperties(Table{{"after", Value(1)}}); });
   EXPECT_TRUE(step(3, [&] { return in(*mover, [] { return Room::GetRoomProperty("after") != nullptr; }); }));
   EXPECT_EQ(server.Total().stats.resumed, 1u);
-  EXPECT_EQ(server.snapshot(0).stats.resumed, 1u) << "on the room's worker";
+  // The host, whose first connection went to either worker, comes back to the room's each time.
+  for (int cut = 0; cut < 3; ++cut) {
+    SCOPED_TRACE(cut);
+    hostNet->Cut(0.2);
+    ASSERT_TRUE(step(0.3, [&] { return in(*host, [&] { return host->Service<RoomClient>().resuming(); }); }));
+    ASSERT_TRUE(step(4, [&] { return !in(*host, [&] { return host->Service<RoomClient>().resuming(); }); }));
+    EXPECT_TRUE(in(*host, [] { return Room::InRoom(); }));
+  }
+  EXPECT_TRUE(step(2, [&] { return server.snapshot(roomWorker).stats.resumed == 4u; })) << "all on the room's worker";
   auto& journal = in(*host, [] { return FindObjectOfType<Listener>(); })->journal;
   EXPECT_THAT(journal, Not(Contains("PlayerLeft 2")));
+  auto& moverJournal = in(*mover, [] { return FindObjectOfType<Listener>(); })->journal;
+  EXPECT_THAT(moverJournal, Not(Contains("PlayerLeft 1")));
 }
 
 }  // namespace

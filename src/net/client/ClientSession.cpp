@@ -304,7 +304,8 @@ bool ClientSession::Take(TransportEvent& e) {
       inbox_.Recycle(std::move(m));
       return taken;
     }
-    // What follows the Welcome is numbered, for a resume.
+    // What follows the Welcome is numbered, for a resume, which goes to the same place.
+    if (auto at = connection_->remote()) worker_ = Place{at->first, at->second};
     resumeToken_ = welcome->resumeToken;
     received_ = 0;
     counting_ = true;

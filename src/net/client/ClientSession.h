@@ -207,7 +207,7 @@ class ClientSession {
   std::vector<TransportEvent> moveEvents_;
   ClientMessageDecoder check_;  // checks what is sent as the server will read it
 
-  std::optional<Place> worker_;  // the worker a redirect led to (none: the region's address)
+  std::optional<Place> worker_;  // where this connection went (none known: the region's address)
   std::string resumeToken_;      // from the last Welcome
   std::string roomName_;         // the room and join number a resume asks for
   std::int32_t actor_ = 0;

@@ -103,6 +103,7 @@ void ClientSession::PollMove() {
     const Welcome& welcome = std::get<Welcome>(*d.message);
     region_ = welcome.region;
     worker_ = move_->to;
+    if (auto at = connection_->remote()) worker_ = Place{at->first, at->second};
     // A new chain of numbered messages: the request went after the Hello.
     NewChain();
     if (auto bytes = Prepare(*request_)) sentLog_.Sent(std::make_shared<const Bytes>(std::move(*bytes)));

@@ -52,6 +52,10 @@ std::unique_ptr<ClientConnection> EnetConnector::ConnectTo(const RegionAddress& 
   struct Owning : ClientConnection {
     std::shared_ptr<EnetClientHost> host;
     std::unique_ptr<ClientConnection> inner;
+    RegionAddress to;
+    std::optional<std::pair<std::string, std::uint16_t>> remote() const override {
+      return std::pair<std::string, std::uint16_t>{to.host, to.port};
+    }
     void Send(Channel c, ByteSpan b) override { inner->Send(c, b); }
     void Poll(double now, std::vector<TransportEvent>& out) override { inner->Poll(now, out); }
     void Flush() override { inner->Flush(); }
@@ -61,6 +65,7 @@ std::unique_ptr<ClientConnection> EnetConnector::ConnectTo(const RegionAddress& 
   auto owning = std::make_unique<Owning>();
   owning->host = std::move(host);
   owning->inner = std::move(connection);
+  owning->to = address;
   return owning;
 }
 

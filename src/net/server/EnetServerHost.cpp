@@ -320,7 +320,7 @@ struct EnetServerHost::Impl : ServerLink {
     enet_peer_disconnect_now(peer, static_cast<enet_uint32>(reason));
     if (id != kNoConnection) {
       peers.erase(id);
-      handler->OnDisconnected(id, Now());
+      handler->OnDisconnectedFor(id, reason, Now());
     }
   }
 

@@ -115,8 +115,9 @@ class RoomServer : public ServerHandler {
   void OnReceived(ConnectionId id, Channel channel, ByteSpan bytes, double now) override;
   /// The connection is gone (closed by the client or lost): the player leaves its room.
   void OnDisconnected(ConnectionId id, double now) override;
-  /// A client that closed its connection itself leaves at once; one whose connection was lost
-  /// (or that gave it up for a new one) is held for a resume until its drop time.
+  /// A client whose connection was lost (`Timeout`), or that gave it up for a new one
+  /// (`Resumed`), is held for a resume until its drop time; any other end (the client closed
+  /// it, the transport closed it for what the client did) is a leave.
   void OnDisconnectedFor(ConnectionId id, Reason reason, double now) override;
   /// Inactivity, handshake timeouts and state-stream deadlines.
   void Tick(double now) override;

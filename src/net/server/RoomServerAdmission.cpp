@@ -71,7 +71,10 @@ void RoomServer::OnDisconnectedFor(ConnectionId id, Reason reason, double now) {
   auto it = clients_.find(id);
   if (it == clients_.end()) return;
   Client& c = *it->second;
-  if (c.room && reason != Reason::ClientRequested && Hold(it)) return;
+  // Only a lost link (or one the client gave up for a new one) is held: a client that closed
+  // its connection, or one the transport closed for what it did, is gone.
+  const bool lost = reason == Reason::Timeout || reason == Reason::Resumed;
+  if (c.room && lost && Hold(it)) return;
   if (c.room) Log(Describe(c) + " disconnected (" + std::string(ReasonName(reason)) + ")");
   LeaveCurrentRoom(c, false);
   ForgetClient(it);

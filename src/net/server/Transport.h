@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -94,6 +95,9 @@ class ClientConnection {
   /// Closes the connection because a new one replaces it (the server then keeps the player
   /// for it); no event follows.
   virtual void Abandon() { Close(); }
+  /// The host and port the connection goes to, when the transport can say (a new connection
+  /// to the same place reaches the same server).
+  virtual std::optional<std::pair<std::string, std::uint16_t>> remote() const { return std::nullopt; }
 };
 
 /// Opens client connections by region code.
