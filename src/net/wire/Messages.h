@@ -311,7 +311,7 @@ struct Welcome {
   double serverTime = 0;
   /// What the client says in a `Hello` to take its place in a room back after its connection
   /// ended (empty: this server resumes nobody).
-  std::string resumeToken;
+  std::string resumeToken{};
   /// The Hello's resume was taken: the client is in its room as before, and the server had
   /// `received` reliable messages from it since its first Welcome (it sends the later ones).
   bool resumed = false;
