@@ -65,7 +65,7 @@ int RunSim(SimArgs& args) {
   }
   if (!o.jsonPath.empty()) {
     std::ofstream file(o.jsonPath);
-    file << sim::ToJson(outcome.report).dump(2) << "\n";
+    file << sim::ToJson(outcome.report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     if (!file) {
       std::fprintf(stderr, "scramble sim: cannot write %s\n", o.jsonPath.c_str());
       return 2;

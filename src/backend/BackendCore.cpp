@@ -1,6 +1,7 @@
 #include "backend/BackendCore.h"
 
 #include "backend/FormFields.h"
+#include "platform/nickname.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,24 +41,26 @@ bool IsFriendId(std::string_view s) {
 
 }  // namespace
 
+std::optional<std::string> NameProblem(std::string_view name, std::size_t maxBytes) {
+  if (name.size() > maxBytes) return "names are at most " + std::to_string(maxBytes) + " bytes long";
+  if (const std::string_view why = nickname::FormProblem(name); !why.empty()) {
+    return "the name is refused: " + std::string(why) + " (names are at most " +
+           std::to_string(nickname::kMaxCharacters) + " characters)";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> CanonicalId(std::string_view text) {
+  // Only the 36-character form: the 32 digits alone are the form of a friend id.
+  if (text.size() != 36) return std::nullopt;
   std::string out;
-  if (text.size() == 36) {
-    for (std::size_t i = 0; i < 36; ++i) {
-      const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-      if (dash != (text[i] == '-')) return std::nullopt;
-      if (!dash) {
-        if (!IsHex(text[i])) return std::nullopt;
-        out.push_back(text[i]);
-      }
+  for (std::size_t i = 0; i < 36; ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash != (text[i] == '-')) return std::nullopt;
+    if (!dash) {
+      if (!IsHex(text[i])) return std::nullopt;
+      out.push_back(text[i]);
     }
-  } else if (text.size() == 32) {
-    for (char c : text) {
-      if (!IsHex(c)) return std::nullopt;
-      out.push_back(c);
-    }
-  } else {
-    return std::nullopt;
   }
   for (char& c : out) {
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
@@ -177,9 +180,10 @@ BackendAnswer BackendCore::AddUser(const Fields& f, const BackendRequest& r) {
   if (!name || !guid) return Refuse("add-user needs \"username\" and \"guid\"", 400);
   auto id = CanonicalId(*guid);
   if (!id) return Refuse("\"guid\" must be a 36-character account identifier", 400);
-  if (name->size() > settings_.maxNameBytes) {
-    return Refuse("names are at most " + std::to_string(settings_.maxNameBytes) + " bytes long", 400);
-  }
+  if (auto why = NameProblem(*name, settings_.maxNameBytes)) return Refuse(*why, 400);
+  // A private id is never the digits of a friend id that anyone can look up: such an account
+  // would answer to an identifier its owner did not keep to itself.
+  if (store_->FindByFriendId(*id)) return Refuse("that identifier cannot be registered");
   bool rewritten = false;
   Account a;
   a.privateId = *id;
@@ -189,7 +193,8 @@ BackendAnswer BackendCore::AddUser(const Fields& f, const BackendRequest& r) {
   // an existing one (practically never) is drawn again.
   for (int attempt = 0; attempt < 4; ++attempt) {
     a.friendId = newFriendId_();
-    if (!IsFriendId(a.friendId)) continue;
+    // Nor a friend id with the digits of a registered private id.
+    if (!IsFriendId(a.friendId) || a.friendId == a.privateId || store_->FindByPrivateId(a.friendId)) continue;
     switch (store_->AddAccount(a)) {
       case BackendStore::Added::kAdded:
         return {200, "success: account created for \"" + a.username + "\"" + (rewritten ? kRewriteNote : "")};
@@ -207,9 +212,7 @@ BackendAnswer BackendCore::SetUsername(const Fields& f, const BackendRequest& r)
   const std::string* guid = Field(f, "guid");
   if (!name || !guid) return Refuse("set-username needs \"username\" and \"guid\"", 400);
   if (name->empty()) return Refuse("the name is empty", 400);
-  if (name->size() > settings_.maxNameBytes) {
-    return Refuse("names are at most " + std::to_string(settings_.maxNameBytes) + " bytes long", 400);
-  }
+  if (auto why = NameProblem(*name, settings_.maxNameBytes)) return Refuse(*why, 400);
   // Only the owner's own identifier renames an account: a public friend id is not one.
   auto id = CanonicalId(*guid);
   if (!id) return Refuse("unknown account");
@@ -270,7 +273,7 @@ BackendAnswer BackendCore::GetStatus(const Fields& f, const BackendRequest& r) {
 BackendAnswer BackendCore::GetDetails(const Fields& f, const BackendRequest& r) {
   const std::string* name = Field(f, "username");
   if (!name) return Refuse("get-details needs \"username\"", 400);
-  if (name->empty() || name->size() > settings_.maxNameBytes) return Refuse("no player has that name");
+  if (name->empty() || NameProblem(*name, settings_.maxNameBytes)) return Refuse("no player has that name");
   if (!Allow(lookups_, "lookups", r.address, r.now)) return TooMany("lookups");
   bool rewritten = false;
   auto a = store_->FindByName(StoredName(*name, rewritten));
@@ -305,9 +308,7 @@ BackendAnswer BackendCore::Report(const Fields& f, const BackendRequest& r) {
   const std::string* name = Field(f, "username");
   if (!name) return Refuse("set needs \"username\"", 400);
   if (name->empty()) return Refuse("the name is empty", 400);
-  if (name->size() > settings_.maxNameBytes) {
-    return Refuse("names are at most " + std::to_string(settings_.maxNameBytes) + " bytes long", 400);
-  }
+  if (auto why = NameProblem(*name, settings_.maxNameBytes)) return Refuse(*why, 400);
   bool rewritten = false;
   const std::string stored = StoredName(*name, rewritten);
   if (!Allow(reports_, "reports", r.address, r.now)) return TooMany("reports");

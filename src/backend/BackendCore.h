@@ -80,8 +80,13 @@ class BackendCore {
 };
 
 /// A private account identifier in its stored form (32 lowercase hex digits) from the
-/// 36-character GUID text or the 32 digits alone, either case; nullopt for anything else.
+/// 36-character GUID text, either case; nullopt for anything else (the 32 digits alone among
+/// them: that is the form of a friend id).
 std::optional<std::string> CanonicalId(std::string_view text);
+
+/// Why `name` is refused as a player name, or nullopt: more than `maxBytes` bytes, or not a
+/// name by the game's rule (valid UTF-8, no control characters, at most 12 characters).
+std::optional<std::string> NameProblem(std::string_view name, std::size_t maxBytes);
 
 /// What the backend stores for a name the client sent: "-" and ";" (which would break the
 /// client's reading of answers) become "_". `rewritten` tells whether anything changed.

@@ -19,8 +19,9 @@ struct RateLimit {
 struct BackendSettings {
   /// Longest accepted request body, in bytes (the client's forms are a few dozen bytes).
   std::size_t maxBodyBytes = 4096;
-  /// Longest accepted player name, in bytes of UTF-8.
-  std::size_t maxNameBytes = 32;
+  /// Longest accepted player name, in bytes of UTF-8. Names are also at most 12 characters
+  /// (the game's nickname rule); twelve characters take at most 48 bytes.
+  std::size_t maxNameBytes = 48;
   /// Most leaderboard entries one fetch returns.
   int maxLeaderboardEntries = 1000;
 

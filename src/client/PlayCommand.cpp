@@ -1,6 +1,7 @@
 #include "client/PlayCommand.h"
 
 #include "client/ClientApp.h"
+#include "platform/nickname.h"
 
 #include <CLI/CLI.hpp>
 
@@ -53,8 +54,9 @@ void AddPlayCommand(CLI::App& app) {
   play->add_flag("--log", options->session.echoLog, "Print the game's log lines");
   play->callback([options] {
     if (!options->session.name.empty()) {
-      const auto n = options->session.name.size();
-      if (n < 3 || n > 12) throw CLI::ValidationError("--name", "a nickname has 3 to 12 characters");
+      if (const std::string_view why = nickname::Problem(options->session.name); !why.empty()) {
+        throw CLI::ValidationError("--name", "not a nickname of 3 to 12 characters (" + std::string(why) + ")");
+      }
     }
     // The autopilot plays the same match every time: no stored settings of the person.
     if (!options->session.autopilot) options->session.prefsPath = UserPrefsPath();

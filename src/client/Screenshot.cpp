@@ -25,7 +25,7 @@ bool SaveScreenshot(const std::string& path, int width, int height, const FrameR
     return false;
   }
   std::ofstream json(path + ".json");
-  json << record.ToJson().dump(1) << '\n';
+  json << record.ToJson().dump(1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   if (!json) {
     error = "cannot write " + path + ".json";
     return false;

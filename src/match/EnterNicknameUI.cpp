@@ -3,31 +3,16 @@
 #include "online/WinReport.h"
 
 #include "platform/app.h"
+#include "platform/nickname.h"
 #include "platform/prefs.h"
 #include "platform/room.h"
 #include "platform/ui.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace scramble {
 
-namespace {
-/// Characters as the player counts them: UTF-8 code points (continuation bytes not counted).
-int CodePoints(std::string_view text) {
-  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-}  // namespace
-
-bool EnterNicknameUI::IsValidNickname(std::string_view nickname) {
-  const bool blank = std::all_of(nickname.begin(), nickname.end(),
-                                 [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
-  const int length = CodePoints(nickname);
-  return !blank && length >= kMinLength && length <= kMaxLength;
-}
+bool EnterNicknameUI::IsValidNickname(std::string_view nickname) { return nickname::IsNickname(nickname); }
 
 void EnterNicknameUI::Start() {
   if (PlayerPrefs::HasKey(kNicknameKey)) {

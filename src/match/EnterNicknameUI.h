@@ -3,8 +3,9 @@
 ///
 /// Its object's first child is the nickname panel. At the first start on a device the panel
 /// shows until a valid nickname is entered; afterwards the stored "Nickname" becomes the room
-/// service's nickname at every lobby start. A valid nickname has 3 to 12 characters (code
-/// points) and is not only white space; anything else is ignored and the panel stays.
+/// service's nickname at every lobby start. A valid nickname is valid UTF-8 of 3 to 12
+/// characters (code points) without control characters and not only white space
+/// (platform/nickname.h); anything else is ignored and the panel stays.
 
 #include "platform/engine.h"
 
@@ -17,8 +18,6 @@ class InputField;
 class EnterNicknameUI : public Component {
  public:
   static constexpr const char* kNicknameKey = "Nickname";
-  static constexpr int kMinLength = 3;
-  static constexpr int kMaxLength = 12;
 
   /// The text field the player types the nickname into (editor value).
   Ref<InputField> inputF;

@@ -8,7 +8,10 @@
 namespace scramble {
 
 void r_FriendItemUI::Set(const std::string& _username, const std::string& _guid) {
-  if (m_UsernameText) m_UsernameText->text = _username;
+  if (m_UsernameText) {
+    m_UsernameText->richText = false;  // a name shows as typed, tags and all
+    m_UsernameText->text = _username;
+  }
   m_Guid = _guid;
   if (m_DeleteButton && !bound_) {
     m_DeleteButton->onClick.AddListener(*this, &r_FriendItemUI::OnDelete);

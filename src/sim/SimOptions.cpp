@@ -1,6 +1,8 @@
 #include "sim/SimOptions.h"
 
 #include "bots/BotSteering.h"
+#include "platform/nickname.h"
+#include "platform/utf8.h"
 
 #include <array>
 #include <charconv>
@@ -83,8 +85,10 @@ std::string Validate(const SimOptions& o) {
   if (!(o.loss >= 0 && o.loss < 1)) return "--loss must be at least 0 and below 1";
   if (static_cast<int>(o.nicknames.size()) > o.players) return "--nicknames names more peers than --players";
   for (const std::string& name : o.nicknames) {
-    // The nickname panel takes 3 to 12 characters.
-    if (name.size() < 3 || name.size() > 12) return "--nicknames: \"" + name + "\" is not 3 to 12 characters";
+    // What the nickname panel takes, and no more: the name is shown, sent and reported as is.
+    if (const std::string_view why = nickname::Problem(name); !why.empty()) {
+      return "--nicknames: \"" + utf8::Sanitize(name) + "\" is not a nickname (" + std::string(why) + ")";
+    }
   }
   for (std::size_t start = 0; !o.backend.empty() && start <= o.backend.size();) {
     std::size_t comma = o.backend.find(',', start);

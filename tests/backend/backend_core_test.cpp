@@ -40,12 +40,16 @@ TEST_F(BackendTest, AnAccountIsRegisteredRenamedLookedUpAndPolled) {
   EXPECT_THAT(Account({{"username", "Ada"}, {"action", "get-details"}}).body, Not(HasSubstr("success")));
 }
 
-TEST_F(BackendTest, ThePrivateIdIsAcceptedInEitherFormAndNeverAnswered) {
+TEST_F(BackendTest, ThePrivateIdIsTakenInItsGuidFormOnlyAndNeverAnswered) {
   const std::string bare = "3f2504e04f8941d39a0c0305e82c3301";
   Register("Ada", kAdaGuid);
-  EXPECT_THAT(Account({{"guid", "3F2504E04F8941D39A0C0305E82C3301"}, {"status", "1"}, {"action", "update-status"}}).body,
+  EXPECT_THAT(Account({{"guid", "3F2504E0-4F89-41D3-9A0C-0305E82C3301"}, {"status", "1"}, {"action", "update-status"}}).body,
               HasSubstr("success"));
-  EXPECT_THAT(Account({{"username", "Ada2"}, {"guid", bare}, {"action", "set-username"}}).body, HasSubstr("success"));
+  EXPECT_THAT(Account({{"username", "Ada2"}, {"guid", kAdaGuid}, {"action", "set-username"}}).body, HasSubstr("success"));
+  // The 32 digits alone are the form of a friend id, not of a private one.
+  EXPECT_EQ(Account({{"username", "Ada3"}, {"guid", bare}, {"action", "set-username"}}).body, "error: unknown account");
+  EXPECT_EQ(Account({{"username", "Eve"}, {"guid", "0123456789abcdef0123456789abcdef"}, {"action", "add-user"}}).status,
+            400);
   // Every answer that could carry an identifier, and the ones that take the private id.
   std::vector<BackendAnswer> answers = {
       Account({{"username", "Ada2"}, {"action", "get-details"}}),
@@ -82,6 +86,65 @@ TEST_F(BackendTest, ALookedUpFriendIdCannotRenameTheAccountOrChangeItsPresence) 
   EXPECT_EQ(Account({{"username", "Countess"}, {"action", "get-details"}}).body, "success-Countess-" + friendId);
   EXPECT_THAT(Account({{"username", "Hijacked"}, {"action", "get-details"}}).body, Not(HasSubstr("success")));
   EXPECT_EQ(Account({{"guid", friendId}, {"action", "get-status"}}).body, "success-" + friendId + "-0");
+}
+
+// A friend id could be registered as the private id of a new account, so the same identifier
+// named two accounts, one of them by a stranger's choice.
+TEST_F(BackendTest, AnIssuedFriendIdCannotBeRegisteredAsAPrivateIdInAnyForm) {
+  const std::string friendId = Register("Ada", kAdaGuid);
+  auto guidForm = [](std::string digits) {
+    return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
+           "-" + digits.substr(20);
+  };
+  std::string upper = friendId;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& id : {friendId, guidForm(friendId), guidForm(upper)}) {
+    auto added = Account({{"username", "Mallory"}, {"guid", id}, {"action", "add-user"}});
+    EXPECT_THAT(added.body, Not(HasSubstr("success"))) << id;
+  }
+  EXPECT_THAT(Account({{"username", "Mallory"}, {"action", "get-details"}}).body, Not(HasSubstr("success")));
+
+  // Nor is a friend id ever drawn with the digits of a registered private id: the fixture's
+  // source counts up, so Bo gets the one after Ada's and Cleo would get the next, which Bo
+  // holds as its private id.
+  std::string next = friendId;
+  next.back() = static_cast<char>(next.back() + 2);  // the fixture's ids end in hex digits 0-9 here
+  const std::string boFriend = Register("Bo", guidForm(next));
+  EXPECT_LT(boFriend, next);
+  const std::string cleoFriend = Register("Cleo", kBoGuid);
+  EXPECT_NE(cleoFriend, next);
+  EXPECT_EQ(cleoFriend.size(), 32u);
+}
+
+// Names were bounded at 32 bytes, so a valid twelve-character CJK nickname was refused and its
+// wins never reached the leaderboard.
+TEST_F(BackendTest, NamesAreCountedInCharactersByTheNicknameRule) {
+  const std::string twelveCjk =
+      "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\xE8\x8A\xB1\xE5\xAD\x90"
+      "\xE6\xA1\x9C\xE6\xA2\x85\xE6\x9D\xBE\xE7\xAB\xB9\xE9\xB6\xB4\xE4\xBA\x80";
+  const std::string friendId = Register(twelveCjk, kAdaGuid);
+  EXPECT_EQ(friendId.size(), 32u);
+  EXPECT_EQ(Account({{"username", twelveCjk}, {"action", "get-details"}}).body, "success-" + twelveCjk + "-" + friendId);
+  EXPECT_THAT(Board({{"action", "set"}, {"username", twelveCjk}}).body, HasSubstr("success"));
+  EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-" + twelveCjk + "-1");
+
+  struct Case {
+    std::string name;
+    const char* why;
+  };
+  for (const Case& c : {Case{twelveCjk + "x", "more than 12 characters"}, Case{"abcdefghijklm", "more than 12 characters"},
+                        Case{std::string(12, 'a') + "\xF0\x9F\x98\x80", "more than 12 characters"}}) {
+    for (const auto& fields : std::vector<std::vector<std::pair<std::string, std::string>>>{
+             {{"username", c.name}, {"guid", kBoGuid}, {"action", "add-user"}},
+             {{"username", c.name}, {"guid", kAdaGuid}, {"action", "set-username"}}}) {
+      auto answer = Account(fields);
+      EXPECT_EQ(answer.status, 400) << c.name;
+      EXPECT_THAT(answer.body, HasSubstr(c.why)) << c.name;
+    }
+    auto report = Board({{"action", "set"}, {"username", c.name}});
+    EXPECT_EQ(report.status, 400) << c.name;
+  }
+  EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-" + twelveCjk + "-1");
 }
 
 TEST_F(BackendTest, AShareNameLookupReturnsTheAccountThatTookTheNameLast) {
@@ -186,10 +249,10 @@ TEST_F(BackendTest, HostileInputIsRefusedWithoutSuccessAndLeavesTheDatabaseIntac
 }
 
 TEST_F(BackendTest, SqlInANameIsStoredAsText) {
-  const std::string name = "Robert'); DROP TABLE scores;--";
+  const std::string name = "');DROP t;--";  // twelve characters
   auto a = Board({{"action", "set"}, {"username", name}});
   EXPECT_THAT(a.body, HasSubstr("success"));
-  EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-Robert')_ DROP TABLE scores___-1");
+  EXPECT_EQ(Board({{"action", "get"}, {"amount", "10"}}).body, "success;1-')_DROP t___-1");
   EXPECT_EQ(core->store().IntegrityCheck(), "ok");
 }
 

@@ -61,7 +61,18 @@ INSTANTIATE_TEST_SUITE_P(Lengths, NicknamePanel,
                                            // twelve two-byte characters: 24 bytes
                                            NicknameCase{"\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC"
                                                         "\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC",
-                                                        true}));
+                                                        true},
+                                           // twelve CJK characters: 36 bytes; then thirteen
+                                           NicknameCase{"\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E"
+                                                        "\xE8\x8A\xB1\xE5\xAD\x90\xE6\xA1\x9C\xE6\xA2\x85"
+                                                        "\xE6\x9D\xBE\xE7\xAB\xB9\xE9\xB6\xB4\xE4\xBA\x80",
+                                                        true},
+                                           NicknameCase{"\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E"
+                                                        "\xE8\x8A\xB1\xE5\xAD\x90\xE6\xA1\x9C\xE6\xA2\x85"
+                                                        "\xE6\x9D\xBE\xE7\xAB\xB9\xE9\xB6\xB4\xE4\xBA\x80\xE6\xB3\x89",
+                                                        false},
+                                           // no-break spaces only
+                                           NicknameCase{"\xC2\xA0\xC2\xA0\xC2\xA0", false}));
 
 TEST(NicknameOnce, AStoredNicknameIsUsedWithoutAskingAndReachesTheOtherPlayers) {
   LobbyWorlds peers;

@@ -620,6 +620,49 @@ TEST_F(Properties, ANicknameChangeReachesTheRoom) {
   EXPECT_EQ(server.RoomOf(a)->players()[1].nickname, "Zed");
 }
 
+// A nickname of malformed UTF-8 was stored and relayed as it came, and crashed the other
+// players' clients when they wrote it into a record.
+TEST_F(Properties, AnInvalidNicknameIsRefusedWithItsReasonAndTheRoomNeverSeesIt) {
+  const std::string twelveCjk =
+      "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\xE8\x8A\xB1\xE5\xAD\x90"
+      "\xE6\xA1\x9C\xE6\xA2\x85\xE6\x9D\xBE\xE7\xAB\xB9\xE9\xB6\xB4\xE4\xBA\x80";
+  ConnectionId b = 1000;  // above the harness's own numbers
+  for (const std::string& bad : {std::string("Ada\xFF"), std::string("\xC0\xAF\xC0\xAF"),
+                                 std::string("Ada\nBob"), twelveCjk + "x"}) {
+    SCOPED_TRACE(bad);
+    ConnectionId a = Create("a" + std::to_string(++b));
+    server.OnConnected(b, now);
+    Send(b, Hello{kProtocolVersion, "1", "b", bad});
+    auto answer = Take(b);
+    ASSERT_EQ(answer.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<Welcome>(answer[0])) << "the connection goes on";
+    const auto& refusal = std::get<Refusal>(answer[1]);
+    EXPECT_EQ(refusal.reason, Reason::InvalidNickname);
+    EXPECT_EQ(refusal.op, static_cast<std::uint8_t>(Op::Hello));
+
+    Send(b, JoinRandom{});
+    auto joined = TakeOf<JoinedRoom>(b);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].players[1].nickname, "");
+    auto entered = TakeOf<PlayerEntered>(a);
+    ASSERT_EQ(entered.size(), 1u);
+    EXPECT_EQ(entered[0].player.nickname, "") << "the others see an empty name, not the bytes";
+
+    // Nor can it be set later; a valid name of twelve CJK characters can.
+    Send(b, SetNickname{bad});
+    auto refused = TakeOf<Refusal>(b);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].reason, Reason::InvalidNickname);
+    EXPECT_THAT(TakeOf<NicknameChanged>(a), IsEmpty());
+    Send(b, SetNickname{twelveCjk});
+    auto changed = TakeOf<NicknameChanged>(a);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].nickname, twelveCjk);
+    Send(a, LeaveRoom{});
+    Send(b, LeaveRoom{});
+  }
+}
+
 // ---- the state stream ------------------------------------------------------------------------
 
 using Stream = ServerTest;

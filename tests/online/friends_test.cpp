@@ -257,6 +257,7 @@ TEST_F(FriendsScreen, AFoundFriendShowsAtTheNextRebuildAndDeletingARowRemovesItA
   ASSERT_EQ(content->childCount(), 1u);
   auto* row = content->GetChild(0)->GetComponent<r_FriendItemUI>();
   EXPECT_EQ(row->m_UsernameText->text, "Bo");
+
   row->m_DeleteButton->Click();
   EXPECT_TRUE(Friends().empty());
   EXPECT_EQ(content->childCount(), 0u);
@@ -304,6 +305,17 @@ TEST_F(FriendsScreen, JoinShowsOnlyForAFriendWhoAddedThePlayerBackAndIsInAnOpenP
   ASSERT_TRUE(Settle());
   RunGameTime(5.0);
   EXPECT_FALSE(content->GetChild(0)->GetComponent<r_FriendItemUI>()->m_JoinButton->object().activeSelf());
+}
+
+TEST_F(FriendsScreen, AFriendsNameWithMarkupShowsLiterally) {
+  RegisterOther("<size=90>Cy", kCyGuid);
+  ui->m_FriendNameInput->SetText("<size=90>Cy");
+  ui->m_AddFriendButton->Click();
+  ASSERT_TRUE(Settle());
+  RunGameTime(5.0);
+  ASSERT_EQ(content->childCount(), 1u);
+  const Text& name = *content->GetChild(0)->GetComponent<r_FriendItemUI>()->m_UsernameText;
+  EXPECT_EQ(name.displayedText(), "<size=90>Cy");
 }
 
 }  // namespace

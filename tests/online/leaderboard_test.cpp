@@ -5,6 +5,7 @@
 #include "online/WinReport.h"
 #include "online/r_LeaderboardUIController.h"
 #include "online/r_StatsItem.h"
+#include "platform/prefs.h"
 #include "platform/ui.h"
 #include "runtime/http/InProcessHttp.h"
 
@@ -112,6 +113,31 @@ TEST_F(Leaderboard, AReportCountsOneWinForTheName) {
   });
   EXPECT_EQ(top.body, "success;1-Ada-2");
   EXPECT_FALSE(world.log().Contains("[Leaderboards"));
+}
+
+// Names were bounded in bytes, so a twelve-character CJK nickname never got an account or a
+// place on the leaderboard; and rows rendered the markup in names.
+TEST_F(Leaderboard, ATwelveCharacterCjkNameRegistersAndWinsAndATaggedNameShowsLiterally) {
+  const std::string cjk =
+      "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\xE8\x8A\xB1\xE5\xAD\x90"
+      "\xE6\xA1\x9C\xE6\xA2\x85\xE6\x9D\xBE\xE7\xAB\xB9\xE9\xB6\xB4\xE4\xBA\x80";
+  PlayerPrefs::SetString("Nickname", cjk);
+  database->SetUsername(cjk);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(FriendIdOf(cjk).size(), 32u) << "the account exists under the name";
+  highscores->SubmitScore(cjk);
+  ASSERT_TRUE(Settle());  // one after the other: equal counts rank by who got there first
+  highscores->SubmitScore("<size=1000>X");
+  ASSERT_TRUE(Settle());
+  EXPECT_FALSE(world.log().Contains("[Leaderboards"));
+
+  MakeView();
+  world.Step(frame);
+  ASSERT_TRUE(Settle());
+  EXPECT_THAT(Rows(), ElementsAre("#1 " + cjk + " 1", "#2 <size=1000>X 1"));
+  const Text& tagged = *content->GetChild(2)->GetComponent<r_StatsItem>()->m_UsernameText;
+  EXPECT_FALSE(tagged.richText);
+  EXPECT_EQ(tagged.displayedText(), "<size=1000>X");
 }
 
 TEST_F(Leaderboard, AFailedFetchIsLoggedWithTheRequestsErrorText) {

@@ -92,6 +92,15 @@ TEST(SimOptions, OutOfRangeSettingsAreNamed) {
   EXPECT_NE(with([](SimOptions& o) { o.players = 1, o.nicknames = {"Ann", "Bob"}; }).find("--nicknames"),
             std::string::npos);
   EXPECT_EQ(with([](SimOptions& o) { o.nicknames = {"TwinBot", "TwinBot"}; }), "");
+  // Characters, not bytes: twelve CJK characters are a nickname; malformed UTF-8 is none.
+  EXPECT_EQ(with([](SimOptions& o) {
+              o.nicknames = {"\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E\xE8\x8A\xB1\xE5\xAD\x90"
+                             "\xE6\xA1\x9C\xE6\xA2\x85\xE6\x9D\xBE\xE7\xAB\xB9\xE9\xB6\xB4\xE4\xBA\x80"};
+            }),
+            "");
+  const std::string malformed = with([](SimOptions& o) { o.nicknames = {"Ada\xFF\xFE"}; });
+  EXPECT_NE(malformed.find("not valid UTF-8"), std::string::npos) << malformed;
+  EXPECT_EQ(malformed.find('\xFF'), std::string::npos) << "the message itself is valid text";
 }
 
 TEST(SimOptions, ListsSplitAtCommasAndNicknamesFallBackToTheBotNames) {

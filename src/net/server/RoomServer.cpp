@@ -2,6 +2,7 @@
 
 #include "net/server/InProcessDirectory.h"
 #include "net/server/RoomServerClient.h"
+#include "platform/nickname.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -587,6 +588,10 @@ void RoomServer::Handle(Client& c, SetRoomFlags& m) {
 }
 
 void RoomServer::Handle(Client& c, SetNickname& m) {
+  if (const std::string_view why = nickname::FormProblem(m.nickname); !why.empty()) {
+    Refuse(c, Op::SetNickname, Reason::InvalidNickname, "nickname refused: " + std::string(why));
+    return;
+  }
   c.nickname = m.nickname;
   RoomPlayer* p = PlayerFor(c);
   if (!p) return;

@@ -3,6 +3,7 @@
 #include "net/server/RoomServer.h"
 
 #include "net/server/RoomServerClient.h"
+#include "platform/nickname.h"
 
 namespace scramble::net {
 
@@ -137,13 +138,19 @@ void RoomServer::Handle(Client& c, Hello& m) {
   c.hello = true;
   c.appVersion = std::move(m.appVersion);
   c.userId = std::move(m.userId);
-  c.nickname = std::move(m.nickname);
+  // A nickname that is not text a player could have typed is never stored or relayed: the
+  // connection goes on without one, and the refusal says why.
+  const std::string_view nicknameProblem = nickname::FormProblem(m.nickname);
+  if (nicknameProblem.empty()) c.nickname = std::move(m.nickname);
   std::string notResumed;
   if (!m.resumeToken.empty() && Resume(c, m, notResumed)) return;
   IssueResumeToken(c);
   Welcome welcome{kProtocolVersion, settings_.region, now_, c.resumeToken};
   SendTo(c, welcome);
   c.counting = true;  // what follows the Welcome is numbered for a resume
+  if (!nicknameProblem.empty()) {
+    Refuse(c, Op::Hello, Reason::InvalidNickname, "nickname refused: " + std::string(nicknameProblem));
+  }
   if (!notResumed.empty()) {
     // The connection goes on as a fresh one.
     Refuse(c, Op::Hello, Reason::BadResumeToken, notResumed);

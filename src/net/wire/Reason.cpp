@@ -22,6 +22,7 @@ std::string_view ReasonName(Reason reason) {
     case Reason::BadRedirectToken: return "bad redirect token";
     case Reason::NoSuchRoom: return "no such room";
     case Reason::BadResumeToken: return "bad resume token";
+    case Reason::InvalidNickname: return "invalid nickname";
     case Reason::Malformed: return "malformed message";
     case Reason::Oversized: return "oversized message";
     case Reason::ProtocolMismatch: return "protocol version mismatch";

@@ -32,6 +32,7 @@ enum class Reason : std::uint16_t {
   BadRedirectToken = 1015,  ///< unknown, expired, used, for another worker or another user
   NoSuchRoom = 1016,        ///< no room of that name (or not one the player may enter)
   BadResumeToken = 1017,    ///< unknown, used, after the drop, another user's or another room's
+  InvalidNickname = 1018,   ///< not valid UTF-8, a control character or over 12 characters
 
   Malformed = 2001,
   Oversized = 2002,
