@@ -34,7 +34,9 @@ r_FriendSystem& r_FriendManager::GetFriendSystem() {
 void r_FriendManager::InitializeFriendManager() {
   r_FriendBehaviour::SetGUID();
   r_FriendBehaviour::SetStatus(PlayerPrefs::GetString(GetFriendSystem().m_PrefsGUIDKey), true);
-  InvokeRepeating("UpdateFriends", kPollSeconds, kPollSeconds);
+  // One polling schedule per manager, however often the account is started: load that grew
+  // with every press of the nickname button would be a fault, not a feature.
+  if (!IsInvoking("UpdateFriends")) InvokeRepeating("UpdateFriends", kPollSeconds, kPollSeconds);
   if (!IsInvoking("RenewPresence")) InvokeRepeating("RenewPresence", kPresenceRenewal, kPresenceRenewal);
 }
 

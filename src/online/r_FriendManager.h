@@ -3,10 +3,11 @@
 /// presence every 5 seconds.
 ///
 /// The newest manager wins (an older one is destroyed). The asset's list is taken from the
-/// preference store when the manager is created. Each `InitializeFriendManager()` adds one more
-/// 5-second polling schedule; the first also renews the account's presence every
-/// `kPresenceRenewal` seconds, since the service ages an "online" that is not renewed. When the
-/// application quits, the manager reports the account offline.
+/// preference store when the manager is created. The first `InitializeFriendManager()` starts
+/// the one 5-second polling schedule of the manager (later calls announce "online" again and
+/// start nothing more) and renews the account's presence every `kPresenceRenewal` seconds,
+/// since the service ages an "online" that is not renewed. When the application quits, the
+/// manager reports the account offline.
 
 #include "online/r_FriendSystem.h"
 #include "platform/engine.h"
@@ -29,7 +30,8 @@ class r_FriendManager : public Component {
   bool initialized() const { return IsInvoking("UpdateFriends"); }
 
   r_FriendSystem& GetFriendSystem();
-  /// Makes the identifier if needed, announces "online" and starts a polling schedule.
+  /// Makes the identifier if needed, announces "online" and starts the polling schedule if it
+  /// does not run yet.
   void InitializeFriendManager();
   /// One polling pass: "get-status" for every friend, in list order.
   void UpdateFriends();

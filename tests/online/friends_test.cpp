@@ -43,19 +43,22 @@ TEST_F(OnlineTest, AFreshInstallSendsAddUserThenOnlineThenTheNameInOneFrame) {
   EXPECT_EQ(FriendIdOf("Ada").size(), 32u);
 }
 
-TEST_F(OnlineTest, TwoInitialisationsMakeOneAccountAndTwoPollingSchedules) {
+// Each press of the nickname button started the account again and added another polling
+// schedule: three presses made five times the requests.
+TEST_F(OnlineTest, ThreeInitialisationsMakeOneAccountAndLeaveOnePollingSchedule) {
   RegisterOther("Bo", kBoGuid);
   manager->InitializeFriendManager();
   manager->InitializeFriendManager();
-  EXPECT_THAT(http->Actions(), ElementsAre("add-user", "update-status", "update-status"));
+  manager->InitializeFriendManager();
+  EXPECT_THAT(http->Actions(), ElementsAre("add-user", "update-status", "update-status", "update-status"));
   EXPECT_EQ(http->sent[0].field("username"), "") << "no nickname stored yet";
   ASSERT_TRUE(Settle());
   manager->GetFriendSystem().AddFriend("Bo", FriendIdOf("Bo"));
   http->sent.clear();
   RunGameTime(5.0 + frame);
-  EXPECT_THAT(http->Actions(), ElementsAre("get-status", "get-status"));
+  EXPECT_THAT(http->Actions(), ElementsAre("get-status"));
   RunGameTime(5.0);
-  EXPECT_EQ(http->sent.size(), 4u);
+  EXPECT_EQ(http->sent.size(), 2u);
   // An identifier already stored: nothing more is registered.
   http->sent.clear();
   r_FriendBehaviour::SetGUID();
