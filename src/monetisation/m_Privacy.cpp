@@ -33,16 +33,37 @@ void m_Privacy::Start() {
   HidePanel();
 }
 
+namespace {
+/// Both keys at once: the answer given, and the other one open again, so that the last answer
+/// is the one every later start passes on.
+void StoreAnswer(bool accepted) {
+  PlayerPrefs::SetInt(m_Privacy::kAcceptedKey, accepted ? 0 : 1);
+  PlayerPrefs::SetInt(m_Privacy::kDeclinedKey, accepted ? 1 : 0);
+}
+}  // namespace
+
 void m_Privacy::consetnsTrue() {
   HidePanel();
-  PlayerPrefs::SetInt(kAcceptedKey, 0);
+  StoreAnswer(true);
   Debug::Log("true");
 }
 
 void m_Privacy::consetnsFalse() {
   HidePanel();
-  PlayerPrefs::SetInt(kDeclinedKey, 0);
+  StoreAnswer(false);
   Debug::Log("false");
+}
+
+std::optional<bool> m_Privacy::StoredAnswer() {
+  if (PlayerPrefs::HasKey(kAcceptedKey) && PlayerPrefs::GetInt(kAcceptedKey) == 0) return true;
+  if (PlayerPrefs::HasKey(kDeclinedKey) && PlayerPrefs::GetInt(kDeclinedKey) == 0) return false;
+  return std::nullopt;
+}
+
+void m_Privacy::ChangeConsent(bool accepted) {
+  StoreAnswer(accepted);
+  AdvertService::Instance().RecordConsent(accepted);
+  Debug::Log(accepted ? "true" : "false");
 }
 
 const MethodTable* m_Privacy::Methods() const {

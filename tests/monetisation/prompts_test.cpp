@@ -2,11 +2,13 @@
 // new world on the same SQLite preference file.
 
 #include "monetisation/LinkMobile.h"
+#include "monetisation/PrivacyOption.h"
 #include "monetisation/RatingAndroid.h"
 #include "monetisation/m_Privacy.h"
 #include "monetisation/m_Rating.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "platform/ui.h"
 #include "runtime/ads/HouseAdverts.h"
 #include "runtime/prefs/SqlitePrefsStore.h"
 
@@ -137,17 +139,57 @@ INSTANTIATE_TEST_SUITE_P(Prompts, PrivacyAnswers,
                                                   {"consent not recorded", "consent not recorded"}}),
                          [](const auto& info) { return std::string(info.param.what); });
 
-TEST_F(Prompts, OnlyAnAcceptedConsentGetsPersonalisedAdverts) {
-  for (auto press : {&m_Privacy::consetnsFalse, &m_Privacy::consetnsTrue}) {
+/// Whether the adverts the service serves now are personalised (a rewarded video and a banner).
+bool ServesPersonalised(const Launch& launch) {
+  launch.ads().ShowRewardedVideo([](bool) {});
+  launch.ads().ShowBanner(BannerPosition::Bottom, BannerType::Banner);
+  EXPECT_FALSE(launch.ads().served().empty());
+  EXPECT_EQ(launch.ads().served().back().personalised, launch.ads().banner()->personalised);
+  return launch.ads().served().back().personalised;
+}
+
+TEST_F(Prompts, OnlyAnAcceptedConsentGetsPersonalisedAdvertsAndANeverAnsweredOneNone) {
+  using Press = void (m_Privacy::*)();
+  for (Press press : {Press{&m_Privacy::consetnsFalse}, Press{&m_Privacy::consetnsTrue}, Press{nullptr}}) {
     std::filesystem::remove(path);
-    { Launch first(path); (first.Get<m_Privacy>().*press)(); }
-    Launch second(path);
-    second.ads().ShowRewardedVideo([](bool) {});
-    second.ads().ShowBanner(BannerPosition::Bottom, BannerType::Banner);
-    ASSERT_FALSE(second.ads().served().empty());
-    const bool accepted = press == &m_Privacy::consetnsTrue;
-    EXPECT_EQ(second.ads().served().back().personalised, accepted);
-    EXPECT_EQ(second.ads().banner()->personalised, accepted);
+    {
+      Launch first(path);
+      if (press) (first.Get<m_Privacy>().*press)();
+    }
+    for (int launch = 2; launch <= 3; ++launch) {
+      Launch next(path);
+      EXPECT_EQ(ServesPersonalised(next), press == &m_Privacy::consetnsTrue) << "launch " << launch;
+      EXPECT_EQ(m_Privacy::StoredAnswer(),
+                press ? std::optional<bool>(press == &m_Privacy::consetnsTrue) : std::nullopt);
+    }
+  }
+}
+
+// Once answered, the answer could never be changed: accepting after a refusal left the
+// refusal's key in place, and the refusal was recorded after the acceptance at every start.
+TEST_F(Prompts, TheAnswerCanBeChangedFromTheOptionsBothWays) {
+  {
+    Launch first(path);
+    first.Get<m_Privacy>().consetnsFalse();
+  }
+  for (bool accept : {true, false, true}) {
+    {
+      Launch next(path);
+      Object& options = Object::Create("Options");
+      Toggle& toggle = options.AddComponent<Toggle>();
+      options.AddComponent<PrivacyOption>().toggle = toggle;
+      next.world.Step(0.02f);
+      EXPECT_EQ(toggle.isOn(), !accept) << "the switch shows the stored answer";
+      toggle.SetIsOn(accept);
+      EXPECT_EQ(next.ads().consent(), accept) << "the service hears of it at once";
+      EXPECT_EQ(ServesPersonalised(next), accept);
+      EXPECT_EQ(next.Pref(m_Privacy::kAcceptedKey), accept ? 0 : 1);
+      EXPECT_EQ(next.Pref(m_Privacy::kDeclinedKey), accept ? 1 : 0);
+    }
+    Launch later(path);
+    EXPECT_EQ(later.ads().consent(), accept) << "and at every later start";
+    EXPECT_EQ(ServesPersonalised(later), accept);
+    EXPECT_FALSE(later.Shown("PrivacyPanel"));
   }
 }
 
