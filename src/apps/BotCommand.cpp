@@ -3,12 +3,16 @@
 #include "bots/BotPlayer.h"
 #include "net/server/DeploymentSettings.h"
 #include "net/server/EnetTransport.h"
+#include "platform/nickname.h"
 #include "platform/room.h"
+#include "platform/utf8.h"
+#include "runtime/random/SystemRandom.h"
 #include "sim/GameSim.h"
 
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace scramble::apps {
 
@@ -18,7 +22,7 @@ struct BotOptions {
   std::string server;
   int count = 1;
   int matches = 0;  // 0: forever
-  std::uint64_t seed = 1;
+  std::optional<std::uint64_t> seed;  // none: from the operating system
   std::string prefix = "Bot";
   std::string skill = "normal";
 };
@@ -32,7 +36,10 @@ int RunBots(const BotOptions& options) {
   }
   sim::GameSimSettings settings;
   settings.peers = options.count;
-  settings.seed = options.seed;
+  // Without a seed every process differs from the others: its user ids, room names and
+  // account identifiers.
+  settings.seed = options.seed ? *options.seed : SystemRandomU64();
+  settings.systemGuids = !options.seed;
   settings.startScene = "Splash";
   settings.frameTime = 1.0f / 30.0f;
   settings.connector = net::SpreadingConnector("us", *addresses);
@@ -44,7 +51,7 @@ int RunBots(const BotOptions& options) {
       Object& root = Object::Create("BotPeer");
       KeepAcrossLoads(&root);
       auto& bot = root.AddComponent<bots::BotPlayer>();
-      bot.nickname = (options.prefix + std::to_string(i + 1)).substr(0, 12);
+      bot.nickname = std::string(utf8::Prefix(options.prefix + std::to_string(i + 1), nickname::kMaxCharacters));
       bot.skillLevel = bots::BotSkill::ParseLevel(options.skill).value_or(bots::BotSkill::Level::Normal);
       bot.matchesToPlay = options.matches > 0 ? options.matches : 1 << 30;
       players.emplace_back(&bot);
@@ -87,12 +94,17 @@ void AddBotCommand(CLI::App& app) {
   bot->add_option("--server", options->server, "The room server, HOST:PORT, or a region's HOST:PORT,HOST:PORT,...")->required();
   bot->add_option("--count", options->count, "How many bots")->check(CLI::Range(1, 200))->capture_default_str();
   bot->add_option("--matches", options->matches, "Matches each bot plays before it stops (0: forever)")->capture_default_str();
-  bot->add_option("--seed", options->seed, "Seed of the bots' choices")->capture_default_str();
+  bot->add_option("--seed", options->seed, "Seed of the bots' choices: the same choices for the same seed (default: one from the system)");
   bot->add_option("--bot-skill", options->skill, "easy, normal or hard: how well the bots play")
       ->check(CLI::IsMember({"easy", "normal", "hard"}))
       ->capture_default_str();
   bot->add_option("--prefix", options->prefix, "Nickname prefix (nicknames are the prefix and a number)")->capture_default_str();
   bot->callback([options] {
+    // A longer prefix is cut to the nickname's length; bytes that are no text are refused.
+    const std::string cut(utf8::Prefix(options->prefix, nickname::kMaxCharacters));
+    if (const std::string_view why = nickname::FormProblem(cut); !why.empty()) {
+      throw CLI::ValidationError("--prefix", "not the start of a nickname (" + std::string(why) + ")");
+    }
     const int code = RunBots(*options);
     if (code != 0) throw CLI::RuntimeError(code);
   });

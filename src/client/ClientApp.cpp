@@ -25,6 +25,11 @@
 namespace scramble::client {
 
 namespace {
+/// The most a closing window waits for the game's last requests.
+constexpr double kCloseWaitSeconds = 0.5;
+}  // namespace
+
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -304,6 +309,8 @@ int RunClient(const ClientOptions& options) {
       World::Scope scope(session->player());
       TouchControls::RemoveSource(input.keys.get());
     }
+    // Quit or a closed window: what the game sends on leaving ("offline") gets a moment to go.
+    session->Close(kCloseWaitSeconds);
     scene.reset();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();

@@ -7,12 +7,17 @@
 #include "platform/app.h"
 #include "platform/prefs.h"
 #include "platform/room.h"
+#include "net/client/RoomClient.h"
+#include "runtime/random/SystemRandom.h"
+#include "runtime/http/HttpService.h"
 #include "runtime/prefs/SqlitePrefsStore.h"
 #include "sim/GameSim.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 namespace scramble::client {
 
@@ -46,7 +51,8 @@ bots::BotPlayer& AddBot(World& world, std::string nickname, float findMatchDelay
 
 GameSession::GameSession(const SessionOptions& options, std::string& error) : options_(options) {
   sim::GameSimSettings settings;
-  settings.seed = options.seed;
+  settings.seed = options.seed ? *options.seed : SystemRandomU64();
+  settings.systemGuids = !options.seed;
   settings.startScene = options.startScene;
   settings.echoPeer = options.echoLog ? 0 : -1;
   settings.frameTime = options.autopilot ? kAutopilotFrame : kRealTimeFrame;
@@ -58,6 +64,18 @@ GameSession::GameSession(const SessionOptions& options, std::string& error) : op
     }
     settings.connector = net::SpreadingConnector("us", std::move(*addresses));
     settings.peers = 1;
+  } else if (options.deployment && !options.deployment->roomService.regions.empty()) {
+    std::map<std::string, net::RegionAddress> regions;
+    for (const auto& [code, text] : options.deployment->roomService.regions) {
+      auto address = net::ParseAddress(text, error);
+      if (!address) {
+        error = "roomService.regions." + code + " \"" + text + "\": " + error;
+        return;
+      }
+      regions[code] = *address;
+    }
+    settings.connector = std::make_shared<net::EnetConnector>(regions);
+    settings.peers = 1;
   } else {
     settings.peers = 1 + std::max(0, options.bots);
   }
@@ -68,6 +86,21 @@ GameSession::GameSession(const SessionOptions& options, std::string& error) : op
       return SqlitePrefsStore::Open(path, [](const std::string& line) {
         std::fprintf(stderr, "preferences: %s\n", line.c_str());
       });
+    };
+  }
+  if (options.deployment) {
+    // Before the start scene loads (at the first frame), so that its online services are
+    // placed with the deployment's addresses.
+    const Deployment deployment = *options.deployment;
+    settings.setUpPeer = [deployment](int peer) {
+      if (peer != 0) return;
+      Deployment::Set(deployment);
+      if (!deployment.roomService.appVersion.empty()) {
+        auto& client = World::Current().Service<net::RoomClient>();
+        AppSettings app = client.storedSettings();
+        app.appVersion = deployment.roomService.appVersion;
+        client.SetStoredSettings(app);
+      }
     };
   }
   sim_ = std::make_unique<sim::GameSim>(settings);
@@ -122,6 +155,25 @@ bool GameSession::quitRequested() {
   }
   if (doneSince_ < 0) doneSince_ = time();
   return time() - doneSince_ > 2;
+}
+
+void GameSession::Close(double maxWaitSeconds) {
+  World& world = player();
+  if (!world.quitRequested()) {
+    World::Scope scope(world);
+    world.Quit();
+  }
+  HttpService& http = HttpService::Of(world);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxWaitSeconds);
+  while (true) {
+    std::size_t left = 0;
+    {
+      World::Scope scope(world);
+      left = http.AdvanceWhileClosing();
+    }
+    if (left == 0 || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 void GameSession::LetBotsFollow() {

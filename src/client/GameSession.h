@@ -9,10 +9,12 @@
 /// step in lockstep frames of `kRealTimeFrame` until they have caught up with the real time
 /// passed, and a networked peer steps by the real time since its previous frame.
 
+#include "platform/deployment.h"
 #include "platform/engine.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,10 @@ namespace scramble::client {
 struct SessionOptions {
   std::string name;          ///< nickname to store for the player; "" keeps the stored one
   int bots = 29;             ///< bots of the local match
-  std::uint64_t seed = 1;
+  /// The seed of every world's random numbers (room names, the device's user id, the bots'
+  /// choices): the same match for the same seed. None: one from the operating system, and
+  /// account identifiers from it too, as an installed game has them.
+  std::optional<std::uint64_t> seed;
   std::string server;        ///< "HOST:PORT" of a running room server; "" for the local match
   bool autopilot = false;    ///< a bot drives peer 0 and time is simulated
   std::string prefsPath;     ///< the player's preference file; "" for an in-memory store
@@ -36,6 +41,10 @@ struct SessionOptions {
   int matches = 1;           ///< matches the autopilot plays before the window closes
   bool watchSkinVideo = false;  ///< the autopilot watches a rewarded video for a skin before its match
   std::string startScene = "Splash";  ///< the scene every peer starts in
+  /// The deployment the player's world plays in (a settings file): its online addresses,
+  /// request time-outs and, unless `server` is given, its room servers by region. None: the
+  /// defaults, a room service of the session's own.
+  std::optional<Deployment> deployment;
 };
 
 class GameSession {
@@ -62,6 +71,10 @@ class GameSession {
   /// The player's active scene.
   std::string scene();
   bool quitRequested();
+  /// The player is leaving (the game quit, or the window is closing): the player's world quits
+  /// if it has not (its components send what they send on quitting, "offline" among them), and
+  /// its requests in flight get up to `maxWaitSeconds` of wall-clock time to go out.
+  void Close(double maxWaitSeconds);
 
  private:
   void LetBotsFollow();

@@ -15,4 +15,8 @@ void AddPlayCommand(CLI::App& app);
 /// ~/.local/share): "<data>/scramble/prefs.sqlite"; "" when neither is known.
 std::string UserPrefsPath();
 
+/// The player's deployment settings file in the same folder: "<data>/scramble/settings.json"
+/// ("" when no data folder is known). Read when it exists and no `--settings` is given.
+std::string UserSettingsPath();
+
 }  // namespace scramble::client

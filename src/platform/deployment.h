@@ -9,7 +9,8 @@
 ///     "roomService": { "appVersion": "1", "regions": { "us": "203.0.113.5:5055" }, "server": {...} },
 ///     "accounts":    { "baseUrl": "https://api.example.org/" },
 ///     "leaderboard": { "baseUrl": "https://api.example.org/leaderboard/" },
-///     "storeLinks":  { "storePage": "...", "privacyPolicy": "...", "moreGames": "..." }
+///     "storeLinks":  { "storePage": "...", "privacyPolicy": "...", "moreGames": "..." },
+///     "http":        { "connectTimeoutSeconds": 5, "totalTimeoutSeconds": 15, "caFile": "/etc/ca.pem" }
 ///   }
 ///
 /// `Deployment::Current()` is the current world's copy; the program that makes the world sets
@@ -40,10 +41,23 @@ struct Deployment {
     std::string moreGames = "https://play.google.com/store/apps/developer?id=Scramble+Games";
   };
 
+  /// How the game's HTTP requests (accounts, leaderboard) are made.
+  struct Http {
+    /// A request whose connection is not made in this time fails (a network error).
+    double connectTimeoutSeconds = 5;
+    /// A request not answered in full in this time, from its start, fails (a network error):
+    /// a server that accepts and never answers cannot make requests pile up.
+    double totalTimeoutSeconds = 15;
+    /// Certificates (PEM) that HTTPS servers are checked against instead of the system's;
+    /// "" for the system's own.
+    std::string caFile;
+  };
+
   RoomService roomService;
   Accounts accounts;
   Leaderboard leaderboard;
   StoreLinks storeLinks;
+  Http http;
 
   /// The current world's settings (the defaults until the program sets them).
   static const Deployment& Current();

@@ -38,6 +38,17 @@ bool ReadBaseUrl(const Json& section, const char* sectionName, std::string& out,
   return true;
 }
 
+bool ReadSeconds(const Json& section, const char* sectionName, const char* key, double& out, std::string& error) {
+  auto it = section.find(key);
+  if (it == section.end()) return true;
+  if (!it->is_number() || it->get<double>() <= 0 || it->get<double>() > 600) {
+    error = std::string(sectionName) + "." + key + " must be a number of seconds above 0 and at most 600";
+    return false;
+  }
+  out = it->get<double>();
+  return true;
+}
+
 }  // namespace
 
 const Json* SettingsSection(const Json& root, const char* name, std::string& error) {
@@ -116,6 +127,14 @@ std::optional<Deployment> ReadDeployment(const Json& root, std::string& error) {
     if (!ReadString(*s, "storeLinks", "storePage", out.storeLinks.storePage, error) ||
         !ReadString(*s, "storeLinks", "privacyPolicy", out.storeLinks.privacyPolicy, error) ||
         !ReadString(*s, "storeLinks", "moreGames", out.storeLinks.moreGames, error)) {
+      return std::nullopt;
+    }
+  }
+  if (!error.empty()) return std::nullopt;
+  if (const Json* s = SettingsSection(root, "http", error)) {
+    if (!ReadSeconds(*s, "http", "connectTimeoutSeconds", out.http.connectTimeoutSeconds, error) ||
+        !ReadSeconds(*s, "http", "totalTimeoutSeconds", out.http.totalTimeoutSeconds, error) ||
+        !ReadString(*s, "http", "caFile", out.http.caFile, error)) {
       return std::nullopt;
     }
   }

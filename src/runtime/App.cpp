@@ -2,6 +2,7 @@
 
 #include "platform/app.h"
 
+#include "runtime/random/SystemRandom.h"
 #include "runtime/World.h"
 
 #include <cstdio>
@@ -120,9 +121,15 @@ float Random::Range(float min, float max) { return World::Current().random().Ran
 float Random::value() { return World::Current().random().Value(); }
 
 std::string Guid::NewGuid() {
-  RandomSource& r = World::Current().impl().guidRandom;
-  std::uint64_t hi = r.NextU64();
-  std::uint64_t lo = r.NextU64();
+  WorldImpl& world = World::Current().impl();
+  std::uint64_t hi = 0, lo = 0;
+  if (world.systemGuids) {
+    hi = SystemRandomU64();
+    lo = SystemRandomU64();
+  } else {
+    hi = world.guidRandom.NextU64();
+    lo = world.guidRandom.NextU64();
+  }
   hi = (hi & 0xffffffffffff0fffull) | 0x0000000000004000ull;  // version 4
   lo = (lo & 0x3fffffffffffffffull) | 0x8000000000000000ull;  // RFC 4122 variant
   char text[37];

@@ -24,6 +24,7 @@ WorldImpl::WorldImpl(World& w, WorldSettings s)
       prefs(std::move(s.prefs)),
       random(s.seed),
       guidRandom(s.seed ^ 0x6a09e667f3bcc909ull),
+      systemGuids(s.systemGuids),
       maximumDeltaTime(s.maximumDeltaTime),
       fixedDeltaTime(s.fixedDeltaTime) {
   if (!prefs) prefs = std::make_unique<MemoryPrefsStore>();

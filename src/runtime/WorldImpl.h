@@ -89,6 +89,7 @@ struct WorldImpl {
   /// GUIDs come from a stream of their own: making an identifier never shifts the game's
   /// random numbers (and the other way round).
   RandomSource guidRandom;
+  bool systemGuids = false;  // GUIDs from the operating system instead of `guidRandom`
   float maximumDeltaTime;
 
   // Clocks.

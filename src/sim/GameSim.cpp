@@ -75,6 +75,7 @@ World& GameSim::AddPeer(const std::function<void()>& before) {
   ws.seed = settings_.peerSeed ? settings_.peerSeed(i)
                                : settings_.seed * 1000003ull + static_cast<std::uint64_t>(i) * 7777ull + 1;
   ws.content = content_;
+  ws.systemGuids = settings_.systemGuids;
   ws.echoLog = settings_.echoLogs || settings_.echoPeer == i;
   if (settings_.prefsFor) ws.prefs = settings_.prefsFor(i);
   auto world = std::make_unique<World>(std::move(ws));

@@ -44,6 +44,9 @@ struct GameSimSettings {
   int echoPeer = -1;             ///< print this one peer's log to standard error
   /// The world's seed of peer i; by default one drawn from `seed` and i.
   std::function<std::uint64_t(int)> peerSeed;
+  /// Account identifiers from the operating system's random source (installed games: `play`
+  /// and `bot` without a seed) instead of the peers' seeds.
+  bool systemGuids = false;
   /// Play through this connector (a real server over ENet) instead of the in-process network;
   /// the peers then run on the wall clock.
   std::shared_ptr<net::ClientConnector> connector;

@@ -18,7 +18,8 @@ TEST(DeploymentFile, ReadsEverySectionAndDefaultsTheLeaderboardUnderTheAccountsA
   auto d = ParseDeployment(R"({
     "roomService": {"appVersion": "7", "regions": {"eu": "rooms.example.org:5055"}, "server": {"maxRooms": 5}},
     "accounts": {"baseUrl": "https://api.example.org/game/"},
-    "storeLinks": {"storePage": "https://store.example.org/scramble", "privacyPolicy": "https://example.org/privacy", "moreGames": "https://example.org/games"}
+    "storeLinks": {"storePage": "https://store.example.org/scramble", "privacyPolicy": "https://example.org/privacy", "moreGames": "https://example.org/games"},
+    "http": {"connectTimeoutSeconds": 2.5, "totalTimeoutSeconds": 8, "caFile": "/etc/scramble/ca.pem"}
   })", error);
   ASSERT_TRUE(d) << error;
   EXPECT_EQ(d->roomService.appVersion, "7");
@@ -28,6 +29,9 @@ TEST(DeploymentFile, ReadsEverySectionAndDefaultsTheLeaderboardUnderTheAccountsA
   EXPECT_EQ(d->storeLinks.storePage, "https://store.example.org/scramble");
   EXPECT_EQ(d->storeLinks.privacyPolicy, "https://example.org/privacy");
   EXPECT_EQ(d->storeLinks.moreGames, "https://example.org/games");
+  EXPECT_EQ(d->http.connectTimeoutSeconds, 2.5);
+  EXPECT_EQ(d->http.totalTimeoutSeconds, 8);
+  EXPECT_EQ(d->http.caFile, "/etc/scramble/ca.pem");
 
   auto own = ParseDeployment(R"({"accounts": {"baseUrl": "http://a/"}, "leaderboard": {"baseUrl": "http://b/lb/"}})", error);
   ASSERT_TRUE(own) << error;
@@ -51,6 +55,9 @@ TEST(DeploymentFile, RefusesWhatCannotBeUsedAndNamesTheKey) {
       {R"({"leaderboard": {"baseUrl": 12}})", "leaderboard.baseUrl must be a string"},
       {R"({"storeLinks": {"storePage": false}})", "storeLinks.storePage"},
       {R"({"roomService": {"regions": {"us": 5055}}})", "roomService.regions.us"},
+      {R"({"http": {"totalTimeoutSeconds": 0}})", "http.totalTimeoutSeconds"},
+      {R"({"http": {"connectTimeoutSeconds": "5"}})", "http.connectTimeoutSeconds"},
+      {R"({"http": {"caFile": 1}})", "http.caFile must be a string"},
   };
   for (const Case& c : cases) {
     std::string error;

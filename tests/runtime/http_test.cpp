@@ -3,6 +3,7 @@
 
 #include "EngineFixture.h"
 
+#include "platform/deployment.h"
 #include "platform/http.h"
 #include "runtime/http/CurlTransport.h"
 #include "runtime/http/HttpService.h"
@@ -318,6 +319,23 @@ TEST_F(CurlRequests, DestroyingTheAskerAbortsTheTransfer) {
   world.Step(0.005f);
   Destroy(&asker.object());
   world.Step(0.005f);
+  EXPECT_EQ(HttpService::Of(world).inFlight(), 0u);
+  EXPECT_EQ(HttpService::Of(world).transport().inFlight(), 0u);
+}
+
+// No request had a time-out: against a server that accepts and never answers, requests in
+// flight grew without bound.
+TEST_F(CurlRequests, ARequestToAServerThatNeverAnswersFailsAtItsTimeOut) {
+  Deployment settings = Deployment::Current();
+  settings.http.totalTimeoutSeconds = 0.2;
+  Deployment::Set(settings);
+  for (int i = 0; i < 3; ++i) asker.Ask(server.Url("/held"), {}, "held");
+  ASSERT_TRUE(RunUntilAnswers(3, 20000)) << "a request never ended";
+  for (const auto& a : asker.answers) {
+    EXPECT_TRUE(a.networkError);
+    EXPECT_THAT(a.error, HasSubstr("timed out"));
+    EXPECT_EQ(a.text, "");
+  }
   EXPECT_EQ(HttpService::Of(world).inFlight(), 0u);
   EXPECT_EQ(HttpService::Of(world).transport().inFlight(), 0u);
 }

@@ -102,6 +102,10 @@ class WorldService {
 struct WorldSettings {
   std::string name = "world";   ///< for log prefixes
   std::uint64_t seed = 1;       ///< random generator and GUIDs
+  /// GUIDs (the account identifier) from the operating system's random source instead of the
+  /// seed: an installed game, whose identifier must differ from every other install's.
+  /// Simulations and runs given a seed keep seeded GUIDs.
+  bool systemGuids = false;
   std::shared_ptr<const Content> content;  ///< templates and scenes; may be null in tests
   std::unique_ptr<PrefsStore> prefs;       ///< null: an in-memory store
   bool echoLog = false;         ///< print log lines to standard error too

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -13,6 +14,7 @@ struct CurlTransport::Transfer {
   curl_slist* headers = nullptr;
   std::string url;
   std::string body;
+  std::string caFile;
   std::string answer;
   std::size_t limit = 0;
   bool tooLarge = false;
@@ -80,6 +82,14 @@ void CurlTransport::Start(HttpCall call) {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
   curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+  // Every request ends: a server that accepts and never answers fails it at the total time.
+  const auto ms = [](double seconds) { return static_cast<long>(std::max(1.0, seconds * 1000.0)); };
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, ms(call.connectTimeout));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, ms(call.totalTimeout));
+  if (!call.caFile.empty()) {
+    t->caFile = call.caFile;
+    curl_easy_setopt(e, CURLOPT_CAINFO, t->caFile.c_str());
+  }
   curl_multi_add_handle(Multi(multi_), e);
   transfers_[t->id] = std::move(t);
 }

@@ -3,7 +3,9 @@
 // time the service collects (once a frame, in the delivery phase): the resolver is
 // asynchronous and every socket call is non-blocking, so a slow or silent server never holds
 // up the frame. Only http and https are spoken, redirects are not followed, and an answer
-// larger than `maxAnswerBytes` breaks the transfer off as a network error.
+// larger than `maxAnswerBytes` breaks the transfer off as a network error. Every transfer has
+// the connect and total time-outs of its call (a time-out is a network error) and checks HTTPS
+// servers against the call's certificate file when it names one.
 
 #include "runtime/http/HttpTransport.h"
 

@@ -1,5 +1,6 @@
 #include "runtime/http/HttpService.h"
 
+#include "platform/deployment.h"
 #include "runtime/http/CurlTransport.h"
 
 namespace scramble {
@@ -34,7 +35,10 @@ void HttpService::Start(const std::shared_ptr<detail::HttpTransfer>& transfer) {
   transfer->sent = true;
   transfer->owner = this;
   open_[transfer->id] = transfer;
-  transport().Start(HttpCall{transfer->id, transfer->url, transfer->body});
+  // The time-outs and certificates of the deployment this world plays in.
+  const Deployment::Http& settings = Deployment::Current().http;
+  transport().Start(HttpCall{transfer->id, transfer->url, transfer->body, settings.connectTimeoutSeconds,
+                             settings.totalTimeoutSeconds, settings.caFile});
 }
 
 void HttpService::Abort(std::uint64_t id) {
@@ -44,6 +48,20 @@ void HttpService::Abort(std::uint64_t id) {
   it->second->waiter = {};
   open_.erase(it);
   if (transport_) transport_->Cancel(id);
+}
+
+std::size_t HttpService::AdvanceWhileClosing() {
+  if (!transport_ || open_.empty()) return 0;
+  std::vector<HttpOutcome> done;
+  transport_->Collect(done);
+  for (const HttpOutcome& o : done) {
+    auto it = open_.find(o.id);
+    if (it == open_.end()) continue;
+    it->second->owner = nullptr;
+    it->second->waiter = {};
+    open_.erase(it);
+  }
+  return open_.size();
 }
 
 void HttpService::OnDeliver() {

@@ -33,6 +33,12 @@ class HttpService final : public WorldService, public detail::HttpTransferOwner 
   std::uint64_t sentCount() const { return nextId_ - 1; }
   std::size_t inFlight() const { return open_.size(); }
 
+  /// The world is closing: lets the transport move its transfers on (sending what is still to
+  /// go) and forgets those that finish, without delivering their answers, since nothing in the
+  /// game waits for them any more. Returns how many are still in flight. The program that
+  /// closes the world calls it until none are, for as long as it will wait.
+  std::size_t AdvanceWhileClosing();
+
   void OnDeliver() override;
   void BeforeFrame(double realTime) override;
 

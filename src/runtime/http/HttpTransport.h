@@ -13,6 +13,9 @@ struct HttpCall {
   std::uint64_t id = 0;
   std::string url;
   std::string body;         ///< application/x-www-form-urlencoded
+  double connectTimeout = 5;  ///< seconds to make the connection, else a network error
+  double totalTimeout = 15;   ///< seconds for the whole transfer, else a network error
+  std::string caFile;         ///< certificates for HTTPS; "" for the system's
 };
 
 struct HttpOutcome {
