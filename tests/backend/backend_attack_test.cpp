@@ -252,14 +252,19 @@ TEST_F(BackendUnderAttack, SlowSendersAreCutAtTheDeadlineAndConnectionsPerAddres
   // More connections from one address than allowed: the ones past the cap are closed at once.
   std::vector<std::unique_ptr<RawClient>> crowd;
   for (int i = 0; i < 75; ++i) crowd.push_back(std::make_unique<RawClient>(port, "127.0.0.3"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well within their deadline
+  // The server takes the crowd in its own time (slowly under the sanitizers): wait, boundedly,
+  // for its refusals rather than for a fixed moment.
+  for (int i = 0; i < 500 && Refusals("connections-per-address") < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   int shut = 0;
   for (auto& c : crowd) {
     bool closed = false;
     c->Read(0, &closed);
     shut += closed ? 1 : 0;
   }
-  EXPECT_EQ(shut, 5);
+  // The five past the cap are closed at once; the others only later, at their deadline.
+  EXPECT_GE(shut, 5);
   EXPECT_EQ(Refusals("connections-per-address"), 5);
   StopPlayer();
   EXPECT_EQ(failed, 0);
