@@ -126,8 +126,16 @@ struct BackendServer::Callbacks {
     bool full = false;
     {
       std::lock_guard lock(self->connMutex_);
-      auto it = self->perAddress_.find(peer);
-      full = it != self->perAddress_.end() && it->second >= self->settings_.connectionsPerAddress;
+      self->ForgetStaleAdmissions(peer, Steady());
+      std::size_t& count = self->perAddress_[peer];
+      full = count >= self->settings_.connectionsPerAddress;
+      if (full) {
+        if (count == 0) self->perAddress_.erase(peer);
+      } else {
+        // Counted now, not when the connection starts: other pool threads admit meanwhile.
+        ++count;
+        self->admitted_[peer].push_back(Steady());
+      }
     }
     if (full) {
       self->Refused("connections-per-address", peer);
@@ -151,7 +159,13 @@ struct BackendServer::Callbacks {
       *socketContext = conn.get();
       std::lock_guard lock(self->connMutex_);
       if (!self->Trusted(conn->peer)) {
-        ++self->perAddress_[conn->peer];
+        auto admitted = self->admitted_.find(conn->peer);
+        if (admitted != self->admitted_.end()) {
+          admitted->second.pop_back();
+          if (admitted->second.empty()) self->admitted_.erase(admitted);
+        } else {
+          ++self->perAddress_[conn->peer];
+        }
         conn->counted = true;
       }
       self->connections_.emplace(conn.get(), std::move(conn));
@@ -405,6 +419,24 @@ int BackendServer::Bind(const std::string& host, int port, std::string& error) {
   listenFd_ = l.fd;
   ipv6_ = l.ipv6;
   return l.port;
+}
+
+void BackendServer::ForgetStaleAdmissions(const std::string& peer, double now) {
+  auto admitted = admitted_.find(peer);
+  if (admitted == admitted_.end()) return;
+  // A connection starts within moments of its admission, on the thread that admitted it.
+  constexpr double kStartSeconds = 5;
+  auto& times = admitted->second;
+  std::size_t stale = 0;
+  while (stale < times.size() && now - times[stale] > kStartSeconds) ++stale;
+  if (stale == 0) return;
+  times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(stale));
+  auto count = perAddress_.find(peer);
+  if (count != perAddress_.end()) {
+    count->second -= std::min(count->second, stale);
+    if (count->second == 0) perAddress_.erase(count);
+  }
+  if (times.empty()) admitted_.erase(admitted);
 }
 
 bool BackendServer::Start(std::string& error) {

@@ -86,6 +86,9 @@ class BackendServer {
   void Watch();
   std::string ClientAddress(MHD_Connection* c, const std::string& peer) const;
   bool Trusted(const std::string& peer) const;
+  /// Uncounts the admissions of `peer` that never started (the library dropped them); under
+  /// connMutex_.
+  void ForgetStaleAdmissions(const std::string& peer, double now);
 
   std::unique_ptr<BackendCore> core_;
   std::function<double()> clock_;
@@ -110,7 +113,11 @@ class BackendServer {
 
   std::mutex connMutex_;  ///< the connections, their deadlines and the counts per address
   std::map<Connection*, std::unique_ptr<Connection>> connections_;
-  std::map<std::string, std::size_t> perAddress_;
+  std::map<std::string, std::size_t> perAddress_;  ///< admitted and open connections
+  /// When each connection admitted by the accept check but not yet started was admitted: the
+  /// library's pool threads accept in parallel, so a connection counts from its admission on;
+  /// one the library dropped before it started is forgotten after a while.
+  std::map<std::string, std::vector<double>> admitted_;
   std::condition_variable idle_;
   std::thread watchdog_;
   std::mutex jobMutex_;

@@ -213,10 +213,9 @@ TEST_F(BackendUnderAttack, BodiesAndHeadersPastTheirLimitsAreRefusedBeforeTheyAr
   EXPECT_EQ(failed, 0);
 }
 
-TEST_F(BackendUnderAttack, SlowSendersAreCutAtTheDeadlineAndConnectionsPerAddressAreCapped) {
+TEST_F(BackendUnderAttack, SlowSendersAreCutAtTheDeadline) {
   BackendSettings s;
   s.requestSeconds = 1;
-  s.connectionsPerAddress = 70;
   Serve(s);
   StartPlayer();
   // A kept-alive connection that asks once and then idles: closed at the deadline, not refused.
@@ -249,27 +248,37 @@ TEST_F(BackendUnderAttack, SlowSendersAreCutAtTheDeadlineAndConnectionsPerAddres
   EXPECT_GT(answeredMeanwhile, 10);
   EXPECT_EQ(failed, 0);
 
-  // More connections from one address than allowed: the ones past the cap are closed at once.
+  StopPlayer();
+  EXPECT_EQ(failed, 0);
+}
+
+TEST_F(BackendUnderAttack, ConnectionsPastTheCapOfAnAddressAreClosedAtOnce) {
+  BackendSettings s;
+  s.connectionsPerAddress = 70;
+  s.requestSeconds = 600;  // the crowd must not reach its deadline while it gathers
+  Serve(s);
+  StartPlayer();
   std::vector<std::unique_ptr<RawClient>> crowd;
   for (int i = 0; i < 75; ++i) crowd.push_back(std::make_unique<RawClient>(port, "127.0.0.3"));
   // The server takes the crowd in its own time (slowly under the sanitizers): wait, boundedly,
   // for its refusals rather than for a fixed moment.
-  for (int i = 0; i < 500 && Refusals("connections-per-address") < 5; ++i) {
+  for (int i = 0; i < 1000 && Refusals("connections-per-address") < 5; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  EXPECT_EQ(Refusals("connections-per-address"), 5);
   int shut = 0;
   for (auto& c : crowd) {
     bool closed = false;
-    c->Read(0, &closed);
+    c->Read(shut < 5 ? 50 : 0, &closed);
     shut += closed ? 1 : 0;
   }
-  // Those past the cap are closed at once; the others only later, at their deadline. Under a
-  // slow build the first of the crowd may reach their deadline before the last one connects,
-  // so fewer than five can be over the cap at once, never more.
-  const double refused = Refusals("connections-per-address");
-  EXPECT_GE(refused, 1);
-  EXPECT_LE(refused, 5);
-  EXPECT_GE(shut, 0);  // a close the server made may not have reached the client yet
+  EXPECT_EQ(shut, 5);
+  // Another address is not held to that address's count, and the player was served throughout.
+  RawClient other(port, "127.0.0.7");
+  const std::string lookup = Encode({{"username", "Ada"}, {"action", "get-details"}});
+  ASSERT_TRUE(other.Send("POST /GetUser.php HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                         std::to_string(lookup.size()) + "\r\n\r\n" + lookup));
+  EXPECT_THAT(other.Read(2000), HasSubstr("success-Ada-"));
   StopPlayer();
   EXPECT_EQ(failed, 0);
 }
