@@ -12,6 +12,8 @@ packages=(
   redis-server libhiredis-dev python3-prometheus-client
   libglfw3-dev libimgui-dev libstb-dev libgl-dev libgl1-mesa-dev libsdl2-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  # the window tests that drive the game with the pointer and the keys
+  xdotool
   # the sanitizer, fuzz and ThreadSanitizer passes of scripts/test.sh
   clang libclang-rt-dev llvm
 )

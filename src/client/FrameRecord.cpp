@@ -36,6 +36,7 @@ nlohmann::json FrameRecord::ToJson() const {
   for (const DrawnWidget& w : widgets) {
     j["widgets"].push_back({{"object", w.object}, {"kind", w.kind}, {"x", w.x}, {"y", w.y}, {"width", w.width},
                             {"height", w.height}, {"interactive", w.interactive}, {"modal", w.modal}});
+    if (w.kind == "toggle") j["widgets"].back()["on"] = w.on;
   }
   if (advert) j["advert"] = {{"rewarded", advertRewarded}, {"secondsLeft", advertSecondsLeft}};
   return j;

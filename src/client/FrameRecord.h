@@ -31,6 +31,7 @@ struct DrawnWidget {
   /// The player can operate it now (it takes clicks and no panel drawn later covers it).
   bool interactive = false;
   bool modal = false;  ///< a panel that takes every click over it (a prompt's backdrop)
+  bool on = false;     ///< a toggle that is on
 };
 
 struct DrawnAvatar {

@@ -185,6 +185,7 @@ void UiPainter::Paint(UiNode& n, ImDrawList& list, FrameRecord& record, std::opt
       }
       caption(Rect{r.x + side + 10 * s, r.y, r.width - side - 10 * s, r.height}, TextAnchor::MiddleLeft, "toggle", Color{0.1f, 0.1f, 0.14f, 1});
       NoteWidget(n, "toggle", record);
+      record.widgets.back().on = toggle->isOn();
       interactive_.push_back({Ref<Object>(n.object), r, nullptr});
       return;
     }

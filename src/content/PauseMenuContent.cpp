@@ -5,6 +5,7 @@
 #include "menus/PauseMenuOpener.h"
 #include "menus/PauseMenuScr.h"
 #include "menus/ResumePaused.h"
+#include "monetisation/PrivacyOption.h"
 #include "platform/rendering.h"
 #include "platform/touch.h"
 #include "platform/ui.h"
@@ -95,6 +96,12 @@ PauseMenuScr& AddPauseMenu(Object& canvas) {
   Label(fogObject, "Text", "FOG", 20).alignment = TextAnchor::MiddleLeft;
   fog.onValueChanged.AddListener(menu, &PauseMenuScr::FogChangedboolean);
   menu.fogtoggle = fog;
+
+  // The answer to the first start's advert question, shown as stored and changed at once.
+  Object& privacyObject = Object::Create("PrivacyToggle", &settings);
+  Toggle& privacy = privacyObject.AddComponent<Toggle>();
+  Label(privacyObject, "Text", "PERSONALISED ADVERTS", 20).alignment = TextAnchor::MiddleLeft;
+  privacyObject.AddComponent<PrivacyOption>().toggle = privacy;
 
   MenuButton(settings, "CloseOptionsButton", "CLOSE", menu, &PauseMenuScr::CloseOptionsF);
   options.SetActive(false);

@@ -3,7 +3,8 @@
 /// ("PauseButton"), the menu panel "PauseMenu" (hidden; "ResumeButton", "OptionsButton",
 /// "ExitButton") and its options panel "PanelOptions" ("SensitivitySlider" 0.1 to 10,
 /// "VolumeSlider" 0 to 1, "QualityDropdown" with the engine's quality levels, "ShadowsToggle",
-/// "FogToggle", "CloseOptionsButton"). Showing the menu releases the cursor.
+/// "FogToggle", "PrivacyToggle" (personalised adverts: the consent answer as stored, changed
+/// when flipped), "CloseOptionsButton"). Showing the menu releases the cursor.
 
 #include "platform/engine.h"
 
