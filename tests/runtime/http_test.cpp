@@ -15,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -338,6 +340,66 @@ TEST_F(CurlRequests, ARequestToAServerThatNeverAnswersFailsAtItsTimeOut) {
   }
   EXPECT_EQ(HttpService::Of(world).inFlight(), 0u);
   EXPECT_EQ(HttpService::Of(world).transport().inFlight(), 0u);
+}
+
+/// A self-signed certificate for "localhost" and its key, made by the openssl tool in `dir`.
+bool MakeCertificate(const std::filesystem::path& dir, const std::string& name) {
+  const std::string cert = (dir / (name + ".pem")).string(), key = (dir / (name + ".key")).string();
+  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+                           "-addext subjectAltName=DNS:localhost -keyout " + key + " -out " + cert +
+                           " >/dev/null 2>&1";
+  return std::system(make.c_str()) == 0;
+}
+
+// HTTPS is trusted by the deployment's certificate file and by nothing else.
+TEST_F(CurlRequests, HttpsIsTrustedThroughTheDeploymentsCertificateFileOnly) {
+  const auto dir = std::filesystem::temp_directory_path() / ("scramble-ca-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(MakeCertificate(dir, "server"));
+  ASSERT_TRUE(MakeCertificate(dir, "stranger"));
+  httplib::SSLServer tls((dir / "server.pem").c_str(), (dir / "server.key").c_str());
+  ASSERT_TRUE(tls.is_valid());
+  tls.Post("/echo", [](const httplib::Request& req, httplib::Response& res) { res.set_content("got " + req.body, "text/plain"); });
+  const int port = tls.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { tls.listen_after_bind(); });
+  while (!tls.is_running()) std::this_thread::yield();
+  const Deployment before = Deployment::Current();
+  struct Case {
+    const char* label;
+    std::string caFile;
+    bool answered;
+  };
+  const Case cases[] = {
+      {"the server's own certificate", (dir / "server.pem").string(), true},
+      {"the system's authorities", "", false},
+      {"another certificate", (dir / "stranger.pem").string(), false},
+      {"a file that is not there", (dir / "missing.pem").string(), false},
+  };
+  for (const Case& c : cases) {
+    Deployment settings = before;
+    settings.http.caFile = c.caFile;
+    Deployment::Set(settings);
+    asker.answers.clear();
+    WWWForm form;
+    form.AddField("action", "get-details");
+    asker.Ask("https://localhost:" + std::to_string(port) + "/echo", form, c.label);
+    ASSERT_TRUE(RunUntilAnswers(1)) << c.label;
+    const auto& a = asker.answers[0];
+    if (c.answered) {
+      EXPECT_EQ(a.text, "got action=get-details") << c.label;
+      EXPECT_EQ(a.error, "") << c.label;
+    } else {
+      EXPECT_TRUE(a.networkError) << c.label;
+      EXPECT_FALSE(a.error.empty()) << c.label;
+      EXPECT_EQ(a.text, "") << c.label;
+    }
+  }
+  Deployment::Set(before);
+  HttpService::Of(world).SetTransport(nullptr);  // curl's kept connections would hold the server
+  tls.stop();
+  serving.join();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
