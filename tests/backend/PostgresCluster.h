@@ -4,10 +4,9 @@
 // refuses to run as root, so as root it runs as the "postgres" user (scripts/setup.sh makes
 // sure there is one).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "support/FreePort.h"
+
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -83,7 +82,7 @@ class PostgresCluster {
       }
       as_ = "runuser -u postgres -- ";
     }
-    port_ = FreePort();
+    port_ = scramble::testing::FreeLoopbackPort();
     if (!Run(bin_ + "/initdb -D " + data_ + " -U scramble --auth=trust -E UTF8 --no-sync >" + dir_ +
              "/initdb.log 2>&1")) {
       error = "initdb failed (see " + dir_ + "/initdb.log)";
@@ -98,18 +97,6 @@ class PostgresCluster {
   }
 
   bool Run(const std::string& command) const { return std::system((as_ + command).c_str()) == 0; }
-
-  static int FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-  }
 
   std::error_code ec_;
   std::string bin_, dir_, data_, as_;

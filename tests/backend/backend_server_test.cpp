@@ -167,18 +167,6 @@ class BackendProcess {
   int port_;
 };
 
-int FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 std::string GuidFor(int writer, int i) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012x", writer + 1, i);
@@ -188,7 +176,7 @@ std::string GuidFor(int writer, int i) {
 /// Kills `scramble backend` on `store` in the middle of writes from several clients, starts it
 /// again and checks that every write it had answered for is there.
 void KillUnderWritersAndRestart(const std::vector<std::string>& store) {
-  const int port = FreePort();
+  const int port = scramble::testing::FreeLoopbackPort();
 
   std::mutex mutex;
   std::set<std::string> accounts;           // names answered with success
@@ -284,7 +272,7 @@ std::string ReadText(const std::filesystem::path& path) {
 TEST(BackendProcessTest, SigtermFinishesTheRequestInFlightTakesNoNewOneAndExitsCleanly) {
   const auto dir = std::filesystem::temp_directory_path() / ("scramble-term-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const int port = FreePort();
+  const int port = scramble::testing::FreeLoopbackPort();
   BackendProcess backend({"--db", (dir / "b.db").string()}, port, (dir / "log").string());
   ASSERT_TRUE(backend.WaitReady());
 

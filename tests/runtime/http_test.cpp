@@ -8,6 +8,7 @@
 #include "runtime/http/CurlTransport.h"
 #include "runtime/http/HttpService.h"
 #include "runtime/http/InProcessHttp.h"
+#include "support/FreePort.h"
 
 #include <gmock/gmock.h>
 #include <httplib.h>
@@ -182,19 +183,6 @@ TEST_F(InProcessRequests, StoppingTheRoutineDropsTheAnswer) {
 
 // --- libcurl over loopback --------------------------------------------------------------------
 
-/// A loopback port that nothing listens on (bound for a moment, then closed).
-int UnusedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
 /// A server on a free loopback port; its handlers run on the server's threads.
 class LoopbackServer {
  public:
@@ -276,7 +264,7 @@ TEST_F(CurlRequests, PostsTheFormInOrderAndReadsTheBody) {
 TEST_F(CurlRequests, HttpAndTransportErrorsAreFlaggedWithTheirText) {
   asker.Ask(server.Url("/gone"), {}, "status");
   // A port nothing listens on: take one from a server that is gone.
-  const int closedPort = UnusedPort();
+  const int closedPort = FreeLoopbackPort();
   asker.Ask("http://127.0.0.1:" + std::to_string(closedPort) + "/x", {}, "refused");
   asker.Ask(server.Url("/big"), {}, "big");
   ASSERT_TRUE(RunUntilAnswers(3));
