@@ -1,9 +1,8 @@
 #pragma once
 /// `DrawList`: what the 3D view draws in a frame, found and placed without OpenGL: every visible
 /// mesh renderer of the current world with its world matrix and material instance. A model
-/// root whose animator poses a character (it declares "ForwardSpeed") moves its renderers with
-/// a simple animation from the parameters: a bob and a lean while running, a stretch in the air,
-/// a spin on "win".
+/// root whose animator poses a character moves its renderers with the pose of
+/// client/ModelAnimation.h.
 
 #include "platform/rendering.h"
 
@@ -28,8 +27,6 @@ struct DrawItem {
 
 /// The object's own translation, rotation and scale.
 glm::mat4 LocalMatrix(const Object& object);
-/// Whether the animator poses a character model.
-bool IsPosedModel(const Animator& animator);
 
 class DrawList {
  public:

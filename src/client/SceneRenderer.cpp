@@ -2,6 +2,8 @@
 
 #include "client/GlProgram.h"
 #include "client/Meshes.h"
+#include "client/ModelAnimation.h"
+#include "client/Shaders.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/movement.h"
@@ -26,145 +28,6 @@ const glm::vec3 kSunDirection = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
 const glm::vec3 kSunColor(0.62f);
 const glm::vec3 kAmbient(0.42f);
 constexpr int kParticlesPerSystem = 28;
-
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vLight;
-void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
-  vWorld = world.xyz;
-  vNormal = uNormalMatrix * aNormal;
-  vUv = aUv;
-  vLight = uLightViewProj * world;
-  gl_Position = uViewProj * world;
-}
-)";
-
-const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vLight;
-uniform vec4 uColor;
-uniform int uPattern;      // 0 plain, 1 the material's texture, 2 a faint floor grid
-uniform vec2 uTexOffset;
-uniform vec2 uTexScale;
-uniform vec3 uSunDirection;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform int uShadows;      // 0 none, 1 hard, 2 filtered
-uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
-uniform int uFog;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform vec3 uCameraPosition;
-out vec4 fragColor;
-
-float Shadow(float slope) {
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float bias = 0.0015 + 0.003 * slope;
-  if (uShadows == 1) return texture(uShadowMap, vec3(p.xy, p.z - bias));
-  float sum = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - bias));
-  return sum / 9.0;
-}
-
-void main() {
-  vec3 n = normalize(vNormal);
-  vec3 base = uColor.rgb;
-  if (uPattern == 1) {
-    vec2 uv = vUv * uTexScale + uTexOffset;
-    float stripe = step(0.5, fract((uv.x + uv.y) * 2.0));
-    float dots = step(0.35, length(fract(uv * 4.0) - 0.5));
-    base *= mix(0.72, 1.0, stripe) * mix(0.88, 1.0, dots);
-  } else if (uPattern == 2) {
-    vec2 cell = floor(vWorld.xz + 0.001);
-    base *= mix(0.95, 1.0, mod(cell.x + cell.y, 2.0));
-  }
-  float facing = dot(n, -uSunDirection);
-  float diffuse = max(facing, 0.0);
-  float lit = 1.0;
-  if (uShadows > 0 && diffuse > 0.0) lit = Shadow(1.0 - clamp(facing, 0.0, 1.0));
-  vec3 color = base * (uAmbient + uSunColor * diffuse * lit);
-  if (uFog == 1) {
-    float d = length(vWorld - uCameraPosition) * uFogDensity;
-    color = mix(uFogColor, color, clamp(exp(-d * d), 0.0, 1.0));
-  }
-  fragColor = vec4(color, uColor.a);
-}
-)";
-
-const char* kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
-uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); }
-)";
-
-const char* kDepthFragment = R"(#version 330 core
-void main() {}
-)";
-
-const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInverseViewProj;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-out vec4 fragColor;
-void main() {
-  vec4 a = uInverseViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-  float up = clamp(dir.y, 0.0, 1.0);
-  fragColor = vec4(mix(uHorizon, uTop, pow(up, 0.6)), 1.0);
-}
-)";
-
-const char* kParticleVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec4 aColor;
-layout(location = 2) in float aSize;
-uniform mat4 uViewProj;
-uniform float uPixelsPerUnit;
-out vec4 vColor;
-void main() {
-  gl_Position = uViewProj * vec4(aPos, 1.0);
-  gl_PointSize = clamp(aSize * uPixelsPerUnit / max(gl_Position.w, 0.1), 1.0, 64.0);
-  vColor = aColor;
-}
-)";
-
-const char* kParticleFragment = R"(#version 330 core
-in vec4 vColor;
-out vec4 fragColor;
-void main() {
-  vec2 d = gl_PointCoord - 0.5;
-  if (dot(d, d) > 0.25) discard;
-  fragColor = vColor;
-}
-)";
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -208,16 +71,16 @@ bool InsideUnitShape(MeshShape shape, const glm::vec3& p) {
 }  // namespace
 
 SceneRenderer::SceneRenderer() {
-  litProgram_ = LinkProgram(kLitVertex, kLitFragment);
+  litProgram_ = LinkProgram(shaders::kLitVert, shaders::kLitFrag);
   uModel_ = glGetUniformLocation(litProgram_, "uModel");
   uNormalMatrix_ = glGetUniformLocation(litProgram_, "uNormalMatrix");
   uColor_ = glGetUniformLocation(litProgram_, "uColor");
   uPattern_ = glGetUniformLocation(litProgram_, "uPattern");
   uTexOffset_ = glGetUniformLocation(litProgram_, "uTexOffset");
   uTexScale_ = glGetUniformLocation(litProgram_, "uTexScale");
-  depthProgram_ = LinkProgram(kDepthVertex, kDepthFragment);
-  skyProgram_ = LinkProgram(kSkyVertex, kSkyFragment);
-  particleProgram_ = LinkProgram(kParticleVertex, kParticleFragment);
+  depthProgram_ = LinkProgram(shaders::kDepthVert, shaders::kDepthFrag);
+  skyProgram_ = LinkProgram(shaders::kSkyVert, shaders::kSkyFrag);
+  particleProgram_ = LinkProgram(shaders::kParticleVert, shaders::kParticleFrag);
 
   for (int s = 0; s < 6; ++s) {
     const MeshData data = BuildMesh(static_cast<MeshShape>(s));
