@@ -453,7 +453,8 @@ TEST_F(Region, ANodeKeepsItsLeaseWhileALongQueueOfChangesGoesOut) {
 }
 
 TEST_F(Region, MetricsParseAsPrometheusTextAndCountTheTraffic) {
-  auto metric = [&](int admin, const std::string& sample) {
+  // A sample's value; `absent` for one not there (yet), or a failure when that is not given.
+  auto metric = [&](int admin, const std::string& sample, std::optional<double> absent = std::nullopt) {
     // The node's text, parsed by the Prometheus client's own parser.
     fs::path text = dir_ / "metrics.txt";
     std::ofstream(text) << HttpGet(admin, "/metrics").second;
@@ -470,6 +471,7 @@ TEST_F(Region, MetricsParseAsPrometheusTextAndCountTheTraffic) {
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind(sample + " ", 0) == 0) return std::stod(line.substr(sample.size() + 1));
     }
+    if (absent) return *absent;
     ADD_FAILURE() << "no sample " << sample << " in:\n" << out;
     return -1.0;
   };
@@ -477,11 +479,25 @@ TEST_F(Region, MetricsParseAsPrometheusTextAndCountTheTraffic) {
   const double bytesBefore = metric(admin, "scramble_bytes_total|direction=in");
   const double opsBefore = metric(admin, "scramble_directory_operations_total|outcome=ok");
   const double redirectsBefore = metric(nodes_[1].admin, "scramble_redirects_total");
+  const double datagramsBefore = metric(admin, "scramble_datagrams_total|direction=out");
   Peer a("a"), b("b");
   ASSERT_EQ(CreateAt(a, nodes_[0].port, "counted"), Reason::None);
   ASSERT_TRUE(JoinRandomFrom(b, nodes_[1].port));
-  ASSERT_TRUE(WaitFor(5, [&] { return metric(admin, "scramble_rooms") == 1; }));
+  // Rooms by phase and the players in them.
+  ASSERT_TRUE(WaitFor(5, [&] { return metric(admin, "scramble_rooms|phase=lobby") == 1; }));
+  EXPECT_EQ(metric(admin, "scramble_rooms|phase=in_match"), 0);
+  EXPECT_TRUE(WaitFor(5, [&] { return metric(admin, "scramble_players|state=active") == 2; }));
+  EXPECT_EQ(metric(admin, "scramble_connections"), 2);
+  a.Send(SetRoomFlags{SetRoomFlags::kOpen | SetRoomFlags::kVisible, false, false});
+  EXPECT_TRUE(WaitFor(5, [&] {
+    return metric(admin, "scramble_rooms|phase=in_match") == 1 && metric(admin, "scramble_rooms|phase=lobby") == 0;
+  })) << "the master closed the room: its match started";
+  // A refusal, by its reason.
+  Peer rival("rival");
+  ASSERT_EQ(CreateAt(rival, nodes_[0].port, "counted"), Reason::RoomNameTaken);
+  EXPECT_TRUE(WaitFor(5, [&] { return metric(admin, "scramble_refusal_reasons_total|code=1008|reason=room name taken", 0.0) == 1; }));
   EXPECT_GT(metric(admin, "scramble_bytes_total|direction=in"), bytesBefore);
+  EXPECT_GT(metric(admin, "scramble_datagrams_total|direction=out"), datagramsBefore);
   EXPECT_GT(metric(admin, "scramble_directory_operations_total|outcome=ok"), opsBefore);
   EXPECT_GT(metric(admin, "scramble_directory_latency_seconds_count"), 0);
   EXPECT_EQ(metric(nodes_[1].admin, "scramble_redirects_total"), redirectsBefore + 1);

@@ -50,7 +50,6 @@ RoomDirectory::AddResult InProcessDirectory::AddRoom(const std::string& name, st
   room.pending = pending;
   room.maxPlayers = maxPlayers;
   room.reserved = 1;
-  ++seats_[worker];
   Index(room);
   id = room.id;
   return AddResult::Added;
@@ -73,7 +72,7 @@ void InProcessDirectory::RemoveRoom(const std::string& name, std::uint64_t id) {
   std::lock_guard lock(mutex_);
   Room* room = FindLocked(name, id);
   if (!room) return;
-  TakeSeats(room->worker, room->players + room->reserved);
+  TakeSeats(room->worker, room->players);
   Unindex(*room);
   rooms_.erase(name);
 }
@@ -92,12 +91,9 @@ void InProcessDirectory::SeatTaken(const std::string& name, std::uint64_t id) {
   std::lock_guard lock(mutex_);
   Room* room = FindLocked(name, id);
   if (!room) return;
-  if (room->reserved > 0) {
-    --room->reserved;
-  } else {
-    ++seats_[room->worker];  // a seat nobody reserved (should not happen): still counted
-  }
+  if (room->reserved > 0) --room->reserved;
   ++room->players;
+  ++seats_[room->worker];
 }
 
 void InProcessDirectory::SeatFreed(const std::string& name, std::uint64_t id) {
@@ -135,7 +131,6 @@ std::optional<RoomDirectory::Found> InProcessDirectory::ReserveRandomSeat(const 
     if (room->players + room->reserved >= room->maxPlayers) continue;
     if (room->worker != worker && !HasFreeSlot(room->worker)) continue;
     ++room->reserved;
-    ++seats_[room->worker];
     return Found{room->name, room->id, room->worker};
   }
   return std::nullopt;
@@ -152,7 +147,6 @@ RoomDirectory::NamedSeat InProcessDirectory::ReserveNamedSeat(const std::string&
   if (room.players + room.reserved >= room.maxPlayers) return NamedSeat::Full;
   if (room.worker != worker && !HasFreeSlot(room.worker)) return NamedSeat::Full;
   ++room.reserved;
-  ++seats_[room.worker];
   found = Found{room.name, room.id, room.worker};
   return NamedSeat::Reserved;
 }
@@ -235,14 +229,12 @@ void InProcessDirectory::ReleaseLocked(const Reservation& r) {
   if (r.kind == Reservation::Kind::Name) {
     // A pending room whose creator never came; a live one is its creator's now.
     if (!room.pending) return;
-    TakeSeats(room.worker, room.players + room.reserved);
+    TakeSeats(room.worker, room.players);
     Unindex(room);
     rooms_.erase(it);
     return;
   }
-  if (room.reserved == 0) return;
-  --room.reserved;
-  TakeSeats(room.worker, 1);
+  if (room.reserved > 0) --room.reserved;
 }
 
 void InProcessDirectory::Sweep(double now) {

@@ -64,7 +64,9 @@ class InProcessDirectory final : public RoomDirectory {
   void TakeSeats(std::size_t worker, std::uint32_t seats);
 
   mutable std::mutex mutex_;
-  std::vector<std::uint32_t> seats_;  // per worker: players plus reserved seats of its rooms
+  // Per worker: players seated in its rooms, what placement compares. Seats held for players on
+  // their way (redirect tokens) are not load: a client that collects tokens moves no room.
+  std::vector<std::uint32_t> seats_;
   std::map<std::string, Room, std::less<>> rooms_;
   std::map<std::uint64_t, Room*> listed_;  // live visible rooms by id
   std::uint64_t nextId_ = 0;

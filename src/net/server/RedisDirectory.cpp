@@ -47,10 +47,16 @@ local function refresh(name)
     redis.call('ZREM', P .. 'joinable:' .. h[2], name)
   end
 end
+-- Players seated on each worker of a node (seats held by tokens are not load): what a new
+-- room's placement compares.
+local function seated(node, worker, delta)
+  redis.call('HINCRBY', P .. 'seated:' .. node, worker, delta)
+end
 local function drop(name)
   local r = P .. 'room:' .. name
-  local h = redis.call('HMGET', r, 'app', 'node')
+  local h = redis.call('HMGET', r, 'app', 'node', 'worker', 'players')
   if not h[1] then return end
+  if tonumber(h[4]) > 0 then seated(h[2], h[3], -tonumber(h[4])) end
   redis.call('ZREM', P .. 'listed:' .. h[1], name)
   redis.call('ZREM', P .. 'joinable:' .. h[1], name)
   redis.call('SREM', P .. 'noderooms:' .. h[2], name)
@@ -122,19 +128,21 @@ return 1
     {"taken", R"lua(
 -- name, id
 local r = P .. 'room:' .. ARGV[2]
-local h = redis.call('HMGET', r, 'id', 'reserved')
+local h = redis.call('HMGET', r, 'id', 'reserved', 'node', 'worker')
 if h[1] ~= ARGV[3] then return 0 end
 if tonumber(h[2]) > 0 then redis.call('HINCRBY', r, 'reserved', -1) end
 redis.call('HINCRBY', r, 'players', 1)
+seated(h[3], h[4], 1)
 refresh(ARGV[2])
 return 1
 )lua"},
     {"freed", R"lua(
 -- name, id
 local r = P .. 'room:' .. ARGV[2]
-local h = redis.call('HMGET', r, 'id', 'players')
+local h = redis.call('HMGET', r, 'id', 'players', 'node', 'worker')
 if h[1] ~= ARGV[3] or tonumber(h[2]) == 0 then return 0 end
 redis.call('HINCRBY', r, 'players', -1)
+seated(h[3], h[4], -1)
 refresh(ARGV[2])
 return 1
 )lua"},
@@ -234,20 +242,20 @@ end
 return #toks
 )lua"},
     {"register", R"lua(
--- leaseMs, addresses, load, instance
+-- leaseMs, addresses, load, instance, connections (per worker)
 local id = redis.call('INCR', P .. 'nextnode')
 redis.call('SET', P .. 'lease:' .. id, ARGV[5], 'PX', ARGV[2])
-redis.call('HSET', P .. 'node:' .. id, 'addresses', ARGV[3], 'load', ARGV[4], 'draining', '0')
+redis.call('HSET', P .. 'node:' .. id, 'addresses', ARGV[3], 'load', ARGV[4], 'draining', '0', 'connections', ARGV[6])
 redis.call('SADD', P .. 'nodes', id)
 return id
 )lua"},
     {"heartbeat", R"lua(
--- node, leaseMs, addresses, load, draining, instance
+-- node, leaseMs, addresses, load, draining, instance, connections (per worker)
 -- The lease is this process's only while it holds its instance (a Redis that lost its data
 -- may have given the number to another node since).
 if redis.call('GET', P .. 'lease:' .. ARGV[2]) ~= ARGV[7] then return 0 end
 redis.call('PEXPIRE', P .. 'lease:' .. ARGV[2], ARGV[3])
-redis.call('HSET', P .. 'node:' .. ARGV[2], 'addresses', ARGV[4], 'load', ARGV[5], 'draining', ARGV[6])
+redis.call('HSET', P .. 'node:' .. ARGV[2], 'addresses', ARGV[4], 'load', ARGV[5], 'draining', ARGV[6], 'connections', ARGV[8])
 redis.call('SADD', P .. 'nodes', ARGV[2])
 return 1
 )lua"},
@@ -257,7 +265,7 @@ local live = {}
 for _, n in ipairs(redis.call('SMEMBERS', P .. 'nodes')) do
   if redis.call('EXISTS', P .. 'lease:' .. n) == 0 then
     for _, name in ipairs(redis.call('SMEMBERS', P .. 'noderooms:' .. n)) do drop(name) end
-    redis.call('DEL', P .. 'noderooms:' .. n, P .. 'node:' .. n)
+    redis.call('DEL', P .. 'noderooms:' .. n, P .. 'node:' .. n, P .. 'seated:' .. n)
     redis.call('SREM', P .. 'nodes', n)
     reaped = reaped + 1
   else
@@ -266,6 +274,36 @@ for _, n in ipairs(redis.call('SMEMBERS', P .. 'nodes')) do
   end
 end
 return {reaped, live}
+)lua"},
+    {"place", R"lua(
+-- node, worker, slack, maxConnections: where a room asked for there goes. That worker, unless
+-- a worker of a live node that takes players, with a free connection slot, seats fewer
+-- players by more than the slack: the one that seats the fewest.
+local function count(text, i)
+  local n = 0
+  for v in string.gmatch(text or '', '[^,]+') do
+    n = n + 1
+    if n == i then return tonumber(v) or 0 end
+  end
+  return 0
+end
+local here = tonumber(redis.call('HGET', P .. 'seated:' .. ARGV[2], ARGV[3]) or '0')
+local bestNode, bestWorker, best = ARGV[2], ARGV[3], here
+for _, n in ipairs(redis.call('SMEMBERS', P .. 'nodes')) do
+  local rec = redis.call('HMGET', P .. 'node:' .. n, 'addresses', 'connections')
+  if alive(n) and rec[1] then
+    local w = 0
+    for _ in string.gmatch(rec[1], '[^,]+') do
+      local load = tonumber(redis.call('HGET', P .. 'seated:' .. n, tostring(w)) or '0')
+      if load < best and count(rec[2], w + 1) < tonumber(ARGV[5]) then
+        bestNode, bestWorker, best = n, tostring(w), load
+      end
+      w = w + 1
+    end
+  end
+end
+if here > best + tonumber(ARGV[4]) then return {bestNode, bestWorker} end
+return {ARGV[2], ARGV[3]}
 )lua"},
     {"addresses", R"lua(
 -- node
@@ -597,13 +635,20 @@ std::string RedisDirectory::AddressesText() const {
   return text;
 }
 
+std::string RedisDirectory::ConnectionsText() const {
+  std::string text;
+  for (std::size_t w = 0; w < workers(); ++w) text += (w ? "," : "") + std::to_string(connections(w));
+  return text;
+}
+
 bool RedisDirectory::Register(Connection&) {
   std::uint32_t load = 0;
   for (std::size_t w = 0; w < workers(); ++w) load += connections(w);
   Reply r;
   const auto leaseMs = std::to_string(static_cast<long long>(settings_.leaseLifetime * 1000));
   std::string instance = RandomToken();
-  if (!Run("register", {leaseMs, AddressesText(), std::to_string(load), instance}, r) || r.type != Reply::Type::Integer) {
+  if (!Run("register", {leaseMs, AddressesText(), std::to_string(load), instance, ConnectionsText()}, r) ||
+      r.type != Reply::Type::Integer) {
     return false;
   }
   {
@@ -658,7 +703,8 @@ void RedisDirectory::NodeLoop() {
         instance = instance_;
       }
       if (Run("heartbeat",
-              {std::to_string(node_.load()), leaseMs, AddressesText(), std::to_string(load), wasDraining ? "1" : "0", instance},
+              {std::to_string(node_.load()), leaseMs, AddressesText(), std::to_string(load), wasDraining ? "1" : "0", instance,
+               ConnectionsText()},
               beat)) {
         if (!wasReachable) log_("redis reachable again", "node " + std::to_string(node_.load()));
         reachable_ = true;
@@ -761,6 +807,22 @@ WorkerAddress RedisDirectory::address(std::size_t worker) const {
   auto& known = nodeAddresses_[place.node];
   known = std::move(list);
   return place.worker < known.size() ? known[place.worker] : WorkerAddress{};
+}
+
+std::size_t RedisDirectory::PlaceRoom(std::size_t worker) const {
+  if (!Unavailable().empty()) return worker;
+  const Place here = PlaceOf(worker);
+  Reply r;
+  if (!Run("place",
+           {std::to_string(here.node), std::to_string(here.worker), std::to_string(limits().placementSlack),
+            std::to_string(limits().maxConnectionsPerWorker)},
+           r) ||
+      r.elements.size() != 2) {
+    return worker;
+  }
+  const std::uint64_t node = ToU64(r.At(0));
+  if (node == 0) return worker;
+  return WorkerOf(node, static_cast<std::size_t>(ToU64(r.At(1))));
 }
 
 RoomDirectory::AddResult RedisDirectory::AddRoom(const std::string& name, std::size_t worker, const std::string& appVersion,

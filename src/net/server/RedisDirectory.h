@@ -64,7 +64,9 @@ class RedisDirectory final : public RoomDirectory {
   /// Also tells the region at once: no node sends a join to this one's rooms from then on.
   void SetDraining(bool draining) override;
   WorkerAddress address(std::size_t worker) const override;
-  std::size_t PlaceRoom(std::size_t worker) const override { return worker; }
+  /// The least-loaded worker of the region (players seated), unless the one asked is within
+  /// the placement slack of it.
+  std::size_t PlaceRoom(std::size_t worker) const override;
   std::string Unavailable() const override;
   AddResult AddRoom(const std::string& name, std::size_t worker, const std::string& appVersion, bool open,
                     bool visible, std::uint32_t maxPlayers, bool pending, std::uint64_t& id) override;
@@ -129,6 +131,7 @@ class RedisDirectory final : public RoomDirectory {
   void NodeLoop();
   bool Register(Connection& c);
   std::string AddressesText() const;
+  std::string ConnectionsText() const;
   Place PlaceOf(std::size_t worker) const;
   std::size_t WorkerOf(std::uint64_t node, std::size_t worker) const;
   void Record(double seconds, bool ok) const;

@@ -65,8 +65,8 @@ class RoomDirectory {
     std::uint32_t maxReservations = 4096;     ///< redirect tokens not yet used
     double tokenLifetime = 10;                ///< seconds a token holds its seat or name
     std::uint32_t maxConnectionsPerWorker = 4000;
-    /// A new room stays on the worker asked unless that worker's seats exceed the emptiest
-    /// worker's by more than this.
+    /// A new room stays on the worker asked unless that worker's seated players exceed the
+    /// emptiest worker's by more than this.
     std::uint32_t placementSlack = 30;
   };
 
@@ -114,7 +114,9 @@ class RoomDirectory {
   /// The worker other than `except` with the fewest connections and a free slot, if any.
   virtual std::optional<std::size_t> RoomiestWorker(std::size_t except) const;
   /// Where a new room asked for on `worker` goes: that worker, unless another with a free
-  /// connection slot holds fewer seats by more than the placement slack.
+  /// connection slot seats fewer players by more than the placement slack (then the one that
+  /// seats the fewest; in a region, on whichever node). Seats held only by redirect tokens do
+  /// not count.
   virtual std::size_t PlaceRoom(std::size_t worker) const = 0;
 
   // --- rooms -----------------------------------------------------------------------------------

@@ -191,6 +191,7 @@ void RoomServer::Handle(Client& c, JoinLobby&) {
 void RoomServer::Handle(Client& c, JoinRandom&) {
   if (c.room) {
     Log("join random refused for " + Describe(c) + ": already in a room");
+    CountRefusal(Reason::AlreadyInRoom);
     SendTo(c, JoinRandomFailed{Reason::AlreadyInRoom, "already in a room"});
     return;
   }
@@ -202,6 +203,7 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
     if (room && room->open && room->visible && !room->full()) {
       if (!MayBeSent(c, *room)) {
         directory_->Release(seat);
+        CountRefusal(Reason::RateLimited);
         SendTo(c, JoinRandomFailed{Reason::RateLimited, "joined rooms too often: try again in a few seconds"});
         return;
       }
@@ -213,6 +215,7 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
   DropHeld(c);
   if (std::string why = directory_->Unavailable(); !why.empty()) {
     Log("join random refused for " + Describe(c) + ": " + why);
+    CountRefusal(Reason::ServerFull);
     SendTo(c, JoinRandomFailed{Reason::ServerFull, std::move(why)});
     return;
   }
@@ -225,6 +228,7 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
       Reservation seat{Reservation::Kind::Seat, found->name, found->id, found->worker, c.userId, c.inLobby,
                        now_ + settings_.redirectTokenLifetime};
       if (SendElsewhere(c, Op::JoinRandom, std::move(seat))) return;
+      CountRefusal(Reason::ServerFull);
       SendTo(c, JoinRandomFailed{Reason::ServerFull, "too many players on their way between workers"});
       return;
     }
@@ -232,6 +236,7 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
     if (room && !room->full()) {
       if (!MayBeSent(c, *room)) {
         directory_->Release(Reservation{Reservation::Kind::Seat, found->name, found->id, worker_, {}, false, 0});
+        CountRefusal(Reason::RateLimited);
         SendTo(c, JoinRandomFailed{Reason::RateLimited, "joined rooms too often: try again in a few seconds"});
         return;
       }
@@ -247,7 +252,7 @@ void RoomServer::Handle(Client& c, JoinRandom&) {
 
 void RoomServer::Handle(Client& c, JoinRoom& m) {
   auto fail = [&](Reason reason, std::string text) {
-    ++stats_.refusals;
+    CountRefusal(reason);
     Log("join by name refused for " + Describe(c) + ": " + std::string(ReasonName(reason)));
     SendTo(c, JoinRoomFailed{reason, std::move(text)});
   };
@@ -305,6 +310,23 @@ void RoomServer::Handle(Client& c, JoinRoom& m) {
   }
   directory_->Release(Reservation{Reservation::Kind::Seat, found.name, found.id, worker_, {}, false, 0});
   fail(Reason::RoomClosed, "the room no longer takes players");
+}
+
+RoomCensus RoomServer::Census() const {
+  RoomCensus census;
+  for (const auto& [name, room] : rooms_) {
+    ++(room->open ? census.lobby : census.inMatch);
+    for (const RoomPlayer& p : room->players()) ++(p.inactive ? census.inactive : census.players);
+  }
+  return census;
+}
+
+Reason ReasonOfSlot(std::size_t slot) {
+  const std::uint32_t code = slot >= 48 ? 3000 + static_cast<std::uint32_t>(slot - 48)
+                             : slot >= 32 ? 2000 + static_cast<std::uint32_t>(slot - 32)
+                                          : 1000 + static_cast<std::uint32_t>(slot);
+  const Reason r = ReasonFromCode(code);
+  return r != Reason::None && ReasonSlot(r) == slot ? r : Reason::None;
 }
 
 ServerRoom* RoomServer::LocalRoom(const std::string& name, std::uint64_t id) {
@@ -388,7 +410,7 @@ void RoomServer::Handle(Client& c, ListRooms&) {
 
 void RoomServer::Handle(Client& c, CreateRoom& m) {
   auto fail = [&](Reason reason, std::string text) {
-    ++stats_.refusals;
+    CountRefusal(reason);
     Log("create room refused for " + Describe(c) + ": " + std::string(ReasonName(reason)) + " (" +
         text + ")");
     SendTo(c, CreateRoomFailed{reason, std::move(text)});
@@ -757,8 +779,13 @@ void RoomServer::SendMany(const std::vector<ConnectionId>& to, Channel channel, 
   link_.SendToMany(to, channel, bytes);
 }
 
-void RoomServer::Refuse(Client& c, Op op, Reason reason, std::string text) {
+void RoomServer::CountRefusal(Reason reason) {
   ++stats_.refusals;
+  ++stats_.refusedFor[ReasonSlot(reason)];
+}
+
+void RoomServer::Refuse(Client& c, Op op, Reason reason, std::string text) {
+  CountRefusal(reason);
   Log("refused " + std::string(OpName(static_cast<std::uint8_t>(op))) + " from " + Describe(c) +
       ": " + std::string(ReasonName(reason)) + " (" + text + ")");
   if (c.refusals.Take(now_)) SendTo(c, Refusal{reason, static_cast<std::uint8_t>(op), std::move(text)});
@@ -766,6 +793,7 @@ void RoomServer::Refuse(Client& c, Op op, Reason reason, std::string text) {
 
 void RoomServer::Expel(Client& c, Op op, Reason reason, std::string text) {
   ++stats_.expelled;
+  ++stats_.refusedFor[ReasonSlot(reason)];
   Log("disconnecting " + Describe(c) + ": " + std::string(ReasonName(reason)) + " in " +
       std::string(OpName(static_cast<std::uint8_t>(op))) + " (" + text + ")");
   SendTo(c, Refusal{reason, static_cast<std::uint8_t>(op), std::move(text)});

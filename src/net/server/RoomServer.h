@@ -33,6 +33,7 @@
 #include "net/server/ServerSettings.h"
 #include "net/server/Transport.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -40,6 +41,25 @@
 #include <unordered_map>
 
 namespace scramble::net {
+
+/// Slots of `ServerStats::refusedFor`: the wire reasons of each range, in order.
+inline constexpr std::size_t kReasonSlots = 64;
+constexpr std::size_t ReasonSlot(Reason r) {
+  const int code = static_cast<int>(r);
+  if (code >= 3000) return 48 + static_cast<std::size_t>(std::min(code - 3000, 15));
+  if (code >= 2000) return 32 + static_cast<std::size_t>(std::min(code - 2000, 15));
+  return static_cast<std::size_t>(std::clamp(code - 1000, 0, 31));
+}
+/// The wire reason of a slot (None for a slot that no reason has).
+Reason ReasonOfSlot(std::size_t slot);
+
+/// What a server's rooms hold now (counted when asked: a walk over the rooms).
+struct RoomCensus {
+  std::size_t lobby = 0;    ///< open rooms: taking players, the match not started
+  std::size_t inMatch = 0;  ///< closed rooms: their match has started
+  std::size_t players = 0;  ///< players in rooms, connected
+  std::size_t inactive = 0;  ///< players in rooms marked inactive (silent, or held for a resume)
+};
 
 struct ServerStats {
   std::uint64_t messagesIn = 0;
@@ -54,6 +74,9 @@ struct ServerStats {
   static constexpr double kStreamWaitStep = 0.00025;
   std::array<std::uint64_t, 80> streamWaits{};
   std::uint64_t refusals = 0;
+  /// Every refusal a client was sent (a request refused, a connection refused, a disconnect for
+  /// misbehaviour), by its wire reason: slot `ReasonSlot(reason)`.
+  std::array<std::uint64_t, kReasonSlots> refusedFor{};
   std::uint64_t expelled = 0;      ///< disconnected for misbehaviour
   std::uint64_t rateLimited = 0;   ///< messages dropped by the rate limits
   std::uint64_t connectionsRefused = 0;  ///< closed at connect: address or server full, connect rate
@@ -81,6 +104,7 @@ struct ServerStats {
     streamWaitSeconds += o.streamWaitSeconds;
     for (std::size_t i = 0; i < streamWaits.size(); ++i) streamWaits[i] += o.streamWaits[i];
     refusals += o.refusals;
+    for (std::size_t i = 0; i < refusedFor.size(); ++i) refusedFor[i] += o.refusedFor[i];
     expelled += o.expelled;
     rateLimited += o.rateLimited;
     connectionsRefused += o.connectionsRefused;
@@ -127,6 +151,8 @@ class RoomServer : public ServerHandler {
   const ServerStats& stats() const { return stats_; }
   std::size_t connectionCount() const { return clients_.size(); }
   std::size_t roomCount() const { return rooms_.size(); }
+  /// Rooms by phase and the players in them.
+  RoomCensus Census() const;
   const ServerRoom* FindRoom(std::string_view name) const;
   /// The room and join number of a connection (nullptr / 0 when not in a room).
   const ServerRoom* RoomOf(ConnectionId id, std::int32_t* actor = nullptr) const;
@@ -192,6 +218,8 @@ class RoomServer : public ServerHandler {
   void SendBytes(ConnectionId to, Channel channel, ByteSpan bytes);
   void SendMany(const std::vector<ConnectionId>& to, Channel channel, ByteSpan bytes);
   void Refuse(Client& c, Op op, Reason reason, std::string text);
+  /// Counts a refusal sent to a client.
+  void CountRefusal(Reason reason);
   void Expel(Client& c, Op op, Reason reason, std::string text);
   void DropClient(ConnectionId id, Reason reason);
   /// Closes a connection outside any room to make room for a new one: one of the address that

@@ -15,6 +15,7 @@ void RoomServer::OnConnectedFrom(ConnectionId id, std::uint32_t address, double 
   now_ = now;
   auto refuse = [&](Reason reason, const std::string& why) {
     ++stats_.connectionsRefused;
+    ++stats_.refusedFor[ReasonSlot(reason)];
     Log("connection " + std::to_string(id) + " refused: " + why);
     link_.Disconnect(id, reason);
   };

@@ -74,8 +74,12 @@ class NodeMetrics {
  public:
   NodeMetrics(ops::MetricRegistry& m, ServerWorkers& server, RedisDirectory* redis)
       : server_(server), redis_(redis) {
-    auto& rooms = m.Gauges("scramble_rooms", "Rooms on this node's workers", {});
-    rooms_ = &rooms.Get();
+    auto& rooms = m.Gauges("scramble_rooms", "Rooms on this node's workers, by phase", {"phase"});
+    lobbyRooms_ = &rooms.With({"lobby"});
+    matchRooms_ = &rooms.With({"in_match"});
+    auto& players = m.Gauges("scramble_players", "Players in rooms on this node's workers", {"state"});
+    activePlayers_ = &players.With({"active"});
+    inactivePlayers_ = &players.With({"inactive"});
     connections_ = &m.Gauges("scramble_connections", "Open client connections on this node").Get();
     draining_ = &m.Gauges("scramble_draining", "1 while this node drains (takes no new rooms or joins)").Get();
     directoryUp_ = &m.Gauges("scramble_directory_reachable", "1 while the region's directory answers").Get();
@@ -89,6 +93,8 @@ class NodeMetrics {
     datagramsIn_ = &datagrams.With({"in"});
     datagramsOut_ = &datagrams.With({"out"});
     refusals_ = &m.Counters("scramble_refusals_total", "Requests and connections refused, by reason", {"reason"});
+    refusalReasons_ = &m.Counters("scramble_refusal_reasons_total",
+                                  "Refusals sent to clients, by the reason they were given", {"code", "reason"});
     redirects_ = &m.Counters("scramble_redirects_total", "Clients sent to another worker or node").Get();
     tokens_ = &m.Counters("scramble_redirect_tokens_total", "Redirect tokens shown, by outcome", {"outcome"});
     directoryOps_ = &m.Counters("scramble_directory_operations_total", "Directory scripts run, by outcome", {"outcome"});
@@ -107,7 +113,10 @@ class NodeMetrics {
     ServerWorkers::Snapshot t = server_.Total();
     const ServerStats& s = t.stats;
     const ServerStats& l = last_.stats;
-    rooms_->Set(static_cast<double>(t.rooms));
+    lobbyRooms_->Set(static_cast<double>(t.census.lobby));
+    matchRooms_->Set(static_cast<double>(t.census.inMatch));
+    activePlayers_->Set(static_cast<double>(t.census.players));
+    inactivePlayers_->Set(static_cast<double>(t.census.inactive));
     connections_->Set(static_cast<double>(t.connections));
     draining_->Set(server_.directory().draining() ? 1 : 0);
     directoryUp_->Set(server_.directory().Unavailable().empty() || server_.directory().draining() ? 1 : 0);
@@ -126,6 +135,12 @@ class NodeMetrics {
     add(&refusals_->With({"connection"}), s.connectionsRefused, l.connectionsRefused);
     add(&refusals_->With({"idle_closed"}), s.idleClosed, l.idleClosed);
     add(&refusals_->With({"evicted"}), s.evicted, l.evicted);
+    for (std::size_t i = 0; i < s.refusedFor.size(); ++i) {
+      if (s.refusedFor[i] <= l.refusedFor[i]) continue;
+      const Reason reason = ReasonOfSlot(i);
+      add(&refusalReasons_->With({std::to_string(static_cast<int>(reason)), std::string(ReasonName(reason))}),
+          s.refusedFor[i], l.refusedFor[i]);
+    }
     add(redirects_, s.redirects, l.redirects);
     add(&tokens_->With({"redeemed"}), s.tokensRedeemed, l.tokensRedeemed);
     add(&tokens_->With({"refused"}), s.tokensRefused, l.tokensRefused);
@@ -156,10 +171,10 @@ class NodeMetrics {
   RedisDirectory* redis_;
   ServerWorkers::Snapshot last_;
   RedisDirectory::Counters lastRedis_;
-  ops::Gauge *rooms_, *connections_, *draining_, *directoryUp_;
+  ops::Gauge *lobbyRooms_, *matchRooms_, *activePlayers_, *inactivePlayers_, *connections_, *draining_, *directoryUp_;
   ops::Counter *bytesIn_, *bytesOut_, *messagesIn_, *messagesOut_, *datagramsIn_, *datagramsOut_, *redirects_, *leases_,
       *reaped_;
-  ops::CounterFamily *refusals_, *tokens_, *directoryOps_;
+  ops::CounterFamily *refusals_, *refusalReasons_, *tokens_, *directoryOps_;
   ops::Histogram *directoryLatency_, *relay_;
 };
 

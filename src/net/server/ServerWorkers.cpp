@@ -255,6 +255,8 @@ void ServerWorkers::Run(Worker& w) {
   const double interval = options_.roundInterval >= 0 ? options_.roundInterval : EnetServerHost::kDefaultRoundInterval;
   const auto pace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(interval));
   auto lastRound = std::chrono::steady_clock::now();
+  auto nextCensus = lastRound;
+  RoomCensus census;
   std::uint64_t rounds = 0;
   while (!stop_.load(std::memory_order_relaxed)) {
     if (w.hosts.size() == 1) {
@@ -287,6 +289,11 @@ void ServerWorkers::Run(Worker& w) {
     s.host.rounds = rounds;  // the worker's rounds, whatever its hosts
     s.connections = w.server->connectionCount();
     s.rooms = w.server->roomCount();
+    if (const auto now = std::chrono::steady_clock::now(); now >= nextCensus) {
+      census = w.server->Census();
+      nextCensus = now + std::chrono::milliseconds(250);
+    }
+    s.census = census;
     s.cpuSeconds = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
     s.rounds = rounds;
     std::lock_guard lock(w.countersMutex);
@@ -314,6 +321,10 @@ ServerWorkers::Snapshot ServerWorkers::Total() const {
     total.host.sendCalls += s.host.sendCalls;
     total.connections += s.connections;
     total.rooms += s.rooms;
+    total.census.lobby += s.census.lobby;
+    total.census.inMatch += s.census.inMatch;
+    total.census.players += s.census.players;
+    total.census.inactive += s.census.inactive;
     total.cpuSeconds += s.cpuSeconds;
     total.rounds += s.rounds;
   }

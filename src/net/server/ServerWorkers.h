@@ -88,6 +88,9 @@ class ServerWorkers {
     EnetServerHost::Stats host;
     std::size_t connections = 0;
     std::size_t rooms = 0;
+    /// Rooms by phase and their players, counted every quarter of a second (a walk over the
+    /// worker's rooms), so a little behind `rooms`.
+    RoomCensus census;
     double cpuSeconds = 0;  ///< the worker thread's CPU time
     std::uint64_t rounds = 0;
   };
