@@ -233,8 +233,10 @@ TEST_P(Placement, WithinTheSlackTheRoomStaysWhereItIsAsked) {
   EXPECT_TRUE(WaitFor(5, [&] { return PlaceFrom(0) == 1; })) << "4 is not";
 }
 
-TEST_P(Placement, ADrainingNodeGetsNoNewRooms) {
-  if (GetParam() == Kind::InMemory) GTEST_SKIP() << "a process drains all its workers at once";
+/// Nodes of a region (a process drains all its workers at once).
+class RegionPlacement : public Placement {};
+
+TEST_P(RegionPlacement, ADrainingNodeGetsNoNewRooms) {
   Seat(0, "a", 3);
   Seat(1, "b", 0);
   EXPECT_TRUE(WaitFor(5, [&] { return PlaceFrom(0) == 1; }));
@@ -244,6 +246,8 @@ TEST_P(Placement, ADrainingNodeGetsNoNewRooms) {
 
 INSTANTIATE_TEST_SUITE_P(Directories, Placement, ::testing::Values(Kind::InMemory, Kind::Redis),
                          [](const auto& info) { return info.param == Kind::InMemory ? "InMemory" : "Redis"; });
+INSTANTIATE_TEST_SUITE_P(Directories, RegionPlacement, ::testing::Values(Kind::Redis),
+                         [](const auto&) { return "Redis"; });
 
 }  // namespace
 }  // namespace scramble::net
