@@ -3,88 +3,20 @@
 // that seats the fewest players, unless the one asked is within the slack of it; seats held only
 // by redirect tokens are no load, and a draining node takes no new rooms.
 
+#include "RegionProcess.h"
 #include "net/server/InProcessDirectory.h"
 #include "net/server/RedisDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <optional>
-#include <sstream>
-#include <thread>
 
 namespace scramble::net {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool WaitFor(double seconds, const std::function<bool()>& done) {
-  const auto t0 = std::chrono::steady_clock::now();
-  while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < seconds) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return done();
-}
-
-/// A redis-server of the test's own, on a free port in a temporary folder.
-class OwnRedis {
- public:
-  OwnRedis() {
-    dir_ = fs::temp_directory_path() / ("scramble-placement-redis-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    port_ = ntohs(a.sin_port);
-    pid_ = fork();
-    if (pid_ == 0) {
-      int log = open((dir_ / "redis.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(log, 1);
-      dup2(log, 2);
-      const std::string port = std::to_string(port_), dir = dir_.string();
-      execlp("redis-server", "redis-server", "--port", port.c_str(), "--bind", "127.0.0.1", "--dir", dir.c_str(),
-             "--save", "", "--appendonly", "no", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ready_ = WaitFor(10, [&] {
-      std::ifstream in(dir_ / "redis.log");
-      std::stringstream text;
-      text << in.rdbuf();
-      return text.str().find("Ready to accept") != std::string::npos;
-    });
-  }
-  ~OwnRedis() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    fs::remove_all(dir_);
-  }
-  bool ready() const { return ready_; }
-  std::uint16_t port() const { return port_; }
-
- private:
-  fs::path dir_;
-  std::uint16_t port_ = 0;
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
+using testing::WaitFor;
 
 /// Two workers, "A" and "B", as one directory or as two nodes see them.
 struct TwoWorkers {
@@ -105,14 +37,14 @@ struct InMemory : TwoWorkers {
 };
 
 struct TwoNodes : TwoWorkers {
-  TwoNodes(RoomDirectory::Limits limits, std::uint16_t redisPort) {
+  TwoNodes(RoomDirectory::Limits limits, int redisPort) {
     RedisSettings settings;
-    settings.port = redisPort;
+    settings.port = static_cast<std::uint16_t>(redisPort);
     static int built = 0;
     settings.region = "placement-" + std::to_string(++built);  // nothing of an earlier build
     for (int i = 0; i < 2; ++i) {
       nodes[i] = std::make_unique<RedisDirectory>(1, limits, settings, [](const std::string&, const std::string&) {});
-      nodes[i]->SetAddress(0, WorkerAddress{"", static_cast<std::uint16_t>(40000 + i)});
+      nodes[i]->SetAddress(0, WorkerAddress{"", static_cast<std::uint16_t>(40000 + i)});  // never dialled
       std::string error;
       started = nodes[i]->Start(error) && started;
       EXPECT_TRUE(started) << error;
@@ -151,10 +83,15 @@ class Placement : public ::testing::TestWithParam<Kind> {
  protected:
   void SetUp() override {
     if (GetParam() == Kind::Redis) {
-      redis = std::make_unique<OwnRedis>();
+      redis = std::make_unique<testing::OwnRedis>(fs::temp_directory_path() / ("scramble-placement-" + std::to_string(getpid())));
       ASSERT_TRUE(redis->ready()) << "redis-server (from scripts/setup.sh) did not start";
     }
     Build(0);
+  }
+  void TearDown() override {
+    workers.reset();
+    redis.reset();
+    fs::remove_all(fs::temp_directory_path() / ("scramble-placement-" + std::to_string(getpid())));
   }
   void Build(std::uint32_t slack) {
     workers.reset();
@@ -182,7 +119,7 @@ class Placement : public ::testing::TestWithParam<Kind> {
     return placed == workers->number(w, 0) ? 0 : placed == workers->number(w, 1) ? 1 : -1;
   }
 
-  std::unique_ptr<OwnRedis> redis;
+  std::unique_ptr<testing::OwnRedis> redis;
   std::unique_ptr<TwoWorkers> workers;
 };
 

@@ -4,6 +4,7 @@
 // never overfills; a node that dies leaves the directory, one that drains finishes its matches
 // and exits cleanly, and a Redis that restarts is joined again.
 
+#include "RegionProcess.h"
 #include "WirePeer.h"
 #include "net/server/RedisDirectory.h"
 
@@ -29,101 +30,6 @@ namespace scramble::net::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Steady = std::chrono::steady_clock;
-
-/// Waits (boundedly) for `done`, checking every few milliseconds.
-bool WaitFor(double seconds, const std::function<bool()>& done) {
-  auto t0 = Steady::now();
-  while (std::chrono::duration<double>(Steady::now() - t0).count() < seconds) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-/// A child process whose standard error (and output) go to a file.
-class Process {
- public:
-  Process() = default;
-  Process(const std::vector<std::string>& argv, fs::path log) : log_(std::move(log)) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      int fd = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
-  Process(Process&& o) noexcept { *this = std::move(o); }
-  Process& operator=(Process&& o) noexcept {
-    std::swap(pid_, o.pid_);
-    std::swap(log_, o.log_);
-    std::swap(status_, o.status_);
-    return *this;
-  }
-  ~Process() {
-    if (running()) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool running() {
-    if (pid_ <= 0 || status_) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      return false;
-    }
-    return true;
-  }
-  void Signal(int signal) { kill(pid_, signal); }
-  /// The exit code once it ended within `seconds`; -1 otherwise (or when killed by a signal).
-  int WaitExit(double seconds) {
-    if (!WaitFor(seconds, [&] { return !running(); }) || !status_ || !WIFEXITED(*status_)) return -1;
-    return WEXITSTATUS(*status_);
-  }
-  std::string log() const { return ReadFile(log_); }
-  /// The first number that `pattern`'s group catches in the log, waiting for it to appear.
-  int Await(const std::string& pattern, double seconds = 10) {
-    std::regex re(pattern);
-    int found = -1;
-    WaitFor(seconds, [&] {
-      std::smatch m;
-      std::string text = log();
-      if (std::regex_search(text, m, re)) found = std::stoi(m[1]);
-      return found >= 0 || !running();
-    });
-    return found;
-  }
-
- private:
-  pid_t pid_ = -1;
-  fs::path log_;
-  std::optional<int> status_;
-};
-
-int FreeTcpPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 /// GET http://127.0.0.1:port/path: the status code and the body (0 when nothing answered).
 std::pair<int, std::string> HttpGet(int port, const std::string& path) {
@@ -162,12 +68,13 @@ class Region : public ::testing::Test {
     dir_ = fs::temp_directory_path() / ("scramble-region-" + std::to_string(getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
-    fs::create_directories(dir_ / "redis");
+    fs::create_directories(dir_);
     // A short lease, so that a dead node is reaped within a second or two.
     std::ofstream(dir_ / "settings.json")
         << R"({"roomService": {"directory": {"leaseSeconds": 1}, "server": {"redirectTokenLifetime": 5}}})";
-    redisPort_ = FreeTcpPort();
-    StartRedis();
+    redis_.emplace(dir_ / "redis");
+    ASSERT_TRUE(redis_->ready()) << "redis-server (from scripts/setup.sh) did not start: " << redis_->log();
+    redisPort_ = redis_->port();
     for (int i = 0; i < 3; ++i) nodes_.push_back(StartNode(i));
   }
   void TearDown() override {
@@ -175,16 +82,8 @@ class Region : public ::testing::Test {
       for (Node& n : nodes_) std::fprintf(stderr, "--- node on port %u:\n%s", n.port, n.process.log().c_str());
     }
     nodes_.clear();
-    redis_ = Process();
+    redis_.reset();
     fs::remove_all(dir_);
-  }
-
-  void StartRedis() {
-    redis_ = Process({"redis-server", "--port", std::to_string(redisPort_), "--bind", "127.0.0.1", "--dir",
-                      (dir_ / "redis").string(), "--save", "", "--appendonly", "no"},
-                     dir_ / "redis.log");
-    ASSERT_TRUE(WaitFor(10, [&] { return redis_.log().find("Ready to accept") != std::string::npos; }))
-        << "redis-server (from scripts/setup.sh) did not start: " << redis_.log();
   }
 
   Node StartNode(int index, const std::vector<std::string>& extra = {}) {
@@ -240,7 +139,7 @@ class Region : public ::testing::Test {
   fs::path dir_;
   int redisPort_ = 0;
   int started_ = 0;
-  Process redis_;
+  std::optional<OwnRedis> redis_;
   std::vector<Node> nodes_;
 };
 
@@ -412,8 +311,7 @@ TEST_F(Region, WhileRedisIsAwayRoomsRunOnAndCreatesAreRefusedAfterItsRestartNode
   Peer player("player"), mate("mate"), late("late");
   ASSERT_EQ(CreateAt(player, nodes_[0].port, "through-it"), Reason::None);
   ASSERT_TRUE(JoinRandomFrom(mate, nodes_[2].port));
-  redis_.Signal(SIGKILL);
-  ASSERT_EQ(redis_.WaitExit(5), -1);
+  redis_->Kill();
   ASSERT_TRUE(WaitFor(5, [&] { return HttpGet(nodes_[0].admin, "/readyz").first == 503; }));
   Peer refused("refused");
   EXPECT_EQ(CreateAt(refused, nodes_[1].port, "while-away"), Reason::ServerFull);
@@ -422,7 +320,7 @@ TEST_F(Region, WhileRedisIsAwayRoomsRunOnAndCreatesAreRefusedAfterItsRestartNode
   player.Send(SetPlayerProperties{player.Last<JoinedRoom>()->localActor, {}});
   EXPECT_TRUE(Until({&player, &mate}, 5, [&] { return mate.Last<PlayerPropertiesChanged>() != nullptr; }));
   // Redis is back (empty): every node registers anew and the region takes players again.
-  StartRedis();
+  ASSERT_TRUE(redis_->Start()) << redis_->log();
   ASSERT_TRUE(WaitFor(10, [&] {
     return std::all_of(nodes_.begin(), nodes_.end(), [](Node& n) { return HttpGet(n.admin, "/readyz").first == 200; });
   }));
