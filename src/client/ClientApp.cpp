@@ -43,6 +43,7 @@ struct WindowInput {
   bool pressed = false;
   bool released = false;
   bool down = false;
+  double wheel = 0;  // notches since the last frame
 };
 
 WindowInput& InputOf(GLFWwindow* window) { return *static_cast<WindowInput*>(glfwGetWindowUserPointer(window)); }
@@ -94,6 +95,8 @@ void OnMouseButton(GLFWwindow* window, int button, int action, int) {
 }
 
 void OnCursor(GLFWwindow* window, double x, double y) { InputOf(window).keys->OnMouseMove(x, y); }
+
+void OnScroll(GLFWwindow* window, double, double y) { InputOf(window).wheel += y; }
 
 struct Cost {
   double game = 0, draw = 0, frame = 0, scene = 0, ui = 0, collect = 0;
@@ -164,6 +167,7 @@ int RunClient(const ClientOptions& options) {
     glfwSetCharCallback(window, OnChar);
     glfwSetMouseButtonCallback(window, OnMouseButton);
     glfwSetCursorPosCallback(window, OnCursor);
+    glfwSetScrollCallback(window, OnScroll);
     {
       World::Scope scope(session->player());
       TouchControls::AddSource(input.keys);
@@ -218,7 +222,9 @@ int RunClient(const ClientOptions& options) {
       pointer.pressed = input.pressed;
       pointer.released = input.released;
       pointer.down = input.down;
+      pointer.wheel = static_cast<float>(input.wheel);
       input.pressed = input.released = false;
+      input.wheel = 0;
 
       const std::string sceneName = session->scene();
       const double now = session->time();

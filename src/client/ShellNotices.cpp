@@ -38,7 +38,7 @@ void ShellNotices::OnCreateRoomFailed(int, const std::string& message) {
   Say("The room could not be made" + (message.empty() ? std::string() : ": " + message));
 }
 
-void ShellNotices::Update() {
+void ShellNotices::LateUpdate() {
   const std::string scene = SceneManager::GetActiveScene().name;
   auto* input = scene == "Game" ? FindObjectOfType<PlayerInput>() : nullptr;
   if (input && input->leaving) leftIdle_ = true;

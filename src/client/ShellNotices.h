@@ -36,7 +36,9 @@ class ShellNotices : public Component, public RoomCallbacks {
   std::string notice() const;
   std::string hint() const;
 
-  void Update() override;
+  /// After every Update of the frame: the idle rule fires in the round's last frame, whose
+  /// objects are gone by the next one.
+  void LateUpdate() override;
   void OnConnectedToMaster() override { connected_ = true; }
   void OnDisconnected(DisconnectCause cause) override;
   void OnErrorInfo(const std::string& message) override;

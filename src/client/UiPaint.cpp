@@ -92,7 +92,23 @@ void UiPainter::MarkCoveredWidgets(FrameRecord& record) const {
 void UiPainter::PaintLabel(UiNode& n, const Rect& r, ImDrawList& list, FrameRecord& record, std::optional<Color> behind) {
   const float s = scale_;
   const bool latest = n.layout && n.layout->showLatestLines;
-  StyledText t = Fitted(TextOf(*n.text, s), r, latest);
+  StyledText t;
+  int linesBack = 0;
+  if (latest) {
+    const StyledText whole = TextOf(*n.text, s);
+    LogScroll& scroll = ScrollOf(*n.object);
+    const Rect area = panel_.value_or(r);
+    int back = scroll.linesBack;
+    if (pointer_.wheel != 0 && area.Contains(pointer_.position)) back += static_cast<int>(std::lround(pointer_.wheel * kWheelLines));
+    LogView view = LogLines(whole, r, back);
+    // Lines that came while the player reads back do not move what they read.
+    if (scroll.linesBack > 0 && view.lines > scroll.lines) view = LogLines(whole, r, back + view.lines - scroll.lines);
+    scroll.linesBack = linesBack = view.linesBack;
+    scroll.lines = view.lines;
+    t = std::move(view.shown);
+  } else {
+    t = Fitted(TextOf(*n.text, s), r);
+  }
   if (t.runs.empty()) return;
   const ImVec2 m = Measure(t);
   const ImVec2 at = Aligned(n.text->alignment, r, m);
@@ -106,7 +122,18 @@ void UiPainter::PaintLabel(UiNode& n, const Rect& r, ImDrawList& list, FrameReco
   list.PushClipRect(ImVec2(r.x - 2, r.y - 2), ImVec2(r.x + r.width + 2, r.y + r.height + 2), true);
   PaintText(list, t, at);
   list.PopClipRect();
-  const std::string shown = n.text->displayedText();
+  if (linesBack > 0) {
+    // Newer lines below: a small arrow at the log's foot.
+    const float a = 7 * s, x = r.x + r.width - 2 * a, y = r.y + r.height - a;
+    list.AddTriangleFilled(ImVec2(x - a, y - a * 0.6f), ImVec2(x + a, y - a * 0.6f), ImVec2(x, y + a * 0.6f), ToImColor(t.color));
+  }
+  std::string shown;
+  if (latest) {
+    // The lines in view, as the player reads them.
+    for (const TextRun& run : t.runs) shown += run.text;
+  } else {
+    shown = n.text->displayedText();
+  }
   if (!shown.empty()) {
     NoteText(record, DrawnText{shown, "label", n.object->name(), std::max(at.x, r.x), std::max(at.y, r.y),
                                      std::min(m.x, r.width), std::min(m.y, r.height), t.color});
@@ -140,13 +167,16 @@ void UiPainter::Paint(UiNode& n, ImDrawList& list, FrameRecord& record, std::opt
   switch (n.kind) {
     case UiNode::Kind::Group:
     case UiNode::Kind::Panel: {
+      const std::optional<Rect> outer = panel_;
       if (n.background.a > 0) {
         list.AddRectFilled(Min(r), Max(r), ToImColor(n.background), round);
         NoteWidget(n, "panel", record);
         interactive_.push_back({Ref<Object>(), r, nullptr});  // takes the clicks that no child takes
         if (n.background.a >= kOpaque) behind = n.background;
+        panel_ = r;
       }
       for (UiNode& c : n.children) Paint(c, list, record, behind);
+      panel_ = outer;
       return;
     }
     case UiNode::Kind::Label:

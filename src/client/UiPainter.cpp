@@ -29,8 +29,17 @@ bool UiPainter::Faded(Object& o) {
   return false;
 }
 
+UiPainter::LogScroll& UiPainter::ScrollOf(Object& log) {
+  for (LogScroll& l : logScrolls_) {
+    if (l.object.get() == &log) return l;
+  }
+  return logScrolls_.emplace_back(LogScroll{Ref<Object>(&log)});
+}
+
 void UiPainter::Draw(int width, int height, const PointerState& pointer, const WorldView& view, FrameRecord& record) {
   scale_ = RectTransform::CanvasScale(static_cast<float>(width), static_cast<float>(height));
+  pointer_ = pointer;
+  std::erase_if(logScrolls_, [](const LogScroll& l) { return !l.object; });
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
 
   textMarks_.assign(record.texts.size(), record.widgets.size());

@@ -16,6 +16,10 @@
 /// A full-screen advert of the advert service is drawn over everything, as a house advert with
 /// its countdown and its close button; a banner is a strip at its edge of the screen.
 ///
+/// A label that shows its latest lines (a log) scrolls back with the wheel over it or its panel,
+/// as far as its oldest line; lines that arrive meanwhile leave the view where it is, and a mark
+/// at its foot says newer lines are below.
+///
 /// The immediate-mode controls (`GUI::Calls()`) are drawn at their own rectangles.
 
 #include "client/FrameRecord.h"
@@ -48,6 +52,9 @@ struct PointerState {
   bool down = false;      ///< primary button held
   bool pressed = false;   ///< went down this frame
   bool released = false;  ///< went up this frame
+  /// Wheel notches turned this frame: positive away from the player (a log scrolls back to
+  /// older lines), negative toward them.
+  float wheel = 0;
 };
 
 class UiPainter {
@@ -67,6 +74,8 @@ class UiPainter {
   static bool TypingFocused();
 
   static constexpr double kPopUpSeconds = 4;
+  /// Lines a log scrolls per wheel notch.
+  static constexpr int kWheelLines = 3;
 
  private:
   struct PopUp {
@@ -77,6 +86,12 @@ class UiPainter {
     bool shownLastFrame = false;
   };
   /// What the pointer can reach: a widget, or a modal panel that takes clicks (no object).
+  /// How far back a log (a label that shows its latest lines) is scrolled.
+  struct LogScroll {
+    Ref<Object> object;
+    int linesBack = 0;
+    int lines = 0;  // the log's lines when last drawn
+  };
   struct Interactive {
     Ref<Object> object;
     Rect rect;
@@ -95,7 +110,12 @@ class UiPainter {
   void NoteText(FrameRecord& record, DrawnText text);
   void MarkCoveredWidgets(FrameRecord& record) const;
 
+  LogScroll& ScrollOf(Object& log);
+
   std::vector<PopUp> popUps_;
+  std::vector<LogScroll> logScrolls_;
+  PointerState pointer_;        // this frame's
+  std::optional<Rect> panel_;   // the panel whose children are being painted
   float scale_ = 1;
   std::vector<Interactive> interactive_;
   std::vector<std::size_t> textMarks_;  // for each text recorded, how many widgets were recorded before it

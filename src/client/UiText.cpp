@@ -182,6 +182,41 @@ StyledText Fitted(const StyledText& s, const Rect& rect, bool latestLines) {
   return t;
 }
 
+namespace {
+StyledText JoinLines(const StyledText& style, const std::vector<std::vector<TextRun>>& lines, std::size_t begin,
+                     std::size_t end) {
+  StyledText out = style;
+  out.runs.clear();
+  for (std::size_t i = begin; i < end; ++i) {
+    if (i > begin) out.runs.push_back(TextRun{"\n"});
+    for (const TextRun& run : lines[i]) out.runs.push_back(run);
+  }
+  return out;
+}
+}  // namespace
+
+LogView LogLines(const StyledText& s, const Rect& rect, int linesBack) {
+  StyledText wrapped = Wrapped(s, rect.width);
+  std::vector<std::vector<TextRun>> lines = Lines(wrapped.runs);
+  // A log whose lines each begin with a line feed starts with an empty one.
+  while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+  const std::size_t n = lines.size();
+  auto fits = [&](std::size_t begin, std::size_t end) { return Measure(JoinLines(wrapped, lines, begin, end)).y <= rect.height + 0.5f; };
+  // How many lines from the oldest fill the rectangle.
+  std::size_t fromStart = 0;
+  while (fromStart < n && fits(0, fromStart + 1)) ++fromStart;
+  LogView view;
+  view.lines = static_cast<int>(n);
+  view.mostBack = static_cast<int>(n - std::min(n, std::max<std::size_t>(fromStart, 1)));
+  view.linesBack = std::clamp(linesBack, 0, view.mostBack);
+  const std::size_t end = n - static_cast<std::size_t>(view.linesBack);
+  std::size_t begin = end;
+  while (begin > 0 && fits(begin - 1, end)) --begin;
+  if (begin == end && end > 0) --begin;  // a line taller than the box still shows
+  view.shown = JoinLines(wrapped, lines, begin, end);
+  return view;
+}
+
 ImVec2 Aligned(TextAnchor anchor, const Rect& r, ImVec2 size) {
   const int column = static_cast<int>(anchor) % 3;
   const int row = static_cast<int>(anchor) / 3;

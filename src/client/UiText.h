@@ -46,6 +46,16 @@ StyledText Wrapped(const StyledText& s, float width);
 /// (down to the smallest size); with `latestLines` a text too high keeps its last lines instead.
 StyledText Fitted(const StyledText& s, const Rect& rect, bool latestLines = false);
 
+/// A log's view: the lines that fit the rectangle, ending `linesBack` lines before its newest
+/// (wrapped) line.
+struct LogView {
+  StyledText shown;
+  int linesBack = 0;  ///< as asked, kept between 0 and `mostBack`
+  int mostBack = 0;   ///< the farthest back that still fills the rectangle: the oldest line at the top
+  int lines = 0;      ///< wrapped lines of the whole log
+};
+LogView LogLines(const StyledText& s, const Rect& rect, int linesBack);
+
 /// Where a box of `size` goes inside `r` for the anchor.
 ImVec2 Aligned(TextAnchor anchor, const Rect& r, ImVec2 size);
 /// Draws the text with its top-left corner at `at`, with a thin outline in the contrasting

@@ -401,5 +401,62 @@ TEST_F(Painter, TheRewardedVideoIsDrawnWithItsCountdownAndAClose) {
   EXPECT_FALSE(Frame().advert);
 }
 
+TEST_F(Painter, ALogScrollsBackWithTheWheelAsFarAsItsOldestLineAndHoldsStillWhileLinesArrive) {
+  Text* log;
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "\nline " + std::to_string(i);
+  {
+    World::Scope scope(world);
+    Object& panel = Object::Create("ChatPanel");
+    panel.AddComponent<Image>().color = Color{0, 0, 0, 0.5f};
+    panel.AddComponent<RectTransform>().At({0, 1}, {400, 220}, {216, -146});
+    Object& o = Widget("ChatLog", panel);
+    log = &o.AddComponent<Text>(lines);
+    log->fontSize = 16;
+    log->alignment = TextAnchor::LowerLeft;
+    o.AddComponent<RectTransform>().At({0, 0}, {380, 120}, {200, 68}).showLatestLines = true;
+  }
+  auto shown = [&](PointerState pointer = {}) {
+    const FrameRecord r = Frame(pointer);
+    const DrawnText* t = Find(r, "ChatLog");
+    return t ? t->text : std::string();
+  };
+  auto first = [](const std::string& text) { return text.substr(0, text.find('\n')); };
+  auto last = [](const std::string& text) { return text.substr(text.rfind('\n') + 1); };
+  const FrameRecord r = Frame();
+  const DrawnWidget* panel = WidgetOf(r, "ChatPanel");
+  ASSERT_NE(panel, nullptr);
+  const Vector2 over(panel->x + 20, panel->y + 20), away(panel->x + panel->width + 50, panel->y - 50);
+  auto wheel = [&](Vector2 at, float notches) {
+    PointerState p;
+    p.position = at;
+    p.wheel = notches;
+    return shown(p);
+  };
+
+  const std::string newest = shown();
+  EXPECT_EQ(last(newest), "line 30");
+  const int visible = static_cast<int>(std::count(newest.begin(), newest.end(), '\n')) + 1;
+  ASSERT_GT(visible, 2);
+  ASSERT_LT(visible, 30) << "the box shows every line: nothing to scroll";
+
+  EXPECT_EQ(last(wheel(over, 1)), "line 27") << "a notch goes three lines back";
+  EXPECT_EQ(last(wheel(away, 5)), "line 27") << "the wheel away from the log leaves it";
+  EXPECT_EQ(first(wheel(over, 100)), "line 1") << "as far back as the oldest line";
+  EXPECT_EQ(last(shown()), "line " + std::to_string(visible)) << "and no farther";
+  EXPECT_EQ(last(wheel(over, -1)), "line " + std::to_string(visible + 3));
+  {
+    World::Scope scope(world);
+    log->text = lines + "\nline 31\nline 32";
+  }
+  EXPECT_EQ(last(shown()), "line " + std::to_string(visible + 3)) << "new lines moved what the player reads";
+  EXPECT_EQ(last(wheel(over, -100)), "line 32") << "back down to the newest";
+  {
+    World::Scope scope(world);
+    log->text = lines + "\nline 31\nline 32\nline 33";
+  }
+  EXPECT_EQ(last(shown()), "line 33") << "at the foot the log follows new lines";
+}
+
 }  // namespace
 }  // namespace scramble::client
