@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace scramble::net::testing {
 namespace {
@@ -73,8 +75,14 @@ class CuttableNetwork : public ClientConnector {
       error = "no network";
       return nullptr;
     }
+    if (rerouteTo) {
+      // A region behind one address, whose balancer sends the device's new address elsewhere.
+      port = *std::exchange(rerouteTo, std::nullopt);
+    }
     return Wrap(inner_->ConnectRedirected(region, host, port, error));
   }
+  /// The next connection to a worker reaches port `rerouteTo` instead, whatever it asked for.
+  std::optional<std::uint16_t> rerouteTo;
   /// Cuts the newest connection and stays offline for `seconds`.
   void Cut(double seconds) {
     offlineUntil = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
@@ -290,6 +298,88 @@ TEST(EnetResume, APlayerWhoFollowedARedirectTakesItsPlaceBackOnTheRoomsWorker) {
   EXPECT_THAT(journal, Not(Contains("PlayerLeft 2")));
   auto& moverJournal = in(*mover, [] { return FindObjectOfType<Listener>(); })->journal;
   EXPECT_THAT(moverJournal, Not(Contains("PlayerLeft 1")));
+}
+
+TEST(EnetResume, AReconnectThatReachesAnotherWorkerIsSentOnToThePlayersAndResumesThere) {
+  WorkerOptions options;
+  options.workers = 2;
+  options.settings.log = [](std::string_view) {};
+  options.hostPeers = 64;
+  ServerWorkers server(std::move(options));
+  ASSERT_TRUE(server.ok()) << server.error();
+  server.Start();
+  auto content = std::make_shared<Content>();
+  content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
+  std::vector<std::unique_ptr<World>> worlds;
+  std::vector<std::shared_ptr<CuttableNetwork>> networks;
+  for (const char* name : {"host", "guest"}) {
+    WorldSettings ws;
+    ws.name = name;
+    ws.content = content;
+    auto w = std::make_unique<World>(std::move(ws));
+    RegionAddress first{"127.0.0.1", server.port(0)};
+    networks.push_back(std::make_shared<CuttableNetwork>(std::make_shared<EnetConnector>(
+        std::map<std::string, RegionAddress>{{"us", first}},
+        std::map<std::string, std::vector<RegionAddress>>{{"us", {first}}})));
+    w->Service<RoomClient>().SetConnector(networks.back());
+    w->LoadScene("Lobby");
+    worlds.push_back(std::move(w));
+  }
+  World& host = *worlds[0];
+  World& guest = *worlds[1];
+  auto last = Clock::now();
+  auto in = [](World& w, auto f) {
+    World::Scope scope(w);
+    return f();
+  };
+  auto step = [&](double seconds, const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      const auto now = Clock::now();
+      const float dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+      for (auto& w : worlds) w->Step(dt);
+      if (done()) return true;
+    }
+    return done();
+  };
+  auto resuming = [&](World& w) { return in(w, [&] { return w.Service<RoomClient>().resuming(); }); };
+  for (auto& w : worlds) in(*w, [] { return Room::ConnectUsingSettings(AppSettings{"scramble", "1", "us"}); });
+  ASSERT_TRUE(step(5, [&] { return in(host, [] { return Room::IsConnectedAndReady(); }) && in(guest, [] { return Room::IsConnectedAndReady(); }); }));
+  in(host, [] { return Room::CreateRoom("match", RoomOptions{}); });
+  ASSERT_TRUE(step(5, [&] { return in(host, [] { return Room::InRoom(); }); }));
+  in(guest, [] { return Room::JoinRandomRoom(); });
+  ASSERT_TRUE(step(5, [&] { return in(guest, [] { return Room::InRoom(); }); }));
+  const std::size_t roomWorker = server.snapshot(0).rooms == 1 ? 0 : 1;
+  const std::uint16_t elsewhere = server.port(1 - roomWorker);
+
+  // Each player's reconnect lands on the worker without the room, which sends it on.
+  for (std::size_t who = 0; who < worlds.size(); ++who) {
+    SCOPED_TRACE(who);
+    World& w = *worlds[who];
+    World& other = *worlds[1 - who];
+    const int actor = in(w, [] { return Room::LocalPlayer().actorNumber; });
+    networks[who]->rerouteTo = elsewhere;
+    networks[who]->Cut(0.3);
+    ASSERT_TRUE(step(0.5, [&] { return resuming(w); }));
+    ASSERT_TRUE(step(5, [&] { return !resuming(w); }));
+    EXPECT_FALSE(networks[who]->rerouteTo) << "the reconnect went to the other worker";
+    EXPECT_TRUE(in(w, [] { return Room::InRoom(); }));
+    EXPECT_EQ(in(w, [] { return Room::LocalPlayer().actorNumber; }), actor);
+    const std::string key = "after" + std::to_string(who);
+    in(other, [&] { Room::SetRoomProperties(Table{{key, Value(1)}}); });
+    EXPECT_TRUE(step(3, [&] { return in(w, [&] { return Room::GetRoomProperty(key) != nullptr; }); }));
+  }
+  EXPECT_TRUE(step(2, [&] {
+    return server.snapshot(1 - roomWorker).stats.resumesSentOn == 2u && server.snapshot(roomWorker).stats.resumed == 2u;
+  }));
+  EXPECT_EQ(server.Total().stats.resumesRefused, 0u);
+  for (auto& w : worlds) {
+    auto& journal = in(*w, [] { return FindObjectOfType<Listener>(); })->journal;
+    EXPECT_THAT(journal, Not(Contains(::testing::StartsWith("PlayerLeft"))));
+    EXPECT_THAT(journal, Not(Contains(::testing::StartsWith("Disconnected"))));
+  }
 }
 
 }  // namespace

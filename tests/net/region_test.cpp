@@ -405,3 +405,125 @@ TEST_F(Region, MetricsParseAsPrometheusTextAndCountTheTraffic) {
 
 }  // namespace
 }  // namespace scramble::net::testing
+
+namespace scramble::net::testing {
+namespace {
+
+/// A player's place in a room and what it needs to take it back.
+struct Place {
+  std::string room;
+  std::int32_t actor = 0;
+  std::string token;
+};
+
+/// The player's link goes without a leave (the server holds it), and it says Hello at `node`
+/// to take `place` back.
+void ResumeAt(Peer& p, std::uint16_t node, const Place& place) {
+  if (p.connection) p.connection->Abandon();
+  p.Connect(node);
+  ASSERT_TRUE(Until({&p}, 5, [&] { return p.connected; }));
+  net::Hello hello{kProtocolVersion, "1", p.user, "nick-" + p.user, {}};
+  hello.resumeToken = place.token;
+  hello.resumeRoom = place.room;
+  hello.resumeActor = place.actor;
+  p.Send(hello);
+}
+
+TEST_F(Region, APlayerWhoseReconnectReachesAnotherNodeIsSentToItsRoomsNodeAndTakesItsPlaceBack) {
+  // Players held for two seconds, so that a drop comes within the test.
+  std::ofstream(dir_ / "settings.json") << R"({"roomService": {"directory": {"leaseSeconds": 1},
+      "server": {"redirectTokenLifetime": 5, "inactiveAfter": 1, "dropAfter": 2}}})";
+  nodes_.clear();
+  for (int i = 0; i < 2; ++i) nodes_.push_back(StartNode(i));
+  Peer player("player"), mate("mate");
+  ASSERT_EQ(CreateAt(player, nodes_[0].port, "held"), Reason::None);
+  ASSERT_TRUE(JoinRandomFrom(mate, nodes_[1].port));
+  ASSERT_EQ(mate.port, nodes_[0].port);
+  // The players in the room speak up now and then, as clients do: silence would drop them.
+  auto lastWord = std::chrono::steady_clock::now();
+  auto Until = [&](std::vector<Peer*> peers, double seconds, const std::function<bool()>& done) {
+    return testing::Until(peers, seconds, [&] {
+      if (std::chrono::steady_clock::now() - lastWord > std::chrono::milliseconds(300)) {
+        lastWord = std::chrono::steady_clock::now();
+        for (Peer* p : {&player, &mate}) {
+          if (p->connection && p->Last<Welcome>() && !p->closed) p->Send(KeepAlive{0});
+        }
+      }
+      return done();
+    });
+  };
+  Place place{"held", player.Last<JoinedRoom>()->localActor, player.Last<Welcome>()->resumeToken};
+  ASSERT_FALSE(place.token.empty());
+
+  // Its reconnect reaches node 1, which sends it on to node 0, where the player is.
+  ResumeAt(player, nodes_[1].port, place);
+  ASSERT_TRUE(Until({&player, &mate}, 5, [&] { return player.closed; }));
+  ASSERT_NE(player.Last<Redirect>(), nullptr);
+  EXPECT_EQ(player.Last<Redirect>()->op, 0);
+  EXPECT_EQ(player.Last<Redirect>()->port, nodes_[0].port);
+  EXPECT_EQ(player.Last<Welcome>(), nullptr) << "sent on before any Welcome";
+  ResumeAt(player, static_cast<std::uint16_t>(player.Last<Redirect>()->port), place);
+  ASSERT_TRUE(Until({&player, &mate}, 5, [&] { return player.Last<Welcome>() != nullptr; }));
+  ASSERT_TRUE(player.Last<Welcome>()->resumed);
+  const Place resumed{"held", place.actor, player.Last<Welcome>()->resumeToken};
+  mate.Send(SetRoomProperties{{Table{{"after", Value(1)}}, {}}});
+  ASSERT_TRUE(Until({&player, &mate}, 5, [&] { return player.Last<RoomPropertiesChanged>() != nullptr; }));
+  EXPECT_EQ(mate.Count<PlayerLeft>(), 0u);
+  ASSERT_NE(mate.Last<PlayerInactive>(), nullptr);
+  EXPECT_FALSE(mate.Last<PlayerInactive>()->inactive) << "the mark went with the resume";
+
+  // Refused wherever they arrive: a used, forged, another user's, another room's or player's token.
+  // A token used or dropped a moment ago may still be sent on once (the room's node tells the
+  // region a little later); the room's node refuses it.
+  auto refusedFrom = [&](Peer& p, int node, const Place& tried, bool mayBeSentOn) {
+    ResumeAt(p, nodes_[node].port, tried);
+    ASSERT_TRUE(Until({&p, &mate, &player}, 5, [&] { return p.Last<Refusal>() || p.closed; }));
+    if (mayBeSentOn && p.Last<Redirect>()) {
+      ASSERT_EQ(p.Last<Redirect>()->port, nodes_[0].port);
+      ResumeAt(p, nodes_[0].port, tried);
+      ASSERT_TRUE(Until({&p, &mate, &player}, 5, [&] { return p.Last<Refusal>() || p.closed; }));
+    }
+    EXPECT_EQ(p.Last<Redirect>(), nullptr);
+    ASSERT_NE(p.Last<Welcome>(), nullptr);
+    EXPECT_FALSE(p.Last<Welcome>()->resumed);
+    ASSERT_NE(p.Last<Refusal>(), nullptr);
+    EXPECT_EQ(p.Last<Refusal>()->reason, Reason::BadResumeToken);
+    EXPECT_FALSE(p.closed) << "it goes on as a fresh connection";
+  };
+  struct Case {
+    const char* what;
+    std::string user;
+    Place place;
+  };
+  const std::vector<Case> refused{
+      {"used", "player", place},
+      {"forged", "player", Place{"held", place.actor, std::string(32, 'a')}},
+      {"another user's", "mate", resumed},
+      {"another room's", "player", Place{"elsewhere", place.actor, resumed.token}},
+      {"another player's", "player", Place{"held", place.actor + 1, resumed.token}},
+  };
+  for (const Case& c : refused) {
+    for (int node = 1; node >= 0; --node) {
+      SCOPED_TRACE(std::string(c.what) + " at node " + std::to_string(node));
+      Peer thief(c.user);
+      refusedFrom(thief, node, c.place, c.place.token == place.token);
+    }
+  }
+  // The owner still has its place: its token was not spent by the refused ones.
+  Until({&player, &mate}, 0.2, [] { return false; });
+  EXPECT_FALSE(player.closed);
+  EXPECT_EQ(mate.Count<PlayerLeft>(), 0u);
+
+  // After the drop, the token takes nobody back, here or there.
+  player.connection->Abandon();
+  player.connection.reset();
+  ASSERT_TRUE(Until({&mate}, 10, [&] { return mate.Count<PlayerLeft>() == 1; }));
+  for (int node = 1; node >= 0; --node) {
+    SCOPED_TRACE("after the drop at node " + std::to_string(node));
+    Peer late("player");
+    refusedFrom(late, node, resumed, true);
+  }
+}
+
+}  // namespace
+}  // namespace scramble::net::testing

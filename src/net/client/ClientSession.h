@@ -25,7 +25,9 @@
 ///   never delivered; the session sends again what the server never had (each end numbers its
 ///   reliable messages after the Welcome and keeps them until the other end has them). The
 ///   game sees no leave and no join, only the inactive mark, if the server set one, going
-///   away. A refused resume (or none within the hold) ends the connection as before.
+///   away. A refused resume (or none within the hold) ends the connection as before. A
+///   reconnect that reaches a worker or node other than the one holding the player (behind a
+///   region's one address, or sent on from a full worker) is redirected there and followed.
 ///
 /// What arrives is decoded and queued in the `ClientInbox`; the session handles the answers
 /// that concern it when the inbox delivers them. Entering and leaving a room concerns the rest

@@ -16,7 +16,9 @@ constexpr double kMoveTimeout = 5;
 
 bool ClientSession::Follow(const Redirect& r) {
   const bool ofConnection = r.op == 0;
-  if (ofConnection ? state_ != ClientState::Connecting
+  // A connection is sent on while it connects, or while it takes the player's place back (to
+  // the worker that holds the player).
+  if (ofConnection ? state_ != ClientState::Connecting && !resume_
                    : state_ != ClientState::Joining || !request_ ||
                          static_cast<std::uint8_t>(std::visit([](auto& q) { return q.kOp; }, *request_)) != r.op) {
     log_.Error("a redirect for " + std::string(OpName(r.op)) + " that this client did not ask for is ignored");
@@ -34,17 +36,24 @@ bool ClientSession::Follow(const Redirect& r) {
     next = connector_->ConnectRedirected(region_, r.host, static_cast<std::uint16_t>(r.port), error);
   }
   if (ofConnection) {
-    // This worker is full and closes the connection: connect to the one it names instead.
+    // This worker is full, or does not hold the player, and closes the connection: connect to
+    // the one it names instead.
     connection_->Close();
     connection_.reset();
     if (!next) {
+      if (resume_) {
+        AbandonResume("cannot follow the server to the worker that holds the player: " + error);
+        return false;
+      }
       log_.Error("cannot follow the server to another worker: " + error);
       inbox_.PushClosed(Reason::ConnectFailed);
       return false;
     }
-    log_.Info("the server's worker is full; connecting to port " + std::to_string(r.port));
+    log_.Info(std::string(resume_ ? "the player is held by another worker" : "the server's worker is full") +
+              "; connecting to port " + std::to_string(r.port));
     connection_ = std::move(next);
     worker_ = Place{r.host, static_cast<std::uint16_t>(r.port)};
+    if (resume_) resume_->attemptStarted = LocalTime();
     return false;
   }
   if (!next) {

@@ -21,6 +21,7 @@ bool ClientSession::StartResume(Reason why) {
   log_.Info(std::string("the connection was lost (") + std::string(ReasonName(why)) +
             "); connecting again to take the player's place back");
   resume_ = Resume{why, lastHeard_, 0, 0};
+  hops_ = 0;
   counting_ = false;  // the resumed Welcome is not numbered; the count goes on after it
   AttemptResume();
   return true;

@@ -259,4 +259,21 @@ std::size_t InProcessDirectory::outstandingTokens() const {
   return tokens_.size();
 }
 
+void InProcessDirectory::PublishResume(const std::string& token, const ResumePlace& place) {
+  std::lock_guard lock(mutex_);
+  resumes_[token] = place;
+}
+
+void InProcessDirectory::ForgetResume(const std::string& token) {
+  std::lock_guard lock(mutex_);
+  resumes_.erase(token);
+}
+
+std::optional<RoomDirectory::ResumePlace> InProcessDirectory::FindResume(std::string_view token) const {
+  std::lock_guard lock(mutex_);
+  auto it = resumes_.find(std::string(token));
+  if (it == resumes_.end()) return std::nullopt;
+  return it->second;
+}
+
 }  // namespace scramble::net

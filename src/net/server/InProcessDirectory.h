@@ -38,6 +38,9 @@ class InProcessDirectory final : public RoomDirectory {
   std::size_t roomCount() const override;
   std::size_t outstandingTokens() const override;
   std::uint32_t SeatsOf(const std::string& name) const override;
+  void PublishResume(const std::string& token, const ResumePlace& place) override;
+  void ForgetResume(const std::string& token) override;
+  std::optional<ResumePlace> FindResume(std::string_view token) const override;
 
  private:
   struct Room {
@@ -74,6 +77,7 @@ class InProcessDirectory final : public RoomDirectory {
   std::unordered_map<std::string, Outstanding> tokens_;
   std::unordered_map<std::uint64_t, std::string> tokenOfIssuer_;
   double nextExpiry_ = 0;  // no token expires before this
+  std::unordered_map<std::string, ResumePlace> resumes_;  // by resume token
 };
 
 }  // namespace scramble::net

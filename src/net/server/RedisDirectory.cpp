@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace scramble::net {
@@ -265,7 +266,8 @@ local live = {}
 for _, n in ipairs(redis.call('SMEMBERS', P .. 'nodes')) do
   if redis.call('EXISTS', P .. 'lease:' .. n) == 0 then
     for _, name in ipairs(redis.call('SMEMBERS', P .. 'noderooms:' .. n)) do drop(name) end
-    redis.call('DEL', P .. 'noderooms:' .. n, P .. 'node:' .. n, P .. 'seated:' .. n)
+    for _, tok in ipairs(redis.call('SMEMBERS', P .. 'noderesumes:' .. n)) do redis.call('DEL', P .. 'resume:' .. tok) end
+    redis.call('DEL', P .. 'noderooms:' .. n, P .. 'noderesumes:' .. n, P .. 'node:' .. n, P .. 'seated:' .. n)
     redis.call('SREM', P .. 'nodes', n)
     reaped = reaped + 1
   else
@@ -319,6 +321,29 @@ return 1
 local h = redis.call('HMGET', P .. 'room:' .. ARGV[2], 'players', 'reserved')
 if not h[1] then return 0 end
 return tonumber(h[1]) + tonumber(h[2])
+)lua"},
+    {"resume_put", R"lua(
+-- token, node, worker, user, room, id, actor: the place of a player a resume token takes back,
+-- kept with its node's (a reaped node's go with it)
+if redis.call('EXISTS', P .. 'lease:' .. ARGV[3]) == 0 then return 0 end
+redis.call('HSET', P .. 'resume:' .. ARGV[2], 'node', ARGV[3], 'worker', ARGV[4], 'user', ARGV[5], 'room', ARGV[6],
+           'id', ARGV[7], 'actor', ARGV[8])
+redis.call('SADD', P .. 'noderesumes:' .. ARGV[3], ARGV[2])
+return 1
+)lua"},
+    {"resume_forget", R"lua(
+-- token
+local node = redis.call('HGET', P .. 'resume:' .. ARGV[2], 'node')
+if not node then return 0 end
+redis.call('DEL', P .. 'resume:' .. ARGV[2])
+redis.call('SREM', P .. 'noderesumes:' .. node, ARGV[2])
+return 1
+)lua"},
+    {"resume_find", R"lua(
+-- token: the place, on a node that holds its lease
+local h = redis.call('HMGET', P .. 'resume:' .. ARGV[2], 'node', 'worker', 'user', 'room', 'id', 'actor')
+if not h[1] or redis.call('EXISTS', P .. 'lease:' .. h[1]) == 0 then return {} end
+return h
 )lua"},
     {"counts", R"lua(
 return {redis.call('SCARD', P .. 'rooms'), redis.call('ZCARD', P .. 'tokens')}
@@ -946,6 +971,27 @@ RoomDirectory::RedeemResult RedisDirectory::Redeem(std::string_view token, std::
 void RedisDirectory::Release(const Reservation& reservation) {
   Enqueue("release",
           {reservation.kind == Reservation::Kind::Name ? "name" : "seat", reservation.room, std::to_string(reservation.roomId)});
+}
+
+void RedisDirectory::PublishResume(const std::string& token, const ResumePlace& place) {
+  const Place at = PlaceOf(place.worker);
+  Enqueue("resume_put", {token, std::to_string(at.node), std::to_string(at.worker), place.userId, place.room,
+                         std::to_string(place.roomId), std::to_string(place.actor)});
+}
+
+void RedisDirectory::ForgetResume(const std::string& token) { Enqueue("resume_forget", {token}); }
+
+std::optional<RoomDirectory::ResumePlace> RedisDirectory::FindResume(std::string_view token) const {
+  if (token.empty() || token.size() > kMaxRedirectTokenBytes) return std::nullopt;
+  Reply r;
+  if (!Run("resume_find", {std::string(token)}, r) || r.elements.size() != 6) return std::nullopt;
+  ResumePlace place;
+  place.worker = WorkerOf(ToU64(r.At(0)), static_cast<std::size_t>(ToU64(r.At(1))));
+  place.userId = r.At(2);
+  place.room = r.At(3);
+  place.roomId = ToU64(r.At(4));
+  place.actor = static_cast<std::int32_t>(std::strtol(r.At(5).c_str(), nullptr, 10));
+  return place;
 }
 
 std::size_t RedisDirectory::roomCount() const {

@@ -89,6 +89,10 @@ class RedisDirectory final : public RoomDirectory {
   std::size_t roomCount() const override;
   std::size_t outstandingTokens() const override;
   std::uint32_t SeatsOf(const std::string& name) const override;
+  /// Published and forgotten through the node's queue; found with one script.
+  void PublishResume(const std::string& token, const ResumePlace& place) override;
+  void ForgetResume(const std::string& token) override;
+  std::optional<ResumePlace> FindResume(std::string_view token) const override;
 
   /// This node's id in the region (0 before `Start`); a new one after a lost lease.
   std::uint64_t node() const { return node_.load(); }

@@ -9,6 +9,8 @@
 ///     that a random join and the room list span every worker and a room never overfills;
 ///   - the connections of each worker, so that new rooms and new connections go where there is
 ///     room;
+///   - where each player that may take its place back over a new connection lives (its resume
+///     token's place), so that a reconnect reaching another worker is sent on to the right one;
 ///   - the reservations of redirects: a worker that sends a client to another worker reserves a
 ///     seat (or, for a new room, its name) there and hands the client a token for it. A token is
 ///     good once, for one user, at one worker, for a few seconds; the directory holds a bounded
@@ -173,6 +175,25 @@ class RoomDirectory {
   virtual void Release(const Reservation& reservation) = 0;
   /// Gives back the reservations of expired tokens.
   virtual void Sweep(double now) = 0;
+
+  // --- resume tokens ------------------------------------------------------------------------------
+  /// Where the player a resume token takes back is: that user's player `actor` in room `room`
+  /// (`roomId`), on `worker` (which alone holds its state and checks the token in full).
+  struct ResumePlace {
+    std::string userId;
+    std::string room;
+    std::uint64_t roomId = 0;
+    std::int32_t actor = 0;
+    std::size_t worker = 0;
+  };
+  /// Makes a resume token of a player on one of this process's workers findable from every
+  /// worker of the region, so that a reconnect that reaches another one is sent on to it. Held
+  /// until `ForgetResume` (the token was used, or its player left or was dropped) or until the
+  /// process is gone from the region.
+  virtual void PublishResume(const std::string& token, const ResumePlace& place) = 0;
+  virtual void ForgetResume(const std::string& token) = 0;
+  /// The place of a published token on a live worker, if any.
+  virtual std::optional<ResumePlace> FindResume(std::string_view token) const = 0;
 
   // --- what it holds -------------------------------------------------------------------------------
   virtual std::size_t roomCount() const = 0;

@@ -482,6 +482,7 @@ void RoomServer::EnterRoom(Client& c, ServerRoom& room, bool) {
   RoomPlayer& p = room.AddPlayer(c.id, c.nickname, c.userId);
   c.room = &room;
   c.actor = p.actor;
+  PublishResumeToken(c);
   // The joiner first learns the room as it stands, then what the room cached for late
   // joiners in arrival order; live traffic follows on the same ordered channel.
   SendTo(c, room.Snapshot(p.actor, now_));
@@ -500,6 +501,7 @@ void RoomServer::LeaveCurrentRoom(Client& c, bool tellClient) {
   ServerRoom& room = *c.room;
   std::int32_t actor = c.actor;
   bool masterChanged = room.RemovePlayer(actor);
+  UnpublishResumeToken(c);
   c.room = nullptr;
   c.actor = 0;
   c.outsideSince = now_;

@@ -92,6 +92,7 @@ struct ServerStats {
   std::uint64_t held = 0;                ///< players whose connection ended, held for a resume
   std::uint64_t resumed = 0;             ///< players who took their place back
   std::uint64_t resumesRefused = 0;      ///< bad resume tokens, or too much missed to catch up
+  std::uint64_t resumesSentOn = 0;       ///< resumes redirected to the worker that holds the player
 
   /// Adds another server's counters (the workers of one process).
   void Add(const ServerStats& o) {
@@ -120,6 +121,7 @@ struct ServerStats {
     held += o.held;
     resumed += o.resumed;
     resumesRefused += o.resumesRefused;
+    resumesSentOn += o.resumesSentOn;
   }
 };
 
@@ -238,11 +240,19 @@ class RoomServer : public ServerHandler {
   /// The connection of a player in a room ended without a leave: the player is marked inactive
   /// and held until the drop time. False when it cannot be held (it leaves as before).
   bool Hold(std::unordered_map<ConnectionId, std::unique_ptr<Client>>::iterator it);
-  /// A Hello with a resume token: true when `c` took the place back (its Welcome is sent);
-  /// otherwise `why` says why not.
-  bool Resume(Client& c, const Hello& m, std::string& why);
+  /// What became of a Hello with a resume token. `Resumed`: `c` took the place back (its
+  /// Welcome is sent); `SentOn`: the player lives on another worker, where `c` was redirected
+  /// (and closed); `Refused`: `why` says why.
+  enum class ResumeOutcome : std::uint8_t { Resumed, SentOn, Refused };
+  ResumeOutcome Resume(Client& c, const Hello& m, std::string& why);
+  /// A token this worker did not issue (or no longer holds): the region's directory may know
+  /// the worker that holds its player.
+  ResumeOutcome SendOnToHolder(Client& c, const Hello& m, std::string& why);
   void IssueResumeToken(Client& c);
   void ForgetResumeToken(Client& c);
+  /// The directory learns (or forgets) where the player of the client's resume token is.
+  void PublishResumeToken(Client& c);
+  void UnpublishResumeToken(Client& c);
   /// Held players whose drop time came leave their rooms.
   void DropExpiredHolds();
   /// Numbers (and keeps) a reliable message to each recipient that counts them.

@@ -144,7 +144,8 @@ void RoomServer::Handle(Client& c, Hello& m) {
   const std::string_view nicknameProblem = nickname::FormProblem(m.nickname);
   if (nicknameProblem.empty()) c.nickname = std::move(m.nickname);
   std::string notResumed;
-  if (!m.resumeToken.empty() && Resume(c, m, notResumed)) return;
+  // Taken back, or sent on to the worker that holds the player (and `c` is gone).
+  if (!m.resumeToken.empty() && Resume(c, m, notResumed) != ResumeOutcome::Refused) return;
   IssueResumeToken(c);
   Welcome welcome{kProtocolVersion, settings_.region, now_, c.resumeToken};
   SendTo(c, welcome);

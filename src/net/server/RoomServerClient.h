@@ -36,6 +36,7 @@ struct RoomServer::Client {
   std::optional<Issued> issued;
   // Taking a place back over a new connection (RoomServerResume.cpp).
   std::string resumeToken;   ///< what its Welcome gave it
+  bool resumePublished = false;  ///< the directory knows where the token's player is
   bool counting = false;     ///< its Welcome went out: reliable messages are numbered
   std::uint32_t heard = 0;   ///< reliable messages received from it after its Hello
   ReliableBacklog backlog;   ///< reliable messages sent to it since its Welcome, until confirmed

@@ -32,9 +32,23 @@ void RoomServer::IssueResumeToken(Client& c) {
   ForgetResumeToken(c);
   c.resumeToken = RoomDirectory::RandomToken();
   resumeTokens_[c.resumeToken] = c.id;
+  PublishResumeToken(c);
+}
+
+void RoomServer::PublishResumeToken(Client& c) {
+  if (!c.room || c.resumeToken.empty() || c.resumePublished) return;
+  directory_->PublishResume(c.resumeToken, {c.userId, c.room->name(), c.room->age(), c.actor, worker_});
+  c.resumePublished = true;
+}
+
+void RoomServer::UnpublishResumeToken(Client& c) {
+  if (!c.resumePublished) return;
+  directory_->ForgetResume(c.resumeToken);
+  c.resumePublished = false;
 }
 
 void RoomServer::ForgetResumeToken(Client& c) {
+  UnpublishResumeToken(c);
   if (c.resumeToken.empty()) return;
   auto it = resumeTokens_.find(c.resumeToken);
   if (it != resumeTokens_.end() && it->second == c.id) resumeTokens_.erase(it);
@@ -71,15 +85,40 @@ void RoomServer::DropExpiredHolds() {
   }
 }
 
-bool RoomServer::Resume(Client& c, const Hello& m, std::string& why) {
+RoomServer::ResumeOutcome RoomServer::SendOnToHolder(Client& c, const Hello& m, std::string& why) {
   auto refuse = [&](std::string text) {
     ++stats_.resumesRefused;
     why = std::move(text);
-    return false;
+    return ResumeOutcome::Refused;
+  };
+  const auto place = directory_->FindResume(m.resumeToken);
+  // This worker's own tokens are all in its table: one published for it is stale.
+  if (!place || place->worker == worker_) return refuse("unknown, used or expired resume token");
+  // The same checks as where the player is, so that a bad token is told so here.
+  if (place->userId != c.userId) return refuse("the resume token is another user's");
+  if (place->room != m.resumeRoom || place->actor != m.resumeActor) {
+    return refuse("the resume token is for another room or player");
+  }
+  const WorkerAddress to = directory_->address(place->worker);
+  ++stats_.resumesSentOn;
+  ++stats_.redirects;
+  Log(Describe(c) + " resumes a player of room \"" + place->room + "\" held elsewhere: sent on to port " +
+      std::to_string(to.port));
+  SendTo(c, Redirect{0, to.host, to.port, {}});
+  DropClient(c.id, Reason::Redirected);
+  return ResumeOutcome::SentOn;
+}
+
+RoomServer::ResumeOutcome RoomServer::Resume(Client& c, const Hello& m, std::string& why) {
+  auto refuse = [&](std::string text) {
+    ++stats_.resumesRefused;
+    why = std::move(text);
+    return ResumeOutcome::Refused;
   };
   auto token = resumeTokens_.find(m.resumeToken);
   Client* old = token == resumeTokens_.end() ? nullptr : FindClient(token->second);
-  if (!old || old == &c) return refuse("unknown, used or expired resume token");
+  if (old == &c) return refuse("unknown, used or expired resume token");
+  if (!old) return SendOnToHolder(c, m, why);
   // A token shown by another user or for another place tells nothing about its owner's link:
   // the owner keeps it.
   if (old->userId != c.userId) return refuse("the resume token is another user's");
@@ -137,7 +176,7 @@ bool RoomServer::Resume(Client& c, const Hello& m, std::string& why) {
   c.backlog.Confirmed(m.resumeReceived);
   Log(Describe(c) + " resumed over a new connection; " + std::to_string(missed) + " missed messages sent again");
   if (p.inactive) SetInactive(room, p, false);
-  return true;
+  return ResumeOutcome::Resumed;
 }
 
 }  // namespace scramble::net

@@ -97,6 +97,8 @@ class NodeMetrics {
                                   "Refusals sent to clients, by the reason they were given", {"code", "reason"});
     redirects_ = &m.Counters("scramble_redirects_total", "Clients sent to another worker or node").Get();
     tokens_ = &m.Counters("scramble_redirect_tokens_total", "Redirect tokens shown, by outcome", {"outcome"});
+    resumes_ = &m.Counters("scramble_resumes_total",
+                           "Players whose link was lost: held, taken back, sent on to their node, refused", {"outcome"});
     directoryOps_ = &m.Counters("scramble_directory_operations_total", "Directory scripts run, by outcome", {"outcome"});
     directoryLatency_ = &m.Histograms("scramble_directory_latency_seconds", "Time a directory script took",
                                       RedisDirectory::LatencyBounds())
@@ -144,6 +146,10 @@ class NodeMetrics {
     add(redirects_, s.redirects, l.redirects);
     add(&tokens_->With({"redeemed"}), s.tokensRedeemed, l.tokensRedeemed);
     add(&tokens_->With({"refused"}), s.tokensRefused, l.tokensRefused);
+    add(&resumes_->With({"held"}), s.held, l.held);
+    add(&resumes_->With({"resumed"}), s.resumed, l.resumed);
+    add(&resumes_->With({"sent_on"}), s.resumesSentOn, l.resumesSentOn);
+    add(&resumes_->With({"refused"}), s.resumesRefused, l.resumesRefused);
     for (std::size_t i = 0; i < s.streamWaits.size(); ++i) {
       const double wait = (static_cast<double>(i) + 0.5) * ServerStats::kStreamWaitStep;
       for (std::uint64_t n = l.streamWaits[i]; n < s.streamWaits[i]; ++n) relay_->Observe(wait);
@@ -174,7 +180,7 @@ class NodeMetrics {
   ops::Gauge *lobbyRooms_, *matchRooms_, *activePlayers_, *inactivePlayers_, *connections_, *draining_, *directoryUp_;
   ops::Counter *bytesIn_, *bytesOut_, *messagesIn_, *messagesOut_, *datagramsIn_, *datagramsOut_, *redirects_, *leases_,
       *reaped_;
-  ops::CounterFamily *refusals_, *refusalReasons_, *tokens_, *directoryOps_;
+  ops::CounterFamily *refusals_, *refusalReasons_, *tokens_, *resumes_, *directoryOps_;
   ops::Histogram *directoryLatency_, *relay_;
 };
 
