@@ -2,6 +2,7 @@
 
 #include "avatar/PlayerInput.h"
 #include "match/EliminatedHandler.h"
+#include "net/client/RoomClient.h"
 #include "platform/app.h"
 #include "platform/prefs.h"
 
@@ -9,7 +10,10 @@
 
 namespace scramble::client {
 
-std::string ShellNotices::notice() const { return Time::realtimeSinceStartup() < noticeUntil_ ? notice_ : ""; }
+std::string ShellNotices::notice() const {
+  if (reconnecting_) return kReconnecting;
+  return Time::realtimeSinceStartup() < noticeUntil_ ? notice_ : "";
+}
 std::string ShellNotices::hint() const { return Time::realtimeSinceStartup() < hintUntil_ ? kControlsHint : ""; }
 
 void ShellNotices::Say(std::string text) {
@@ -39,6 +43,9 @@ void ShellNotices::OnCreateRoomFailed(int, const std::string& message) {
 }
 
 void ShellNotices::LateUpdate() {
+  const bool reconnecting = World::Current().Service<net::RoomClient>().resuming();
+  if (reconnecting && !reconnecting_ && toStandardError) std::fprintf(stderr, "scramble: %s\n", kReconnecting);
+  reconnecting_ = reconnecting;
   const std::string scene = SceneManager::GetActiveScene().name;
   auto* input = scene == "Game" ? FindObjectOfType<PlayerInput>() : nullptr;
   if (input && input->leaving) leftIdle_ = true;

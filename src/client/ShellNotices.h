@@ -7,6 +7,9 @@
 /// refused (a room that could not be made), the player was idle and left the match, or a round
 /// ended with nobody qualified.
 ///
+/// While the room client takes the player's place back over a new connection after a lost
+/// link, it says "Reconnecting…" (for as long as that lasts, over any other notice).
+///
 /// It also gives the controls hint the first time a player gets control of an avatar on this
 /// device (kept in the preference "ControlsHintShown").
 ///
@@ -24,6 +27,7 @@ class ShellNotices : public Component, public RoomCallbacks {
   static constexpr float kNoticeSeconds = 5;
   static constexpr float kHintSeconds = 9;
   static constexpr const char* kHintKey = "ControlsHintShown";
+  static constexpr const char* kReconnecting = "Reconnecting\xe2\x80\xa6";
   static constexpr const char* kControlsHint =
       "WASD or arrows: run   Space: jump   Mouse (right button): look   T: chat   Esc: pause";
 
@@ -32,7 +36,8 @@ class ShellNotices : public Component, public RoomCallbacks {
   /// Lines also go to standard error (off in tests).
   bool toStandardError = true;
 
-  /// The notice on screen now ("" for none) and the controls hint ("" for none).
+  /// The notice on screen now ("" for none; "Reconnecting…" while a resume is under way) and
+  /// the controls hint ("" for none).
   std::string notice() const;
   std::string hint() const;
 
@@ -55,6 +60,7 @@ class ShellNotices : public Component, public RoomCallbacks {
   std::string lastScene_;
   bool nobodyQualified_ = false;
   bool leftIdle_ = false;
+  bool reconnecting_ = false;
 };
 
 }  // namespace scramble::client

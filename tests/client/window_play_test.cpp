@@ -8,17 +8,23 @@
 #include <stb_image.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -333,6 +339,78 @@ TEST(PlayOnAServer, ADeadAddressIsNamedWithTheReasonOnScreenAndOnStandardError) 
   bool shown = false;
   for (const Shot& s : shots) shown |= s.Shows(said);
   EXPECT_TRUE(shown) << "no screenshot shows the notice";
+}
+
+TEST(PlayOnAServer, ALostLinkSaysReconnectingUntilThePlayerIsBackInItsRoom) {
+  const fs::path dir = fs::path(SCRAMBLE_SCRATCH) / "play-reconnecting-server";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string serverLog = (dir / "server.log").string();
+  const pid_t server = fork();
+  if (server == 0) {
+    const int fd = open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execl(SCRAMBLE_BINARY, SCRAMBLE_BINARY, "server", "--port", "0", "--workers", "1", "--stats-every", "0",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(server, 0);
+  auto serverSays = [&](const std::regex& pattern, std::smatch* found = nullptr) {
+    std::ifstream in(serverLog);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    std::smatch m;
+    const bool said = std::regex_search(text, m, pattern);
+    if (said && found) *found = m;
+    return said;
+  };
+  auto waitFor = [](double seconds, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < end && !done()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+  };
+  std::smatch port;
+  const bool listening = waitFor(20, [&] { return serverSays(std::regex("on UDP port (\\d+)"), &port); });
+  const std::string address = listening ? "127.0.0.1:" + port[1].str() : "";
+  std::string log;
+  std::vector<Shot> shots;
+  int status = -1;
+  std::thread play;
+  bool inRoom = false;
+  if (listening) {
+    play = std::thread([&] {
+      status = PlayAndShoot("play-reconnecting", 640, 360,
+                            "--server " + address + " --autopilot --bots 1 --seed 1 --quit-after 34 --screenshot-every 1", log,
+                            shots);
+    });
+    // Once the player waits in its room, the server falls silent for longer than the client
+    // waits for a word from it, then comes back.
+    inRoom = waitFor(25, [&] { return serverSays(std::regex("created room")); });
+    if (inRoom) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      kill(server, SIGSTOP);
+      std::this_thread::sleep_for(std::chrono::seconds(9));
+      kill(server, SIGCONT);
+    }
+    play.join();
+  }
+  kill(server, SIGKILL);
+  waitpid(server, nullptr, 0);
+  ASSERT_TRUE(listening) << "the server did not start";
+  ASSERT_TRUE(inRoom) << "the player never entered a room:\n" << log;
+  ASSERT_EQ(status, 0) << log;
+  const std::regex reconnecting("^Reconnecting\xe2\x80\xa6$");
+  std::size_t first = shots.size();
+  for (std::size_t i = 0; i < shots.size() && first == shots.size(); ++i) {
+    if (shots[i].Shows(reconnecting)) first = i;
+  }
+  ASSERT_LT(first, shots.size()) << "no screenshot shows the notice:\n" << log;
+  bool goneAfter = false;
+  for (std::size_t i = first + 1; i < shots.size(); ++i) goneAfter |= !shots[i].Shows(reconnecting);
+  EXPECT_TRUE(goneAfter) << "the notice stayed after the player was back";
+  EXPECT_NE(log.find("scramble: Reconnecting\xe2\x80\xa6"), std::string::npos) << log;
+  EXPECT_TRUE(serverSays(std::regex("resumed over a new connection"))) << "the player did not take its place back";
+  EXPECT_EQ(log.find("back to the lobby"), std::string::npos) << log;
 }
 
 TEST(PlayWithSound, WithoutASoundCardTheClientSaysSoOnceAndPlaysOn) {
