@@ -530,6 +530,10 @@ BENCHMARK(BM_RoomRelay)
     // Past one ENet host's peers: one worker of three hosts on one core, then workers on
     // several cores (pin them with SCRAMBLE_BENCH_SERVER_CPU).
     ->Args({300, 1})
+    // One core's capacity: where the p99 passes 5 ms.
+    ->Args({350, 1})
+    ->Args({400, 1})
+    ->Args({450, 1})
     ->Args({300, 2})
     ->Args({600, 2})
     ->Args({600, 4})

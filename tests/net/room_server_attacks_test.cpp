@@ -131,6 +131,9 @@ TEST(SendQueues, ASlowReaderIsClosedWithItsQueueUnderTheBoundWhileARealPlayerIsR
   EXPECT_EQ(s.host.stats().fellBehind, 1u);
   EXPECT_LE(s.host.stats().mostQueuedBytes, limits.maxQueuedBytes);
   EXPECT_LE(mostQueued, limits.maxQueuedBytes + 64 * 1024) << "the slow reader's queue and the real players' few";
+  // ENet walks all it holds for a peer on every round: most of the backlog waited in the host.
+  EXPECT_GT(s.host.stats().mostQueuedBytes, 200u * 1024);
+  EXPECT_LE(s.host.stats().mostHandedBytes, 128u * 1024 + 4096);
   // The real player heard the master all along, and goes on hearing it.
   const std::size_t heard = joiner.Count<RpcRelay>();
   EXPECT_GT(heard, sent / 2);

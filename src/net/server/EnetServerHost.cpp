@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <list>
 #include <optional>
 #include <thread>
@@ -22,6 +23,10 @@ namespace {
 
 // Addresses whose connect rate a host keeps apart; past this many, new ones share one budget.
 constexpr std::size_t kMaxTrackedAddresses = std::size_t{1} << 16;
+/// What ENet is handed for one peer at most (bytes, and reliable messages); the rest of its
+/// queue waits in the host. Twice ENet's largest window, so a fast reader's window stays full.
+constexpr std::size_t kFeedBytes = 128 * 1024;
+constexpr std::size_t kFeedReliable = 256;
 
 /// The connect id of a datagram that opens a connection (it names no peer of the host and
 /// begins with ENet's connect command), as ENet stores it; nullopt for any other datagram.
@@ -119,14 +124,23 @@ struct EnetServerHost::Impl : ServerLink {
   SteadyClock::time_point lastRound{};
   PeerLimits limits;
 
-  // What each peer slot (by its index in the host) was sent since its queue was last counted:
-  // an upper bound of what it holds, counted exactly only when it could pass a limit.
+  // What each peer slot (by its index in the host) holds. `bound`: what ENet was handed since
+  // its lists were last counted, an upper bound counted exactly only when it could pass a
+  // limit. `waiting`: reliable messages not yet handed to ENet, because ENet already holds
+  // `kFeedBytes` or `kFeedReliable` for the peer. ENet walks every command it holds for a peer
+  // on every round while the peer's window is full, so a slow reader whose whole backlog sat
+  // in ENet's lists would cost the worker a pass over megabytes each round; here it costs a
+  // count of what ENet holds, and only for peers that have a backlog.
   struct Slot {
     Queued bound;
-    bool behind = false;  // over a limit: closed at the end of the round
+    std::deque<ENetPacket*> waiting;  // each holds a reference on its packet
+    std::size_t waitingBytes = 0;
+    bool backlogged = false;  // listed in `backlog`
+    bool behind = false;      // over a limit: closed at the end of the round
   };
   std::vector<Slot> slots;
   std::vector<ENetPeer*> behind;
+  std::vector<ENetPeer*> backlog;  // peers with messages waiting
 
   // Handshakes taken and not completed, oldest first, by endpoint and by address.
   struct HalfOpen {
@@ -246,50 +260,109 @@ struct EnetServerHost::Impl : ServerLink {
 
   // ---- queues to peers ------------------------------------------------------------------------
 
-  /// Whether one more message of `bytes` may be queued for `peer`.
+  /// Whether one more message of `bytes` may be queued for `peer`: what ENet holds for it and
+  /// what waits to be handed to ENet, together.
   bool HasRoom(ENetPeer* peer, std::size_t bytes, bool reliable) {
     Slot& slot = slots[IndexOf(peer)];
     if (slot.behind) return false;
-    if (slot.bound.bytes + bytes <= limits.maxQueuedBytes &&
-        slot.bound.reliable + (reliable ? 1 : 0) <= limits.maxQueuedReliable) {
-      return true;
-    }
+    auto fits = [&] {
+      return slot.bound.bytes + slot.waitingBytes + bytes <= limits.maxQueuedBytes &&
+             slot.bound.reliable + slot.waiting.size() + (reliable ? 1 : 0) <= limits.maxQueuedReliable;
+    };
+    if (fits()) return true;
     slot.bound = QueuedFor(*peer);
-    stats.mostQueuedBytes = std::max(stats.mostQueuedBytes, slot.bound.bytes);
-    if (slot.bound.bytes + bytes <= limits.maxQueuedBytes &&
-        slot.bound.reliable + (reliable ? 1 : 0) <= limits.maxQueuedReliable) {
-      return true;
-    }
+    stats.mostQueuedBytes = std::max(stats.mostQueuedBytes, slot.bound.bytes + slot.waitingBytes);
+    stats.mostHandedBytes = std::max(stats.mostHandedBytes, slot.bound.bytes);
+    if (fits()) return true;
     slot.behind = true;
     behind.push_back(peer);
     return false;
   }
 
-  void Counted(ENetPeer* peer, std::size_t bytes, bool reliable) {
-    Slot& slot = slots[IndexOf(peer)];
-    slot.bound.bytes += bytes;
-    if (reliable) ++slot.bound.reliable;
+  /// Whether ENet may be handed one more message of `bytes` for the peer now.
+  bool EnetHasRoom(ENetPeer* peer, Slot& slot, std::size_t bytes) {
+    auto fits = [&] { return slot.bound.bytes + bytes <= kFeedBytes && slot.bound.reliable < kFeedReliable; };
+    if (fits()) return true;
+    slot.bound = QueuedFor(*peer);  // short: ENet is never handed more than the feed bounds
+    stats.mostHandedBytes = std::max(stats.mostHandedBytes, slot.bound.bytes);
+    return fits() || slot.bound.bytes == 0;  // a message past kFeedBytes goes alone
   }
 
-  /// Puts `packet` in `peer`'s queue; the server's larger messages are let through here only,
-  /// since ENet applies one packet limit to what a host sends and to what it reassembles.
-  bool Queue(ENetPeer* peer, Channel channel, ENetPacket* packet) {
-    const bool reliable = channel == Channel::Reliable;
-    if (!HasRoom(peer, packet->dataLength, reliable)) return false;
+  /// Hands `packet` to ENet; the server's larger messages are let through here only, since
+  /// ENet applies one packet limit to what a host sends and to what it reassembles.
+  bool Hand(ENetPeer* peer, Slot& slot, Channel channel, ENetPacket* packet) {
     host->maximumPacketSize = kMaxServerMessageBytes;
     const int r = enet_peer_send(peer, ChannelId(channel), packet);
     host->maximumPacketSize = kMaxClientMessageBytes;
     if (r != 0) return false;
-    Counted(peer, packet->dataLength, reliable);
-    ++stats.datagramsOut;
+    slot.bound.bytes += packet->dataLength;
+    if (channel == Channel::Reliable) ++slot.bound.reliable;
     queued = true;
     return true;
+  }
+
+  /// Puts `packet` in `peer`'s queue: straight to ENet, or behind the peer's waiting messages.
+  bool Queue(ENetPeer* peer, Channel channel, ENetPacket* packet) {
+    const bool reliable = channel == Channel::Reliable;
+    if (packet->dataLength > kMaxServerMessageBytes) return false;
+    if (!HasRoom(peer, packet->dataLength, reliable)) return false;
+    Slot& slot = slots[IndexOf(peer)];
+    if (reliable && (!slot.waiting.empty() || !EnetHasRoom(peer, slot, packet->dataLength))) {
+      ++packet->referenceCount;
+      slot.waiting.push_back(packet);
+      slot.waitingBytes += packet->dataLength;
+      if (!slot.backlogged) {
+        slot.backlogged = true;
+        backlog.push_back(peer);
+      }
+    } else if (!Hand(peer, slot, channel, packet)) {
+      return false;
+    }
+    ++stats.datagramsOut;
+    return true;
+  }
+
+  /// Hands ENet what waits for each backlogged peer, as far as what ENet holds for it allows
+  /// (`all`: everything, for a peer about to be disconnected).
+  void Feed(ENetPeer* peer, bool all = false) {
+    Slot& slot = slots[IndexOf(peer)];
+    while (!slot.waiting.empty() && (all || EnetHasRoom(peer, slot, slot.waiting.front()->dataLength))) {
+      ENetPacket* packet = slot.waiting.front();
+      slot.waiting.pop_front();
+      slot.waitingBytes -= packet->dataLength;
+      const std::size_t bytes = packet->dataLength;
+      const bool handed = Hand(peer, slot, Channel::Reliable, packet);
+      Unref(packet);
+      if (!handed) SendFailed(static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(peer->data)), peer, bytes);
+    }
+  }
+
+  void FeedBacklog() {
+    std::erase_if(backlog, [&](ENetPeer* peer) {
+      Slot& slot = slots[IndexOf(peer)];
+      if (!slot.behind && peer->state == ENET_PEER_STATE_CONNECTED) Feed(peer);
+      if (!slot.waiting.empty()) return false;
+      slot.backlogged = false;
+      return true;
+    });
+  }
+
+  static void Unref(ENetPacket* packet) {
+    if (--packet->referenceCount == 0) enet_packet_destroy(packet);
+  }
+
+  /// Forgets what the peer's slot holds (the peer is gone, or a new one takes the slot).
+  void Clear(ENetPeer* peer) {
+    Slot& slot = slots[IndexOf(peer)];
+    for (ENetPacket* packet : slot.waiting) Unref(packet);
+    if (slot.backlogged) std::erase(backlog, peer);
+    slot = Slot{};
   }
 
   void SendFailed(ConnectionId to, ENetPeer* peer, std::size_t bytes) {
     if (peer && slots[IndexOf(peer)].behind) return;  // it is being closed for that
     ++stats.sendsFailed;
-    handler->OnSendFailed(to, bytes, Now());
+    if (to != kNoConnection) handler->OnSendFailed(to, bytes, Now());
   }
 
   /// Closes the peers that fell behind, and those holding more than one client message's worth
@@ -316,7 +389,7 @@ struct EnetServerHost::Impl : ServerLink {
   void Close(ENetPeer* peer, Reason reason) {
     auto id = static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(peer->data));
     peer->data = nullptr;
-    slots[IndexOf(peer)] = Slot{};
+    Clear(peer);
     enet_peer_disconnect_now(peer, static_cast<enet_uint32>(reason));
     if (id != kNoConnection) {
       peers.erase(id);
@@ -382,8 +455,10 @@ struct EnetServerHost::Impl : ServerLink {
     ENetPeer* peer = PeerOf(who);
     if (!peer) return;
     peers.erase(who);
-    // The handler has forgotten the connection: its end is not reported back.
+    // The handler has forgotten the connection: its end is not reported back. What waits for
+    // it goes first (a refusal that says why, say), within the bounds it was queued under.
     peer->data = nullptr;
+    Feed(peer, true);
     enet_peer_disconnect_later(peer, static_cast<enet_uint32>(reason));
     queued = true;
   }
@@ -392,7 +467,7 @@ struct EnetServerHost::Impl : ServerLink {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         Completed(*e.peer);
-        slots[IndexOf(e.peer)] = Slot{};
+        Clear(e.peer);
         KeepThrottleOpen(e.peer);
         enet_peer_ping_interval(e.peer, kServerPingIntervalMs);
         ConnectionId id = nextId++;
@@ -414,7 +489,7 @@ struct EnetServerHost::Impl : ServerLink {
       case ENET_EVENT_TYPE_DISCONNECT: {
         auto id = static_cast<ConnectionId>(reinterpret_cast<std::uintptr_t>(e.peer->data));
         e.peer->data = nullptr;
-        slots[IndexOf(e.peer)] = Slot{};
+        Clear(e.peer);
         if (id != kNoConnection) {
           peers.erase(id);
           // A peer's own disconnect carries its reason; ENet's time-out carries none.
@@ -465,6 +540,7 @@ EnetServerHost::~EnetServerHost() {
       enet_host_flush(impl_->host);
     }
     impl_->batch.reset();
+    for (std::size_t i = 0; i < impl_->host->peerCount; ++i) impl_->Clear(&impl_->host->peers[i]);
     enet_host_destroy(impl_->host);
   }
 }
@@ -496,7 +572,9 @@ const EnetServerHost::PeerLimits& EnetServerHost::peerLimits() const { return im
 std::size_t EnetServerHost::QueuedBytes() const {
   std::size_t total = 0;
   if (!impl_->host) return 0;
-  for (std::size_t i = 0; i < impl_->host->peerCount; ++i) total += QueuedFor(impl_->host->peers[i]).bytes;
+  for (std::size_t i = 0; i < impl_->host->peerCount; ++i) {
+    total += QueuedFor(impl_->host->peers[i]).bytes + impl_->slots[i].waitingBytes;
+  }
   return total;
 }
 
@@ -519,6 +597,7 @@ void EnetServerHost::Service(int waitMs) {
     ServiceEvents(d.host, *d.batch, [&](ENetEvent& e) { d.Handle(e); });
     d.handler->Tick(d.Now());
     d.CloseOverfull();
+    d.FeedBacklog();
     d.Housekeeping(d.Now());
     // A flush walks every peer of the host: only when there is something to send.
     if (d.queued) {

@@ -54,12 +54,16 @@ class EnetServerHost {
     std::uint64_t connectsRefused = 0;     ///< connect requests dropped before ENet saw them
     std::uint64_t halfOpenDropped = 0;     ///< handshakes dropped, oldest first, to make room for newer ones
     std::size_t mostQueuedBytes = 0;       ///< the most one connection was counted holding
+    /// The most ENet was counted holding for one connection: the rest of a long queue waits
+    /// in the host, since ENet walks all it holds for a peer on every round.
+    std::size_t mostHandedBytes = 0;
   };
   /// What one connection may make the host hold, and how the host takes new connections. A
-  /// peer's queue (messages waiting to be sent, or sent and not yet acknowledged) is counted
-  /// from ENet's own lists whenever what was sent to it since the last count could take it over
-  /// a bound; a message that would is not queued, and the peer is closed with `FellBehind` at
-  /// the end of the round. Handshakes that have not completed ("half-open") are bounded per
+  /// peer's queue is what ENet holds for it (waiting to be sent, or sent and not yet
+  /// acknowledged; at most about 128 KB, counted from ENet's lists whenever what it was handed
+  /// since the last count could pass that) and the reliable messages waiting in the host for
+  /// ENet to take them; a message that would take the queue over a bound is not queued, and
+  /// the peer is closed with `FellBehind` at the end of the round. Handshakes that have not completed ("half-open") are bounded per
   /// address and in total: a connect request over a bound drops the oldest half-open handshake
   /// (of its address, or of all) so that a new one always finds a slot, and an address's
   /// connect requests beyond its rate are dropped before ENet spends anything on them.
