@@ -880,5 +880,69 @@ TEST(ServerSilence, AJoinWhoseRoomNeverComesFailsInTimeAndARoomComingLaterIsLeft
   EXPECT_EQ(std::count(server->ops.begin(), server->ops.end(), static_cast<std::uint8_t>(Op::LeaveRoom)), 1);
 }
 
+TEST(ServerSilence, TheLateAnswerOfAJoinThatTimedOutIsNotTakenForTheAnswerOfTheNextJoin) {
+  // The late answer (a room, or a failure) comes while a join by name is on its way.
+  for (bool lateRoom : {true, false}) {
+    SCOPED_TRACE(lateRoom ? "a late room" : "a late failure");
+    LocalNetwork network;
+    auto* server = static_cast<HangingServer*>(
+        &network.AddHost("us", [](ServerLink& l) { return std::make_unique<HangingServer>(l); }));
+    WorldSettings ws;
+    ws.name = "peer";
+    auto content = std::make_shared<Content>();
+    content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
+    ws.content = content;
+    World world(std::move(ws));
+    RoomClient& client = world.Service<RoomClient>();
+    client.SetConnector(std::shared_ptr<ClientConnector>(&network, [](ClientConnector*) {}));
+    double now = 0;
+    client.SetClock([&] { return now; });
+    world.LoadScene("Lobby");
+    auto runFor = [&](double seconds) {
+      for (double end = now + seconds; now < end;) {
+        now += 0.25;
+        world.Step(1.0f / 60);
+      }
+    };
+    World::Scope scope(world);
+    AppSettings settings{"scramble", "1", "us"};
+    settings.joinTimeout = 3;
+    ASSERT_TRUE(Room::ConnectUsingSettings(settings));
+    runFor(1);
+    const auto& journal = FindObjectOfType<Listener>()->journal;
+    auto count = [&](const char* kind) { return std::count(journal.begin(), journal.end(), std::string(kind)); };
+    ASSERT_TRUE(Room::JoinRandomRoom());
+    runFor(3.5);
+    ASSERT_EQ(count("JoinRandomFailed"), 1);
+
+    ASSERT_TRUE(Room::JoinRoom("friends"));
+    runFor(0.5);
+    auto room = [](const std::string& name) {
+      JoinedRoom j;
+      j.name = name;
+      j.maxPlayers = 4;
+      j.localActor = 1;
+      j.master = 1;
+      j.players.push_back(PlayerInfo{1, "peer", false, {}});
+      return j;
+    };
+    if (lateRoom) {
+      server->Send(room("stale"));
+    } else {
+      server->Send(JoinRandomFailed{Reason::NoMatchingRoom, "no room"});
+    }
+    runFor(0.5);
+    EXPECT_FALSE(Room::InRoom());
+    EXPECT_EQ(count("JoinRoomFailed"), 0) << "the join by name still waits for its own answer";
+    EXPECT_EQ(count("JoinRandomFailed"), 1);
+    EXPECT_EQ(std::count(server->ops.begin(), server->ops.end(), static_cast<std::uint8_t>(Op::LeaveRoom)), lateRoom ? 1 : 0);
+
+    server->Send(room("friends"));
+    runFor(0.5);
+    ASSERT_TRUE(Room::InRoom());
+    EXPECT_EQ(Room::RoomName(), "friends");
+  }
+}
+
 }  // namespace
 }  // namespace scramble::net::testing

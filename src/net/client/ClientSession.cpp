@@ -250,6 +250,7 @@ void ClientSession::Receive() {
     // should it still come.
     log_.Error("no room after " + std::to_string(LocalTime() - requestSent_) + " s; the request fails");
     joinAbandoned_ = true;
+    OweAnswer();
     const std::string text = "the server did not answer in time";
     if (std::holds_alternative<JoinRandom>(*request_)) {
       inbox_.Push(JoinRandomFailed{Reason::Timeout, text});
@@ -318,9 +319,50 @@ bool ClientSession::Take(TransportEvent& e) {
     inbox_.Recycle(std::move(m));
     return true;
   }
+  if (TakeOwedAnswer(m)) {
+    inbox_.Recycle(std::move(m));
+    return true;
+  }
   if (auto* redirect = std::get_if<Redirect>(&m)) return Follow(*redirect);
   if (auto* welcome = std::get_if<Welcome>(&m)) clock_.Seed(e.receivedAt, welcome->serverTime);
   inbox_.Push(std::move(m));
+  return true;
+}
+
+namespace {
+
+bool IsJoinOp(std::uint8_t op) {
+  return op == static_cast<std::uint8_t>(Op::JoinRandom) || op == static_cast<std::uint8_t>(Op::CreateRoom) ||
+         op == static_cast<std::uint8_t>(Op::JoinRoom);
+}
+
+/// Whether `m` is the server's answer to a join or a creation (a RoomCreated is followed by one).
+bool AnswersAJoin(const ServerMessage& m) {
+  if (auto* r = std::get_if<Redirect>(&m)) return r->op != 0;
+  if (auto* r = std::get_if<Refusal>(&m)) return IsJoinOp(static_cast<std::uint8_t>(r->op));
+  return std::holds_alternative<JoinedRoom>(m) || std::holds_alternative<JoinRandomFailed>(m) ||
+         std::holds_alternative<JoinRoomFailed>(m) || std::holds_alternative<CreateRoomFailed>(m);
+}
+
+}  // namespace
+
+void ClientSession::OweAnswer() {
+  const double now = LocalTime();
+  if (owed_.on != connection_.get() || now > owed_.until) owed_ = OwedAnswers{connection_.get()};
+  ++owed_.count;
+  owed_.until = now + current_.joinTimeout;
+}
+
+bool ClientSession::TakeOwedAnswer(ServerMessage& m) {
+  if (owed_.count == 0 || owed_.on != connection_.get() || LocalTime() > owed_.until) return false;
+  if (std::holds_alternative<RoomCreated>(m)) return true;  // its JoinedRoom follows
+  if (!AnswersAJoin(m)) return false;
+  --owed_.count;
+  if (auto* joined = std::get_if<JoinedRoom>(&m)) {
+    log_.Info("room \"" + joined->name + "\" came after its request had failed: leaving it");
+    Send(net::LeaveRoom{});
+  }
+  if (owed_.count == 0) joinAbandoned_ = false;
   return true;
 }
 
@@ -433,6 +475,20 @@ void ClientSession::On(Refusal& m) {
     return;
   }
   NotifyRoomCallbacks([&](RoomCallbacks& c) { c.OnErrorInfo(text); });
+  // The join on its way was refused (over the rate limits): it fails now, answered.
+  if (state_ == ClientState::Joining && request_ && !move_ &&
+      static_cast<std::uint8_t>(std::visit([](auto& q) { return q.kOp; }, *request_)) == m.op) {
+    if (std::holds_alternative<JoinRandom>(*request_)) {
+      JoinRandomFailed failed{m.reason, m.text};
+      On(failed);
+    } else if (std::holds_alternative<net::JoinRoom>(*request_)) {
+      JoinRoomFailed failed{m.reason, m.text};
+      On(failed);
+    } else {
+      CreateRoomFailed failed{m.reason, m.text};
+      On(failed);
+    }
+  }
 }
 
 // ---- sending --------------------------------------------------------------------------------

@@ -182,6 +182,19 @@ class ClientSession {
   bool created_ = false;
   double requestSent_ = 0;  // when the current join or creation went out
   bool joinAbandoned_ = false;  // a join timed out: its room, should it come, is left
+  /// Answers still to come, on `on`, to joins that timed out: the server answers a
+  /// connection's requests in order, so the next that many answers are theirs, not those of a
+  /// join asked for since. Forgotten after a join time-out more (an answer that never comes).
+  struct OwedAnswers {
+    const ClientConnection* on = nullptr;
+    std::uint32_t count = 0;
+    double until = 0;
+  };
+  OwedAnswers owed_;
+  /// A join that timed out is owed an answer on the current connection.
+  void OweAnswer();
+  /// `m` answers a join that timed out: it is dropped (a room it gave is left) and true.
+  bool TakeOwedAnswer(ServerMessage& m);
   bool expelled_ = false;  // the server refused us for misbehaviour: the end follows
   ServerClock clock_;
   double nextPing_ = 0;
