@@ -24,21 +24,23 @@ std::string PlayExecutable() {
   return (self.parent_path() / "scramble-play").string();
 }
 
-[[noreturn]] void RunPlay(const std::vector<std::string>& args) {
+/// Runs "scramble-play COMMAND ARGS" in place of this process.
+[[noreturn]] void RunPlay(const std::string& command, const std::vector<std::string>& args) {
   const std::string path = PlayExecutable();
   std::vector<char*> argv;
   std::string name = "scramble-play";
   argv.push_back(name.data());
-  std::vector<std::string> copies(args);
+  std::vector<std::string> copies{command};
+  copies.insert(copies.end(), args.begin(), args.end());
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::fflush(stdout);
   ::execv(path.c_str(), argv.data());
   const int error = errno;
   std::fprintf(stderr,
-               "scramble play: cannot run %s (%s). The windowed client is built only where GLFW, Dear "
+               "scramble %s: cannot run %s (%s). The windowed client is built only where GLFW, Dear "
                "ImGui, SDL2 and OpenGL are installed (scripts/setup.sh installs them).\n",
-               path.c_str(), std::strerror(error));
+               command.c_str(), path.c_str(), std::strerror(error));
   std::exit(1);
 }
 
@@ -50,7 +52,13 @@ void AddPlayForwardCommand(CLI::App& app) {
   // Everything after "play", --help included, is the windowed game's to read.
   play->prefix_command();
   play->set_help_flag();
-  play->callback([play] { RunPlay(play->remaining()); });
+  play->callback([play] { RunPlay("play", play->remaining()); });
+
+  CLI::App* watch = app.add_subcommand("watch", "Watch in a window (scramble-play) the match `scramble sim` plays for the same "
+                                                "settings, from any peer's view; `scramble watch --help` for its options");
+  watch->prefix_command();
+  watch->set_help_flag();
+  watch->callback([watch] { RunPlay("watch", watch->remaining()); });
 }
 
 }  // namespace scramble::apps

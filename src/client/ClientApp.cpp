@@ -38,20 +38,27 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 /// What the window's callbacks gather between frames.
 struct WindowInput {
   std::shared_ptr<KeyboardMouse> keys = std::make_shared<KeyboardMouse>();
-  World* world = nullptr;
+  World* world = nullptr;  // the world the person plays in; null while they only look
+  WindowContent* content = nullptr;
   UiPainter* ui = nullptr;
   bool pressed = false;
   bool released = false;
   bool down = false;
   double wheel = 0;  // notches since the last frame
+  bool secondaryDown = false;
+  double cursorX = 0, cursorY = 0;
 };
 
 WindowInput& InputOf(GLFWwindow* window) { return *static_cast<WindowInput*>(glfwGetWindowUserPointer(window)); }
 
-void OnKey(GLFWwindow* window, int key, int, int action, int) {
+void OnKey(GLFWwindow* window, int key, int, int action, int mods) {
   WindowInput& in = InputOf(window);
   in.keys->OnKey(key, action);
-  if (action == GLFW_RELEASE || !in.world) return;
+  if (!in.world) {
+    if (in.content) in.content->OnKey(key, action, (mods & GLFW_MOD_SHIFT) != 0);
+    return;
+  }
+  if (action == GLFW_RELEASE) return;
   World::Scope scope(*in.world);
   const KeyCode code = KeyFromGlfw(key);
   const bool editing = code == KeyCode::Backspace || code == KeyCode::Return || code == KeyCode::Escape;
@@ -84,6 +91,7 @@ void OnChar(GLFWwindow* window, unsigned int codepoint) {
 void OnMouseButton(GLFWwindow* window, int button, int action, int) {
   WindowInput& in = InputOf(window);
   in.keys->OnMouseButton(button, action == GLFW_PRESS);
+  if (button == GLFW_MOUSE_BUTTON_RIGHT) in.secondaryDown = action == GLFW_PRESS;
   if (button != GLFW_MOUSE_BUTTON_LEFT) return;
   if (action == GLFW_PRESS) {
     in.pressed = true;
@@ -94,7 +102,13 @@ void OnMouseButton(GLFWwindow* window, int button, int action, int) {
   }
 }
 
-void OnCursor(GLFWwindow* window, double x, double y) { InputOf(window).keys->OnMouseMove(x, y); }
+void OnCursor(GLFWwindow* window, double x, double y) {
+  WindowInput& in = InputOf(window);
+  in.keys->OnMouseMove(x, y);
+  if (!in.world && in.content && in.secondaryDown) in.content->OnLook(x - in.cursorX, y - in.cursorY);
+  in.cursorX = x;
+  in.cursorY = y;
+}
 
 void OnScroll(GLFWwindow* window, double, double y) { InputOf(window).wheel += y; }
 
@@ -113,6 +127,17 @@ std::string FileSafe(std::string s) {
 }  // namespace
 
 int RunClient(const ClientOptions& options) {
+  const SessionOptions session = options.session;
+  WindowOptions window = options.window;
+  window.vsync = !session.autopilot;  // the autopilot plays as fast as the window draws
+  return RunWindow(window, [&session](std::string& error) -> std::unique_ptr<WindowContent> {
+    auto content = std::make_unique<GameSession>(session, error);
+    if (!error.empty()) return nullptr;
+    return content;
+  });
+}
+
+int RunWindow(const WindowOptions& options, const std::function<std::unique_ptr<WindowContent>(std::string& error)>& make) {
   glfwSetErrorCallback([](int, const char* text) { std::fprintf(stderr, "scramble: window: %s\n", text); });
   if (!glfwInit()) {
     std::fprintf(stderr, "scramble: cannot open a window (no display?)\n");
@@ -130,11 +155,10 @@ int RunClient(const ClientOptions& options) {
     return 1;
   }
   glfwMakeContextCurrent(window);
-  glfwSwapInterval(options.session.autopilot ? 0 : 1);
-
+  glfwSwapInterval(options.vsync ? 1 : 0);
   std::string error;
-  auto session = std::make_unique<GameSession>(options.session, error);
-  if (!error.empty()) {
+  std::unique_ptr<WindowContent> session = make(error);
+  if (!session) {
     std::fprintf(stderr, "scramble: %s\n", error.c_str());
     glfwDestroyWindow(window);
     glfwTerminate();
@@ -160,7 +184,9 @@ int RunClient(const ClientOptions& options) {
     if (!options.mute) sound = std::make_unique<SoundDevice>();
 
     WindowInput input;
-    input.world = &session->player();
+    const bool playable = session->playable();
+    input.world = playable ? &session->shown() : nullptr;
+    input.content = session.get();
     input.ui = &ui;
     glfwSetWindowUserPointer(window, &input);
     glfwSetKeyCallback(window, OnKey);
@@ -168,8 +194,8 @@ int RunClient(const ClientOptions& options) {
     glfwSetMouseButtonCallback(window, OnMouseButton);
     glfwSetCursorPosCallback(window, OnCursor);
     glfwSetScrollCallback(window, OnScroll);
-    {
-      World::Scope scope(session->player());
+    if (playable) {
+      World::Scope scope(session->shown());
       TouchControls::AddSource(input.keys);
       input.keys->typingFocused = [] { return UiPainter::TypingFocused(); };
     }
@@ -182,6 +208,7 @@ int RunClient(const ClientOptions& options) {
     bool advertShown = false;
     bool inRoom = false;
     int skinsUnlocked = -1;
+    std::string lastView;
     std::map<std::string, Cost> costs;
     FrameRecord record;
     Clock::time_point last = Clock::now();
@@ -201,16 +228,19 @@ int RunClient(const ClientOptions& options) {
       session->Advance(real);
       const Clock::time_point gameDone = Clock::now();
 
-      World::Scope scope(session->player());
+      World::Scope scope(session->shown());
       int fbw = 0, fbh = 0, ww = 0, wh = 0;
       glfwGetFramebufferSize(window, &fbw, &fbh);
       glfwGetWindowSize(window, &ww, &wh);
       if (fbw < 1 || fbh < 1) continue;  // minimised
-      if (Screen::width() != fbw || Screen::height() != fbh) Screen::SetResolution(fbw, fbh);
+      // The view, and beside it what the content draws there.
+      const int beside = std::clamp(session->besideWidth(fbw), 0, fbw - 1);
+      const int viewWidth = fbw - beside;
+      if (Screen::width() != viewWidth || Screen::height() != fbh) Screen::SetResolution(viewWidth, fbh);
 
-      // The cursor as the game asks.
-      const bool locked = Cursor::lockState() == CursorLockMode::Locked;
-      glfwSetInputMode(window, GLFW_CURSOR, locked ? GLFW_CURSOR_DISABLED : Cursor::visible() ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
+      // The cursor as the game asks (free while only looking).
+      const bool locked = playable && Cursor::lockState() == CursorLockMode::Locked;
+      glfwSetInputMode(window, GLFW_CURSOR, locked ? GLFW_CURSOR_DISABLED : !playable || Cursor::visible() ? GLFW_CURSOR_NORMAL : GLFW_CURSOR_HIDDEN);
       input.keys->SetLookLocked(locked);
 
       double mx = -1, my = -1;
@@ -225,6 +255,7 @@ int RunClient(const ClientOptions& options) {
       pointer.wheel = static_cast<float>(input.wheel);
       input.pressed = input.released = false;
       input.wheel = 0;
+      if (!playable) pointer = PointerState{};  // a watcher's clicks operate nobody's interface
 
       const std::string sceneName = session->scene();
       const double now = session->time();
@@ -234,17 +265,23 @@ int RunClient(const ClientOptions& options) {
       record.time = now;
       record.width = fbw;
       record.height = fbh;
+      record.view = session->viewName();
 
       ImGui_ImplOpenGL3_NewFrame();
       ImGui_ImplGlfw_NewFrame();
       ImGui::NewFrame();
       const Clock::time_point drawStart = Clock::now();
-      scene->Draw(fbw, fbh, record);
+      scene->SetViewPoint(session->viewPoint());
+      scene->Draw(viewWidth, fbh, record);
       const Clock::time_point sceneDone = Clock::now();
       WorldView view;
       view.project = [&scene](const Vector3& p) { return scene->Project(p); };
       view.cameraPosition = scene->cameraPosition();
-      ui.Draw(fbw, fbh, pointer, view, record);
+      ui.Draw(viewWidth, fbh, pointer, view, record);
+      if (beside > 0) {
+        session->DrawBeside(*ImGui::GetForegroundDrawList(), static_cast<float>(viewWidth), static_cast<float>(beside),
+                            static_cast<float>(fbh), record);
+      }
       if (const Shop* shop = FindObjectOfType<Shop>()) {
         record.skinsUnlocked = 0;
         for (std::size_t id = 0; id < shop->skins.size(); ++id) record.skinsUnlocked += Shop::IsUnlocked(static_cast<int>(id)) ? 1 : 0;
@@ -265,7 +302,10 @@ int RunClient(const ClientOptions& options) {
         if (sceneName == "Eliminated") resultsSeen = true;
       }
       // And when an advert comes or goes, and when a skin is unlocked.
-      const bool event = record.advert != advertShown || (record.skinsUnlocked > skinsUnlocked && skinsUnlocked >= 0);
+      // And when the view changes to another peer or camera.
+      const bool event = record.advert != advertShown || (record.skinsUnlocked > skinsUnlocked && skinsUnlocked >= 0) ||
+                         record.view != lastView;
+      lastView = record.view;
       advertShown = record.advert;
       // Half a second into a room, when its panel has filled in.
       if (const bool nowInRoom = Room::InRoom(); nowInRoom != inRoom) {
@@ -311,8 +351,8 @@ int RunClient(const ClientOptions& options) {
                     1000 * c.collect / n, 1000 * c.ui / n, 1000 * c.frame / n);
       }
     }
-    {
-      World::Scope scope(session->player());
+    if (playable) {
+      World::Scope scope(session->shown());
       TouchControls::RemoveSource(input.keys.get());
     }
     // Quit or a closed window: what the game sends on leaving ("offline") gets a moment to go.

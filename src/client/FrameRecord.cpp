@@ -15,6 +15,7 @@ nlohmann::json FrameRecord::ToJson() const {
   j["time"] = time;
   j["width"] = width;
   j["height"] = height;
+  if (!view.empty()) j["view"] = view;
   j["hasCamera"] = hasCamera;
   j["sky"] = Rgb(sky);
   if (hasGround) j["ground"] = {{"color", Rgb(ground)}, {"x", groundScreen.x}, {"y", groundScreen.y}};

@@ -49,6 +49,9 @@ struct FrameRecord {
   int frame = 0;
   double time = 0;
   int width = 0, height = 0;
+  /// What the picture is seen from when the window only watches ("CleoBot (peer 3)", "free camera");
+  /// "" when it shows the player's own world.
+  std::string view;
   /// What shows where no object is: the sky material's colour or the camera's background.
   Color sky;
   bool hasCamera = false;

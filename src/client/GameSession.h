@@ -9,6 +9,7 @@
 /// step in lockstep frames of `kRealTimeFrame` until they have caught up with the real time
 /// passed, and a networked peer steps by the real time since its previous frame.
 
+#include "client/WindowContent.h"
 #include "platform/deployment.h"
 #include "platform/engine.h"
 
@@ -47,14 +48,14 @@ struct SessionOptions {
   std::optional<Deployment> deployment;
 };
 
-class GameSession {
+class GameSession : public WindowContent {
  public:
   static constexpr float kAutopilotFrame = 0.02f;
   static constexpr float kRealTimeFrame = 1.0f / 60.0f;
 
   /// Builds the worlds; `error` is set (and the session unusable) on a bad server address.
   GameSession(const SessionOptions& options, std::string& error);
-  ~GameSession();
+  ~GameSession() override;
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
@@ -65,16 +66,19 @@ class GameSession {
 
   /// Advances the match: one simulated frame (autopilot) or up to the wall clock.
   /// `realSeconds` is the real time since the previous call.
-  void Advance(double realSeconds);
+  void Advance(double realSeconds) override;
   /// Seconds of the session's clock (simulated under the autopilot).
-  double time() const;
+  double time() const override;
   /// The player's active scene.
-  std::string scene();
-  bool quitRequested();
+  std::string scene() override;
+  bool quitRequested() override;
   /// The player is leaving (the game quit, or the window is closing): the player's world quits
   /// if it has not (its components send what they send on quitting, "offline" among them), and
   /// its requests in flight get up to `maxWaitSeconds` of wall-clock time to go out.
-  void Close(double maxWaitSeconds);
+  void Close(double maxWaitSeconds) override;
+
+  World& shown() override { return player(); }
+  bool playable() const override { return true; }
 
  private:
   void LetBotsFollow();

@@ -39,6 +39,17 @@ std::string UserSettingsPath() {
   return folder.empty() ? "" : (folder / "settings.json").string();
 }
 
+void AddWindowOptions(CLI::App& command, WindowOptions& options) {
+  command.add_option("--screenshot", options.screenshotDir, "Save a PNG (and what was drawn, as JSON) in DIR at each scene change and every few seconds");
+  command.add_option("--screenshot-every", options.screenshotEvery, "Seconds between screenshots")->capture_default_str();
+  command.add_option("--width", options.width, "Window width")->check(CLI::Range(160, 7680))->capture_default_str();
+  command.add_option("--height", options.height, "Window height")->check(CLI::Range(120, 4320))->capture_default_str();
+  command.add_flag("--hidden", options.hidden, "Draw without showing the window");
+  command.add_flag("--mute", options.mute, "No sound");
+  command.add_option("--quit-after", options.quitAfter, "Close after this many seconds of the match clock");
+  command.add_flag("--stats", options.stats, "Print the frame cost per scene at the end");
+}
+
 void AddPlayCommand(CLI::App& app) {
   auto options = std::make_shared<ClientOptions>();
   CLI::App* play = app.add_subcommand("play", "Play in a window: a local match against bots, or on a running server");
@@ -61,15 +72,8 @@ void AddPlayCommand(CLI::App& app) {
   play->add_flag("--watch-ad", options->session.watchSkinVideo,
                  "The autopilot watches a rewarded video for a new skin before its match (to see the shop at work)");
   play->add_option("--scene", options->session.startScene, "The scene to start in (to look at one screen)")->capture_default_str();
-  play->add_option("--screenshot", options->screenshotDir, "Save a PNG (and what was drawn, as JSON) in DIR at each scene change and every few seconds");
-  play->add_option("--screenshot-every", options->screenshotEvery, "Seconds between screenshots")->capture_default_str();
-  play->add_option("--width", options->width, "Window width")->check(CLI::Range(160, 7680))->capture_default_str();
-  play->add_option("--height", options->height, "Window height")->check(CLI::Range(120, 4320))->capture_default_str();
-  play->add_flag("--hidden", options->hidden, "Draw without showing the window");
-  play->add_flag("--mute", options->mute, "No sound");
-  play->add_flag("--quit-after-results", options->quitAfterResults, "Close once the first results scene has been shown");
-  play->add_option("--quit-after", options->quitAfter, "Close after this many seconds of the match clock");
-  play->add_flag("--stats", options->stats, "Print the frame cost per scene at the end");
+  AddWindowOptions(*play, options->window);
+  play->add_flag("--quit-after-results", options->window.quitAfterResults, "Close once the first results scene has been shown");
   play->add_flag("--log", options->session.echoLog, "Print the game's log lines");
   play->callback([options, settingsPath] {
     if (!options->session.name.empty()) {

@@ -297,7 +297,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   World::Current().SetPresented(true);  // from now on its purely visual work is done
   const std::vector<Camera*> cameras = Camera::allCameras();
   Camera* camera = cameras.empty() ? nullptr : cameras.back();
-  hadCamera_ = camera != nullptr;
+  hadCamera_ = camera != nullptr || eye_;
   record.hasCamera = hadCamera_;
 
   glViewport(0, 0, width_, height_);
@@ -316,7 +316,11 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   Vector3 eyePosition(0, 1.2f, -1.6f);
   Quaternion eyeRotation = Euler(5, 0, 0);
   float fov = 60, nearPlane = 0.3f, farPlane = 1000;
-  if (camera) {
+  if (eye_) {
+    eyePosition = eye_->position;
+    eyeRotation = eye_->rotation;
+    fov = eye_->fieldOfView;
+  } else if (camera) {
     const glm::mat4 eyeWorld = list_.WorldMatrix(camera->object());
     eyePosition = glm::vec3(eyeWorld[3]);
     eyeRotation = camera->object().rotation();

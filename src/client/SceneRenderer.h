@@ -29,6 +29,13 @@ class Object;
 
 namespace scramble::client {
 
+/// A viewpoint of the window's own (a spectator's free camera), in world space.
+struct ViewPoint {
+  Vector3 position{0, 0, 0};
+  Quaternion rotation = IdentityRotation();
+  float fieldOfView = 60;
+};
+
 class SceneRenderer {
  public:
   SceneRenderer();
@@ -39,6 +46,9 @@ class SceneRenderer {
   /// Draws the current world into the bound framebuffer of `width` x `height` pixels and notes
   /// in `record` what it drew.
   void Draw(int width, int height, FrameRecord& record);
+
+  /// Draws through `eye` instead of the world's cameras from now on; none: the world's again.
+  void SetViewPoint(std::optional<ViewPoint> eye) { eye_ = eye; }
 
   /// The pixel (from the top-left corner) where a world point shows through the camera of the
   /// last Draw, or none when it is behind the camera.
@@ -74,6 +84,7 @@ class SceneRenderer {
   Vector3 cameraPosition_{0, 0, 0};
   bool hadCamera_ = false;
   double collectSeconds_ = 0;
+  std::optional<ViewPoint> eye_;
 };
 
 }  // namespace scramble::client

@@ -97,17 +97,11 @@ void Referee(MatchOutcome& out, const ReportSections& sections) {
   }
 }
 
-MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConnector> connector,
-                      const std::function<void(const std::string&)>& progress) {
-  MatchOutcome out;
-  // The sections outlive the worlds whose observers point at them.
-  const ReportSections sections = MakeReportSections();
-  auto BotName = [&](int peer) { return NicknameOf(options, peer); };
-  auto say = [&](const std::string& line) {
-    out.progress.push_back(line);
-    if (progress) progress(line);
-  };
+}  // namespace
 
+MatchRun::MatchRun(const SimOptions& options, std::shared_ptr<net::ClientConnector> connector,
+                   std::function<void(const std::string&)> progress)
+    : options_(options), progressTo_(std::move(progress)), sections_(MakeReportSections()) {
   GameSimSettings settings;
   settings.peers = options.players;
   settings.seed = options.seed;
@@ -116,12 +110,12 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
   settings.echoPeer = options.logPeer;
   settings.threads = options.threads > 0 ? options.threads : DefaultThreads();
   settings.connector = std::move(connector);
-  // The account and leaderboard service outlives the peers that talk to it.
-  SimBackend backend(options.backend, options.seed);
-  GameSim sim(settings);
-  backend.Attach(sim);
+  frameTime_ = settings.frameTime;
+  backend_ = std::make_unique<SimBackend>(options.backend, options.seed);
+  sim_ = std::make_unique<GameSim>(settings);
+  backend_->Attach(*sim_);
+  GameSim& sim = *sim_;
 
-  std::vector<Ref<MatchObserver>> observers;
   for (int i = 0; i < sim.peerCount(); ++i) {
     sim.In(i, [&] {
       Object& root = Object::Create("SimPeer");
@@ -154,50 +148,59 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
       auto& observer = root.AddComponent<MatchObserver>();
       observer.view.peer = i;
       observer.view.nickname = bot.nickname;
-      observer.sections = &sections;
-      observers.emplace_back(&observer);
+      observer.sections = &sections_;
+      observers_.emplace_back(&observer);
     });
   }
 
-  std::vector<Fault> faults = options.faults;
-  std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) { return a.seconds < b.seconds; });
-  std::size_t nextFault = 0;
-  // Dropped links not yet settled: the peer either takes its place back or is out.
-  struct Drop {
-    int peer;
-    double at;
-    double duration;
-  };
-  std::vector<Drop> drops;
-  nlohmann::json dropLines = nlohmann::json::array();
-  auto settleDrops = [&] {
-    std::erase_if(drops, [&](const Drop& d) {
-      if (sim.time() - d.at < 0.2) return false;  // the session has not heard of it yet
-      bool resuming = false, inRoom = false;
-      sim.In(d.peer, [&] {
-        resuming = sim.peer(d.peer).Service<net::RoomClient>().resuming();
-        inRoom = Room::InRoom();
-      });
-      if (resuming) return false;
-      char line[160];
-      if (inRoom) {
-        std::snprintf(line, sizeof line, "%s dropped at %.1fs for %.1fs: resumed after %.1fs", BotName(d.peer).c_str(),
-                      d.at, d.duration, sim.time() - d.at);
-      } else {
-        std::snprintf(line, sizeof line, "%s dropped at %.1fs for %.1fs: not resumed, out", BotName(d.peer).c_str(),
-                      d.at, d.duration);
-        if (observers[d.peer]) sim.In(d.peer, [&] { observers[d.peer]->MarkFaulted(Time::realtimeSinceStartup()); });
-      }
-      say(std::string("drop: ") + line);
-      dropLines.push_back(line);
-      return true;
-    });
-  };
+  faults_ = options.faults;
+  std::stable_sort(faults_.begin(), faults_.end(), [](const Fault& a, const Fault& b) { return a.seconds < b.seconds; });
+  Say("match: " + std::to_string(options.players) + " bot peers, seed " + std::to_string(options.seed));
+}
 
+MatchRun::~MatchRun() = default;
+
+MatchObserver* MatchRun::observer(int i) {
+  return i >= 0 && i < static_cast<int>(observers_.size()) ? observers_[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+void MatchRun::Say(const std::string& line) {
+  out_.progress.push_back(line);
+  if (progressTo_) progressTo_(line);
+}
+
+void MatchRun::SettleDrops() {
+  GameSim& sim = *sim_;
+  std::erase_if(drops_, [&](const Drop& d) {
+    if (sim.time() - d.at < 0.2) return false;  // the session has not heard of it yet
+    bool resuming = false, inRoom = false;
+    sim.In(d.peer, [&] {
+      resuming = sim.peer(d.peer).Service<net::RoomClient>().resuming();
+      inRoom = Room::InRoom();
+    });
+    if (resuming) return false;
+    char line[160];
+    if (inRoom) {
+      std::snprintf(line, sizeof line, "%s dropped at %.1fs for %.1fs: resumed after %.1fs", NicknameOf(options_, d.peer).c_str(),
+                    d.at, d.duration, sim.time() - d.at);
+    } else {
+      std::snprintf(line, sizeof line, "%s dropped at %.1fs for %.1fs: not resumed, out", NicknameOf(options_, d.peer).c_str(),
+                    d.at, d.duration);
+      if (observers_[d.peer]) sim.In(d.peer, [&] { observers_[d.peer]->MarkFaulted(Time::realtimeSinceStartup()); });
+    }
+    Say(std::string("drop: ") + line);
+    dropLines_.push_back(line);
+    return true;
+  });
+}
+
+bool MatchRun::over() {
+  if (over_) return true;
+  GameSim& sim = *sim_;
   auto finished = [&] {
     for (int i = 0; i < sim.peerCount(); ++i) {
-      if (!sim.alive(i) || !observers[i]) continue;
-      MatchObserver& o = *observers[i];
+      if (!sim.alive(i) || !observers_[i]) continue;
+      MatchObserver& o = *observers_[i];
       if (o.faulted()) {
         // A peer that left is done once it is back in the lobby (or gone).
         if (sim.SceneOf(i) != "MainScene") return false;
@@ -207,72 +210,87 @@ MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConn
     }
     return true;
   };
+  if (finished()) return over_ = true;
+  if (sim.time() >= options_.timeLimit) {
+    out_.stalled = "the match did not end within " + std::to_string(static_cast<int>(options_.timeLimit)) +
+                   " simulated seconds (last phase: " + lastPhase_ + ")";
+    return over_ = true;
+  }
+  return false;
+}
 
-  std::string lastPhase;
-  int round = 0;
-  say("match: " + std::to_string(options.players) + " bot peers, seed " + std::to_string(options.seed));
-  while (!finished()) {
-    if (sim.time() >= options.timeLimit) {
-      out.stalled = "the match did not end within " + std::to_string(static_cast<int>(options.timeLimit)) +
-                    " simulated seconds (last phase: " + lastPhase + ")";
-      break;
+void MatchRun::Step() {
+  GameSim& sim = *sim_;
+  auto BotName = [&](int peer) { return NicknameOf(options_, peer); };
+  while (nextFault_ < faults_.size() && faults_[nextFault_].seconds <= sim.time()) {
+    const Fault& f = faults_[nextFault_++];
+    if (!sim.alive(f.peer) || !observers_[f.peer]) continue;
+    if (f.kind == Fault::Kind::Drop) {
+      // Not a fault of the match: the peer plays on and the referee holds it to every rule.
+      Say("fault: " + BotName(f.peer) + "'s link drops; no network for " + std::to_string(f.duration) + " s");
+      sim.DropLink(f.peer, f.duration);
+      drops_.push_back(Drop{f.peer, sim.time(), f.duration});
+      continue;
     }
-    while (nextFault < faults.size() && faults[nextFault].seconds <= sim.time()) {
-      const Fault& f = faults[nextFault++];
-      if (!sim.alive(f.peer) || !observers[f.peer]) continue;
-      if (f.kind == Fault::Kind::Drop) {
-        // Not a fault of the match: the peer plays on and the referee holds it to every rule.
-        say("fault: " + BotName(f.peer) + "'s link drops; no network for " + std::to_string(f.duration) + " s");
-        sim.DropLink(f.peer, f.duration);
-        drops.push_back(Drop{f.peer, sim.time(), f.duration});
-        continue;
-      }
-      if (f.kind == Fault::Kind::Leave && !sim.In(f.peer, [] { return Room::InRoom(); })) {
-        // Out of a room there is nothing to leave: the game ignores it, and so does the match.
-        say("fault: " + BotName(f.peer) + " would leave, but is in no room: nothing happens");
-        continue;
-      }
-      sim.In(f.peer, [&] { observers[f.peer]->MarkFaulted(Time::realtimeSinceStartup()); });
-      if (f.kind == Fault::Kind::Leave) {
-        say("fault: " + BotName(f.peer) + " leaves the match");
-        sim.In(f.peer, [] {
-          Room::LeaveRoom();
-          SceneManager::LoadScene("MainScene");
-        });
-      } else {
-        say("fault: " + BotName(f.peer) + " loses its connection");
-        sim.CutConnection(f.peer);
-      }
+    if (f.kind == Fault::Kind::Leave && !sim.In(f.peer, [] { return Room::InRoom(); })) {
+      // Out of a room there is nothing to leave: the game ignores it, and so does the match.
+      Say("fault: " + BotName(f.peer) + " would leave, but is in no room: nothing happens");
+      continue;
     }
-    sim.Frame();
-    if (!drops.empty()) settleDrops();
-    const std::string phase = Phase(sim, observers, round);
-    if (phase != lastPhase) {
-      char stamp[32];
-      std::snprintf(stamp, sizeof stamp, "[%7.1fs] ", sim.time());
-      say(stamp + phase);
-      lastPhase = phase;
+    sim.In(f.peer, [&] { observers_[f.peer]->MarkFaulted(Time::realtimeSinceStartup()); });
+    if (f.kind == Fault::Kind::Leave) {
+      Say("fault: " + BotName(f.peer) + " leaves the match");
+      sim.In(f.peer, [] {
+        Room::LeaveRoom();
+        SceneManager::LoadScene("MainScene");
+      });
+    } else {
+      Say("fault: " + BotName(f.peer) + " loses its connection");
+      sim.CutConnection(f.peer);
     }
   }
+  sim.Frame();
+  if (!drops_.empty()) SettleDrops();
+  const std::string phase = Phase(sim, observers_, round_);
+  if (phase != lastPhase_) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%7.1fs] ", sim.time());
+    Say(stamp + phase);
+    lastPhase_ = phase;
+  }
+}
 
-  for (auto& o : observers) {
+MatchOutcome MatchRun::Finish() {
+  GameSim& sim = *sim_;
+  MatchOutcome out = std::move(out_);
+  out_ = MatchOutcome{};
+  out_.progress = out.progress;
+  for (auto& o : observers_) {
     if (!o) continue;
     out.views.push_back(o->view);
     // The worst one-way delay, and a frame on either side for the stepping.
-    out.views.back().maxLatency = (options.latencyMs + options.jitterMs) / 1000.0 + 2 * settings.frameTime;
+    out.views.back().maxLatency = (options_.latencyMs + options_.jitterMs) / 1000.0 + 2 * frameTime_;
   }
-  out.report = Summarise(out.views, options.players, options.seed);
+  out.report = Summarise(out.views, options_.players, options_.seed);
   out.report.simulatedSeconds = sim.time();
-  if (!dropLines.empty()) out.report.sections["drops"] = dropLines;
+  if (!dropLines_.empty()) out.report.sections["drops"] = dropLines_;
   for (RoomReport& room : out.report.rooms) {
     std::vector<const PeerView*> peers;
     for (int i : room.peers) peers.push_back(&out.views[static_cast<std::size_t>(i)]);
-    for (const auto& section : sections) section->Summarise(room, peers);
+    for (const auto& section : sections_) section->Summarise(room, peers);
   }
-  for (const auto& section : sections) section->Finish(sim, out.report);
-  Referee(out, sections);
+  for (const auto& section : sections_) section->Finish(sim, out.report);
+  Referee(out, sections_);
   out.report.failure = out.disagreement ? out.disagreement : out.broken;
   return out;
+}
+
+namespace {
+MatchOutcome RunMatch(const SimOptions& options, std::shared_ptr<net::ClientConnector> connector,
+                      const std::function<void(const std::string&)>& progress) {
+  MatchRun run(options, std::move(connector), progress);
+  while (!run.over()) run.Step();
+  return run.Finish();
 }
 }  // namespace
 

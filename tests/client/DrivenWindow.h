@@ -92,6 +92,9 @@ class DrivenWindow {
     return std::nullopt;
   }
 
+  /// Passes over the records taken so far: `WaitFor` reads only those taken from now on.
+  void SkipRecordsSoFar() { NewRecords(); }
+
   /// A click of the primary button at the centre of `object`'s widget in `record`.
   bool Click(const nlohmann::json& record, const std::string& object) {
     const nlohmann::json* w = WidgetIn(record, object);
@@ -103,6 +106,10 @@ class DrivenWindow {
   }
   /// A key press and release, by its X key name ("Escape", "Tab", "1").
   bool Key(const std::string& key) { return Xdotool("mousemove --window " + Window() + " 5 5 key " + key); }
+  /// A key held down for `seconds`.
+  bool Hold(const std::string& key, double seconds) {
+    return Xdotool("mousemove --window " + Window() + " 5 5 keydown " + key + " sleep " + std::to_string(seconds) + " keyup " + key);
+  }
 
   bool Running() {
     if (child_ <= 0) return false;
@@ -162,6 +169,8 @@ class DrivenWindow {
       nlohmann::json record = nlohmann::json::parse(in, nullptr, false);
       if (record.is_discarded()) break;  // still being written: read it next time
       read_.insert(file.filename().string());
+      fs::path picture = file;
+      record["png"] = picture.replace_extension(".png").string();  // the picture beside it
       out.push_back(std::move(record));
     }
     return out;
