@@ -258,8 +258,16 @@ class ConnectFlood {
 };
 
 TEST(ConnectFloods, ARealHandshakeSucceedsDuringAFloodFromManyAddresses) {
-  EnetRoomServer s(QuietSettings(), 64);
+  // Rounds of 40 connect requests, or of 160: more than the host's table of handshakes holds,
+  // so that every handshake older than one round would make way if the oldest went first.
+  for (int perRound : {1, 4}) {
+  SCOPED_TRACE(perRound);
+  ServerSettings settings = QuietSettings();
+  settings.connectBurstPerAddress = 1e6;
+  settings.connectsPerSecondPerAddress = 1e6;
+  EnetRoomServer s(settings, 64);
   ASSERT_TRUE(s.host.ok()) << s.host.error();
+  s.host.SetPeerLimits(EnetServerHost::PeerLimitsFor(settings));
   ConnectFlood flood(40);
   ASSERT_EQ(flood.addresses(), 40u);
   // The flood fills every slot the host has before the player comes.
@@ -273,7 +281,7 @@ TEST(ConnectFloods, ARealHandshakeSucceedsDuringAFloodFromManyAddresses) {
   t0 = Clock::now();
   bool welcomed = false;
   while (Since(t0) < 5 && !welcomed && !player.closed) {
-    flood.Send(s.host.port());
+    for (int i = 0; i < perRound; ++i) flood.Send(s.host.port());
     s.host.Service(0);
     phone.Pump();
     if (player.connected && !player.Last<Welcome>() && player.received.empty()) player.Send(HelloFrom("player"));
@@ -282,6 +290,7 @@ TEST(ConnectFloods, ARealHandshakeSucceedsDuringAFloodFromManyAddresses) {
   EXPECT_TRUE(welcomed) << "the player got in while " << flood.sent() << " connect requests came";
   EXPECT_GT(s.host.stats().halfOpenDropped + s.host.stats().connectsRefused, 0u);
   EXPECT_LE(s.host.HalfOpen(), 64u);
+  }
 }
 
 // ---- redirect tokens ----------------------------------------------------------------------------

@@ -195,7 +195,7 @@ struct EnetServerHost::Impl : ServerLink {
     const std::size_t slotsForHandshakes =
         host->peerCount > host->connectedPeers ? host->peerCount - host->connectedPeers : 0;
     while (!halfOpen.empty() && halfOpen.size() >= std::min(limits.maxHalfOpen, slotsForHandshakes)) {
-      Drop(halfOpen.begin());
+      Drop(OldestOfBusiestAddress());
     }
     if (std::min(limits.maxHalfOpen, slotsForHandshakes) == 0) {
       ++stats.connectsRefused;
@@ -205,6 +205,23 @@ struct EnetServerHost::Impl : ServerLink {
     halfOpenAt[HandshakeKey{address, port, connectId}] = std::prev(halfOpen.end());
     ++halfOpenFrom[address];
     return true;
+  }
+
+  /// The handshake that makes way when the host's table is full: the oldest of the address
+  /// that holds the most. A flood churns the table faster than a round trip, so the globally
+  /// oldest would be a real client's handshake most of the time; an address with one or two
+  /// handshakes under way keeps them while flooding addresses hold many.
+  std::list<HalfOpen>::iterator OldestOfBusiestAddress() {
+    enet_uint32 busiest = 0;
+    std::size_t most = 0;
+    for (const auto& [address, count] : halfOpenFrom) {
+      if (count > most) {
+        most = count;
+        busiest = address;
+      }
+    }
+    auto it = std::find_if(halfOpen.begin(), halfOpen.end(), [&](const HalfOpen& h) { return h.address == busiest; });
+    return it == halfOpen.end() ? halfOpen.begin() : it;
   }
 
   TokenBucket& ConnectBudgetOf(enet_uint32 address, double now) {

@@ -52,7 +52,7 @@ class EnetServerHost {
     std::uint64_t fellBehind = 0;          ///< connections closed for what waited to go to them
     std::uint64_t reassemblyClosed = 0;    ///< connections closed for holding more than a message in reassembly
     std::uint64_t connectsRefused = 0;     ///< connect requests dropped before ENet saw them
-    std::uint64_t halfOpenDropped = 0;     ///< handshakes dropped, oldest first, to make room for newer ones
+    std::uint64_t halfOpenDropped = 0;     ///< handshakes dropped to make room for newer ones
     std::size_t mostQueuedBytes = 0;       ///< the most one connection was counted holding
     /// The most ENet was counted holding for one connection: the rest of a long queue waits
     /// in the host, since ENet walks all it holds for a peer on every round.
@@ -63,10 +63,12 @@ class EnetServerHost {
   /// acknowledged; at most about 128 KB, counted from ENet's lists whenever what it was handed
   /// since the last count could pass that) and the reliable messages waiting in the host for
   /// ENet to take them; a message that would take the queue over a bound is not queued, and
-  /// the peer is closed with `FellBehind` at the end of the round. Handshakes that have not completed ("half-open") are bounded per
-  /// address and in total: a connect request over a bound drops the oldest half-open handshake
-  /// (of its address, or of all) so that a new one always finds a slot, and an address's
-  /// connect requests beyond its rate are dropped before ENet spends anything on them.
+  /// the peer is closed with `FellBehind` at the end of the round. Handshakes that have not
+  /// completed ("half-open") are bounded per address and in total: a connect request over a
+  /// bound drops the oldest half-open handshake of its address, or over the host's bound the
+  /// oldest of the address holding the most, so that a new one always finds a slot and a real
+  /// client's handshake outlives a flood from other addresses; an address's connect requests
+  /// beyond its rate are dropped before ENet spends anything on them.
   struct PeerLimits {
     std::size_t maxQueuedBytes = 4 << 20;
     std::size_t maxQueuedReliable = 8192;

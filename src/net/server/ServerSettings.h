@@ -77,7 +77,8 @@ struct ServerSettings {
   double connectsPerSecondPerAddress = 50;        ///< new connections from one IP address
   double connectBurstPerAddress = 200;
   /// Handshakes under way (ENet's connect requests not yet completed), per address and per
-  /// host; over either bound the oldest is dropped for the newest. A handshake takes a round
+  /// host; over the address's bound its oldest is dropped for the newest, over the host's the
+  /// oldest of the address holding the most. A handshake takes a round
   /// trip; one not done after `handshakeTimeout` is dropped.
   std::uint32_t maxHalfOpenPerAddress = 64;
   std::uint32_t maxHalfOpen = 512;
