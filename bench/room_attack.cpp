@@ -24,6 +24,7 @@
 // `probes ok=N failed=M` (exit 0 when at least one probe got through and no probe in the last
 // half of the attack failed, else 1).
 
+#include "../tests/net/EnetRawAttacks.h"
 #include "net/wire/MessageCodec.h"
 #include "net/wire/Reason.h"
 #include "net/wire/WireValue.h"
@@ -409,43 +410,17 @@ class ConnectFlood : public Attack {
     to_.sin_addr.s_addr = htonl(HostOrder(o.serverHost));
     to_.sin_port = htons(o.port);
     for (int i = 0; i < o.addresses; ++i) {
-      int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-      sockaddr_in local{};
-      local.sin_family = AF_INET;
-      local.sin_addr.s_addr = htonl(HostOrder(SourceAddress(i)));
-      if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
-        sockets_.push_back(fd);
-      } else {
-        close(fd);
-      }
+      const int fd = attacks::BoundSocket(HostOrder(SourceAddress(i)));
+      if (fd >= 0) sockets_.push_back(fd);
     }
   }
   ~ConnectFlood() override {
     for (int fd : sockets_) close(fd);
   }
   void Step(double) override {
-    struct __attribute__((packed)) Datagram {
-      enet_uint16 peerId;
-      enet_uint16 sentTime;
-      ENetProtocolConnect connect;
-    } d{};
-    d.peerId = htons(static_cast<enet_uint16>(int{ENET_PROTOCOL_MAXIMUM_PEER_ID} | int{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME}));
-    d.sentTime = htons(1);
-    d.connect.header.command =
-        static_cast<enet_uint8>(int{ENET_PROTOCOL_COMMAND_CONNECT} | int{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
-    d.connect.header.channelID = 0xFF;
-    d.connect.header.reliableSequenceNumber = htons(1);
-    d.connect.incomingSessionID = 0xFF;
-    d.connect.outgoingSessionID = 0xFF;
-    d.connect.mtu = htonl(1400);
-    d.connect.windowSize = htonl(32768);
-    d.connect.channelCount = htonl(2);
-    d.connect.packetThrottleInterval = htonl(5000);
-    d.connect.packetThrottleAcceleration = htonl(2);
-    d.connect.packetThrottleDeceleration = htonl(2);
     for (int round = 0; round < 20; ++round) {
       for (int fd : sockets_) {
-        d.connect.connectID = static_cast<enet_uint32>(random_());
+        const attacks::ConnectDatagram d = attacks::MakeConnectDatagram(static_cast<enet_uint32>(random_()));
         if (sendto(fd, &d, sizeof d, 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_) > 0) ++sent_;
       }
     }
@@ -538,98 +513,15 @@ class TokenAbuse : public Attack {
   std::size_t tried_ = 0, hoarded_ = 0, joined_ = 0, refused_ = 0;
 };
 
-/// Relays one source address's datagrams to the server, dropping the last fragment of every
-/// fragmented message the clients send.
-class FragmentThief {
- public:
-  FragmentThief(const std::string& bind, const sockaddr_in& server) : server_(server) {
-    outer_ = Bound("127.0.0.1");
-    inner_ = Bound(bind);
-  }
-  ~FragmentThief() {
-    close(outer_);
-    close(inner_);
-  }
-  std::uint16_t port() const {
-    sockaddr_in a{};
-    socklen_t n = sizeof a;
-    getsockname(outer_, reinterpret_cast<sockaddr*>(&a), &n);
-    return ntohs(a.sin_port);
-  }
-  void Pump() {
-    std::uint8_t buf[4096];
-    sockaddr_in from{};
-    socklen_t n = sizeof from;
-    ssize_t r;
-    while ((r = recvfrom(outer_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n)) > 0) {
-      client_ = from;
-      if (HoldsLastFragment(buf, static_cast<std::size_t>(r))) {
-        ++stolen;
-        continue;
-      }
-      sendto(inner_, buf, static_cast<std::size_t>(r), 0, reinterpret_cast<const sockaddr*>(&server_), sizeof server_);
-    }
-    while ((r = recv(inner_, buf, sizeof buf, 0)) > 0) {
-      sendto(outer_, buf, static_cast<std::size_t>(r), 0, reinterpret_cast<sockaddr*>(&client_), sizeof client_);
-    }
-  }
-  std::size_t stolen = 0;
-
- private:
-  static int Bound(const std::string& address) {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(HostOrder(address));
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    int size = 4 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    return fd;
-  }
-  static bool HoldsLastFragment(const std::uint8_t* data, std::size_t length) {
-    if (length < 2) return false;
-    enet_uint16 field;
-    std::memcpy(&field, data, 2);
-    std::size_t at = (ntohs(field) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-    while (at + sizeof(ENetProtocolCommandHeader) <= length) {
-      const enet_uint8 command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
-      const std::size_t size = enet_protocol_command_size(command);
-      if (size == 0 || at + size > length) return false;
-      ENetProtocol p;
-      std::memcpy(&p, data + at, size);
-      std::size_t payload = 0;
-      switch (command) {
-        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
-        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
-          if (ntohl(p.sendFragment.fragmentNumber) + 1 == ntohl(p.sendFragment.fragmentCount)) return true;
-          payload = ntohs(p.sendFragment.dataLength);
-          break;
-        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE: payload = ntohs(p.sendReliable.dataLength); break;
-        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE: payload = ntohs(p.sendUnreliable.dataLength); break;
-        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: payload = ntohs(p.sendUnsequenced.dataLength); break;
-        default: break;
-      }
-      at += size + payload;
-    }
-    return false;
-  }
-  int outer_ = -1, inner_ = -1;
-  sockaddr_in server_{}, client_{};
-};
-
 class Oversized : public Attack {
  public:
   explicit Oversized(const Options& o) : o_(o) {
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_addr.s_addr = htonl(HostOrder(o.serverHost));
-    server.sin_port = htons(o.port);
     for (int a = 0; a < o.addresses; ++a) {
       // Even machines send past the limit straight; odd ones withhold fragments through a relay.
       const bool withhold = a % 2 == 1;
       Machine m;
       m.source = std::make_unique<Source>(withhold ? "127.0.0.1" : SourceAddress(a), static_cast<std::size_t>(o.perAddress) + 4);
-      if (withhold) m.thief = std::make_unique<FragmentThief>(SourceAddress(a), server);
+      if (withhold) m.thief = std::make_unique<attacks::FragmentThief>(HostOrder(SourceAddress(a)), HostOrder(o.serverHost), o.port);
       m.peers.assign(static_cast<std::size_t>(o.perAddress), nullptr);
       machines_.push_back(std::move(m));
     }
@@ -662,7 +554,7 @@ class Oversized : public Attack {
   }
   std::string Line() override {
     std::size_t stolen = 0;
-    for (Machine& m : machines_) stolen += m.thief ? m.thief->stolen : 0;
+    for (Machine& m : machines_) stolen += m.thief ? m.thief->stolen() : 0;
     return "big_messages=" + std::to_string(sent_) + " fragments_withheld=" + std::to_string(stolen) +
            " closed=" + std::to_string(closed_);
   }
@@ -670,7 +562,7 @@ class Oversized : public Attack {
  private:
   struct Machine {
     std::unique_ptr<Source> source;
-    std::unique_ptr<FragmentThief> thief;
+    std::unique_ptr<attacks::FragmentThief> thief;
     std::vector<ENetPeer*> peers;
   };
   const Options& o_;

@@ -227,11 +227,13 @@ def run_region(args, procs, tmp):
         a = node(0, how)
         b = node(1, how)
         seed = 7 if how == "SIGTERM" else 8
-        sim, report = start_sim(procs, args.build, f"127.0.0.1:{a[1]}", seed, tmp, f"region-{how}-before")
-        # The match is under way on node a.
+        # The players know both nodes; the one their room lands on is stopped.
+        sim, report = start_sim(procs, args.build, f"127.0.0.1:{a[1]},127.0.0.1:{b[1]}", seed, tmp, f"region-{how}-before")
         t0 = time.time()
-        while (metric(a[2], "scramble_rooms") or 0) < 1 and time.time() - t0 < 30:
+        while (metric(a[2], "scramble_rooms") or 0) + (metric(b[2], "scramble_rooms") or 0) < 1 and time.time() - t0 < 30:
             time.sleep(0.5)
+        if (metric(a[2], "scramble_rooms") or 0) < 1:
+            a, b = b, a
         time.sleep(20)
         rooms = metric(a[2], "scramble_rooms")
         a[0].send_signal(signal.SIGTERM if how == "SIGTERM" else signal.SIGKILL)
@@ -239,7 +241,12 @@ def run_region(args, procs, tmp):
         ready = readiness(a[2])
         # New players find the other node.
         after, report_after = start_sim(procs, args.build, f"127.0.0.1:{b[1]}", seed + 10, tmp, f"region-{how}-after")
-        sim.wait(timeout=600)
+        try:
+            # A killed node's players lose their match: the simulation may end only at its limit.
+            sim.wait(timeout=600 if how == "SIGTERM" else 240)
+        except subprocess.TimeoutExpired:
+            sim.kill()
+            sim.wait()
         after.wait(timeout=600)
         code = a[0].wait(timeout=60) if how == "SIGTERM" else a[0].wait()
         before_outcome, after_outcome = sim_outcome(report), sim_outcome(report_after)

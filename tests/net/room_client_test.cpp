@@ -827,35 +827,58 @@ TEST_F(Forbidden, AWriteThatTheServerRefusesAfterTheRoleMovedIsReportedAsErrorIn
   EXPECT_TRUE(In(a, [] { return Room::IsConnected(); })) << "a refusal is not a disconnect";
 }
 
-TEST(ServerSilence, AJoinWhoseRoomNeverComesFailsInTimeAndARoomComingLaterIsLeft) {
-  // The server welcomes and answers keep-alives, and never answers a request for a room.
-  LocalNetwork network;
-  auto* server = static_cast<HangingServer*>(
-      &network.AddHost("us", [](ServerLink& l) { return std::make_unique<HangingServer>(l); }));
-  WorldSettings ws;
-  ws.name = "peer";
-  auto content = std::make_shared<Content>();
-  content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
-  ws.content = content;
-  World world(std::move(ws));
-  RoomClient& client = world.Service<RoomClient>();
-  client.SetConnector(std::shared_ptr<ClientConnector>(&network, [](ClientConnector*) {}));
-  double now = 0;
-  client.SetClock([&] { return now; });
-  world.LoadScene("Lobby");
-  auto runFor = [&](double seconds) {
+/// A peer of a server that welcomes and answers keep-alives, and answers a request for a room
+/// only when the test has it send something; the peer's join time-out is 3 s.
+struct PeerOfAHangingServer {
+  PeerOfAHangingServer()
+      : server(static_cast<HangingServer*>(
+            &network.AddHost("us", [](ServerLink& l) { return std::make_unique<HangingServer>(l); }))),
+        world(Settings()),
+        scope(world) {
+    RoomClient& client = world.Service<RoomClient>();
+    client.SetConnector(std::shared_ptr<ClientConnector>(&network, [](ClientConnector*) {}));
+    client.SetClock([this] { return now; });
+    world.LoadScene("Lobby");
+    AppSettings settings{"scramble", "1", "us"};
+    settings.joinTimeout = 3;
+    connected = Room::ConnectUsingSettings(settings);
+    RunFor(1);
+  }
+  static WorldSettings Settings() {
+    WorldSettings ws;
+    ws.name = "peer";
+    auto content = std::make_shared<Content>();
+    content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
+    ws.content = content;
+    return ws;
+  }
+  void RunFor(double seconds) {
     for (double end = now + seconds; now < end;) {
       now += 0.25;
       world.Step(1.0f / 60);
     }
-  };
-  World::Scope scope(world);
-  AppSettings settings{"scramble", "1", "us"};
-  settings.joinTimeout = 3;
-  ASSERT_TRUE(Room::ConnectUsingSettings(settings));
-  runFor(1);
+  }
+  const std::vector<std::string>& journal() { return FindObjectOfType<Listener>()->journal; }
+  std::size_t Count(const std::string& kind) {
+    return static_cast<std::size_t>(std::count(journal().begin(), journal().end(), kind));
+  }
+  std::size_t Heard(Op op) const { return static_cast<std::size_t>(std::count(server->ops.begin(), server->ops.end(), static_cast<std::uint8_t>(op))); }
+
+  LocalNetwork network;
+  HangingServer* server;
+  double now = 0;
+  World world;
+  World::Scope scope;
+  bool connected = false;
+};
+
+TEST(ServerSilence, AJoinWhoseRoomNeverComesFailsInTimeAndARoomComingLaterIsLeft) {
+  PeerOfAHangingServer peer;
+  ASSERT_TRUE(peer.connected);
   ASSERT_TRUE(Room::IsConnectedAndReady());
-  const auto& journal = FindObjectOfType<Listener>()->journal;
+  auto runFor = [&](double seconds) { peer.RunFor(seconds); };
+  auto* server = peer.server;
+  const auto& journal = peer.journal();
   for (const char* kind : {"JoinRandomFailed", "CreateRoomFailed"}) {
     SCOPED_TRACE(kind);
     const auto before = std::count(journal.begin(), journal.end(), std::string(kind));
@@ -881,64 +904,39 @@ TEST(ServerSilence, AJoinWhoseRoomNeverComesFailsInTimeAndARoomComingLaterIsLeft
 }
 
 TEST(ServerSilence, TheLateAnswerOfAJoinThatTimedOutIsNotTakenForTheAnswerOfTheNextJoin) {
+  auto room = [](const std::string& name) {
+    JoinedRoom j;
+    j.name = name;
+    j.maxPlayers = 4;
+    j.localActor = 1;
+    j.master = 1;
+    j.players.push_back(PlayerInfo{1, "peer", false, {}});
+    return j;
+  };
   // The late answer (a room, or a failure) comes while a join by name is on its way.
   for (bool lateRoom : {true, false}) {
     SCOPED_TRACE(lateRoom ? "a late room" : "a late failure");
-    LocalNetwork network;
-    auto* server = static_cast<HangingServer*>(
-        &network.AddHost("us", [](ServerLink& l) { return std::make_unique<HangingServer>(l); }));
-    WorldSettings ws;
-    ws.name = "peer";
-    auto content = std::make_shared<Content>();
-    content->AddScene("Lobby", [] { Object::Create("listener").AddComponent<Listener>(); });
-    ws.content = content;
-    World world(std::move(ws));
-    RoomClient& client = world.Service<RoomClient>();
-    client.SetConnector(std::shared_ptr<ClientConnector>(&network, [](ClientConnector*) {}));
-    double now = 0;
-    client.SetClock([&] { return now; });
-    world.LoadScene("Lobby");
-    auto runFor = [&](double seconds) {
-      for (double end = now + seconds; now < end;) {
-        now += 0.25;
-        world.Step(1.0f / 60);
-      }
-    };
-    World::Scope scope(world);
-    AppSettings settings{"scramble", "1", "us"};
-    settings.joinTimeout = 3;
-    ASSERT_TRUE(Room::ConnectUsingSettings(settings));
-    runFor(1);
-    const auto& journal = FindObjectOfType<Listener>()->journal;
-    auto count = [&](const char* kind) { return std::count(journal.begin(), journal.end(), std::string(kind)); };
+    PeerOfAHangingServer peer;
+    ASSERT_TRUE(peer.connected);
     ASSERT_TRUE(Room::JoinRandomRoom());
-    runFor(3.5);
-    ASSERT_EQ(count("JoinRandomFailed"), 1);
+    peer.RunFor(3.5);
+    ASSERT_EQ(peer.Count("JoinRandomFailed"), 1u);
 
     ASSERT_TRUE(Room::JoinRoom("friends"));
-    runFor(0.5);
-    auto room = [](const std::string& name) {
-      JoinedRoom j;
-      j.name = name;
-      j.maxPlayers = 4;
-      j.localActor = 1;
-      j.master = 1;
-      j.players.push_back(PlayerInfo{1, "peer", false, {}});
-      return j;
-    };
+    peer.RunFor(0.5);
     if (lateRoom) {
-      server->Send(room("stale"));
+      peer.server->Send(room("stale"));
     } else {
-      server->Send(JoinRandomFailed{Reason::NoMatchingRoom, "no room"});
+      peer.server->Send(JoinRandomFailed{Reason::NoMatchingRoom, "no room"});
     }
-    runFor(0.5);
+    peer.RunFor(0.5);
     EXPECT_FALSE(Room::InRoom());
-    EXPECT_EQ(count("JoinRoomFailed"), 0) << "the join by name still waits for its own answer";
-    EXPECT_EQ(count("JoinRandomFailed"), 1);
-    EXPECT_EQ(std::count(server->ops.begin(), server->ops.end(), static_cast<std::uint8_t>(Op::LeaveRoom)), lateRoom ? 1 : 0);
+    EXPECT_EQ(peer.Count("JoinRoomFailed"), 0u) << "the join by name still waits for its own answer";
+    EXPECT_EQ(peer.Count("JoinRandomFailed"), 1u);
+    EXPECT_EQ(peer.Heard(Op::LeaveRoom), lateRoom ? 1u : 0u);
 
-    server->Send(room("friends"));
-    runFor(0.5);
+    peer.server->Send(room("friends"));
+    peer.RunFor(0.5);
     ASSERT_TRUE(Room::InRoom());
     EXPECT_EQ(Room::RoomName(), "friends");
   }

@@ -3,6 +3,7 @@
 // token hoarding, messages past ENet's packet limit, withheld fragments, churning connections.
 // Other machines are stood for by 127.0.x.y addresses.
 
+#include "EnetRawAttacks.h"
 #include "EnetWireHarness.h"
 #include "net/server/ServerWorkers.h"
 
@@ -206,12 +207,8 @@ class ConnectFlood {
  public:
   explicit ConnectFlood(int addresses) {
     for (int i = 0; i < addresses; ++i) {
-      int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-      sockaddr_in local{};
-      local.sin_family = AF_INET;
-      local.sin_addr.s_addr = htonl(0x7F000000u | (1u << 16) | static_cast<std::uint32_t>(i + 1));  // 127.0.1.x
-      if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) sockets_.push_back(fd);
-      else close(fd);
+      const int fd = attacks::BoundSocket(0x7F000000u | (1u << 16) | static_cast<std::uint32_t>(i + 1));  // 127.0.1.x
+      if (fd >= 0) sockets_.push_back(fd);
     }
   }
   ~ConnectFlood() {
@@ -220,32 +217,13 @@ class ConnectFlood {
   std::size_t addresses() const { return sockets_.size(); }
   /// One connect request from each address.
   void Send(std::uint16_t port) {
-    struct __attribute__((packed)) Datagram {
-      enet_uint16 peerId;
-      enet_uint16 sentTime;
-      ENetProtocolConnect connect;
-    } d{};
-    d.peerId = htons(static_cast<enet_uint16>(int{ENET_PROTOCOL_MAXIMUM_PEER_ID} | int{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME}));
-    d.sentTime = htons(1);
-    d.connect.header.command =
-        static_cast<enet_uint8>(int{ENET_PROTOCOL_COMMAND_CONNECT} | int{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
-    d.connect.header.channelID = 0xFF;
-    d.connect.header.reliableSequenceNumber = htons(1);
-    d.connect.incomingSessionID = 0xFF;
-    d.connect.outgoingSessionID = 0xFF;
-    d.connect.mtu = htonl(1400);
-    d.connect.windowSize = htonl(32768);
-    d.connect.channelCount = htonl(2);
-    d.connect.packetThrottleInterval = htonl(5000);
-    d.connect.packetThrottleAcceleration = htonl(2);
-    d.connect.packetThrottleDeceleration = htonl(2);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(0x7F000001u);
     to.sin_port = htons(port);
     for (int fd : sockets_) {
-      d.connect.connectID = static_cast<enet_uint32>(random_());
-      sendto(fd, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      const attacks::ConnectDatagram d = attacks::MakeConnectDatagram(static_cast<enet_uint32>(random_()));
+      sendto(fd, &d, sizeof d, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
       ++sent_;
     }
   }
@@ -465,92 +443,10 @@ TEST(LargeMessages, AJoinedRoomOfAMegabyteArrivesAndOneTooLargeToSendIsCountedAn
 
 // ---- reassembly ---------------------------------------------------------------------------------
 
-/// A UDP relay between one client and the server that loses the last fragment of every
-/// fragmented message the client sends.
-class FragmentThief {
- public:
-  explicit FragmentThief(std::uint16_t serverPort) {
-    outer_ = Bound();
-    inner_ = Bound();
-    server_.sin_family = AF_INET;
-    server_.sin_addr.s_addr = htonl(0x7F000001u);
-    server_.sin_port = htons(serverPort);
-  }
-  ~FragmentThief() {
-    close(outer_);
-    close(inner_);
-  }
-  std::uint16_t port() const {
-    sockaddr_in a{};
-    socklen_t n = sizeof a;
-    getsockname(outer_, reinterpret_cast<sockaddr*>(&a), &n);
-    return ntohs(a.sin_port);
-  }
-  void Pump() {
-    std::uint8_t buf[4096];
-    sockaddr_in from{};
-    socklen_t n = sizeof from;
-    ssize_t r;
-    while ((r = recvfrom(outer_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &n)) > 0) {
-      client_ = from;
-      if (HoldsLastFragment(buf, static_cast<std::size_t>(r))) {
-        ++stolen_;
-        continue;
-      }
-      sendto(inner_, buf, static_cast<std::size_t>(r), 0, reinterpret_cast<sockaddr*>(&server_), sizeof server_);
-    }
-    while ((r = recv(inner_, buf, sizeof buf, 0)) > 0) {
-      sendto(outer_, buf, static_cast<std::size_t>(r), 0, reinterpret_cast<sockaddr*>(&client_), sizeof client_);
-    }
-  }
-  std::size_t stolen() const { return stolen_; }
-
- private:
-  static int Bound() {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(0x7F000001u);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    return fd;
-  }
-  static bool HoldsLastFragment(const std::uint8_t* data, std::size_t length) {
-    if (length < 2) return false;
-    enet_uint16 field;
-    std::memcpy(&field, data, 2);
-    std::size_t at = (ntohs(field) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-    while (at + sizeof(ENetProtocolCommandHeader) <= length) {
-      const enet_uint8 command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
-      const std::size_t size = enet_protocol_command_size(command);
-      if (size == 0 || at + size > length) return false;
-      ENetProtocol p;
-      std::memcpy(&p, data + at, size);
-      std::size_t payload = 0;
-      switch (command) {
-        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
-        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
-          if (ntohl(p.sendFragment.fragmentNumber) + 1 == ntohl(p.sendFragment.fragmentCount)) return true;
-          payload = ntohs(p.sendFragment.dataLength);
-          break;
-        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE: payload = ntohs(p.sendReliable.dataLength); break;
-        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE: payload = ntohs(p.sendUnreliable.dataLength); break;
-        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: payload = ntohs(p.sendUnsequenced.dataLength); break;
-        default: break;
-      }
-      at += size + payload;
-    }
-    return false;
-  }
-
-  int outer_ = -1, inner_ = -1;
-  sockaddr_in server_{}, client_{};
-  std::size_t stolen_ = 0;
-};
-
 TEST(MessageLimits, WithheldFragmentsCostTheServerAtMostOneMaximumMessage) {
   EnetRoomServer s(Unthrottled());
   ASSERT_TRUE(s.host.ok()) << s.host.error();
-  FragmentThief thief(s.host.port());
+  attacks::FragmentThief thief(0x7F000001u, 0x7F000001u, s.host.port());
   Machine m("127.0.0.1");
   WireClient& c = m.Connect(thief.port());
   ASSERT_TRUE(PumpUntil(s, {&m}, 5, [&] {
