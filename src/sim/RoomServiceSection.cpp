@@ -1,5 +1,6 @@
 #include "sim/RoomServiceSection.h"
 
+#include "net/client/RoomClient.h"
 #include "platform/engine.h"
 #include "platform/prefs.h"
 #include "sim/GameSim.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char* kCount = "num_of_players";
 constexpr const char* kMarks = "inactive_marks";
+constexpr const char* kRedirects = "redirects";
 
 class RoomServiceSection : public ReportSection {
  public:
@@ -39,6 +41,18 @@ class RoomServiceSection : public ReportSection {
   }
 
   void Finish(GameSim& sim, MatchReport& report) const override {
+    // Redirects the peers followed to the worker or node of their room, and the requests given
+    // up for being sent on too often.
+    std::uint64_t followed = 0, givenUp = 0;
+    int mostHops = 0;
+    for (int i = 0; i < sim.peerCount(); ++i) {
+      if (!sim.alive(i)) continue;
+      const auto& r = sim.peer(i).Service<net::RoomClient>().redirects();
+      followed += r.followed;
+      givenUp += r.givenUp;
+      mostHops = std::max(mostHops, r.mostHops);
+    }
+    report.sections[kRedirects] = {{"followed", followed}, {"given_up", givenUp}, {"most_hops", mostHops}};
     if (sim.settings().connector) return;  // a real server's log is its own
     const auto& log = sim.serverLog();
     report.sections[kMarks] = std::count_if(log.begin(), log.end(), [](const std::string& line) {
@@ -47,8 +61,17 @@ class RoomServiceSection : public ReportSection {
   }
 
   std::string FormatMatch(const MatchReport& report) const override {
-    if (!report.sections.contains(kMarks)) return {};
-    return "Inactive marks by the room server: " + std::to_string(report.sections[kMarks].get<long>()) + "\n";
+    std::string text;
+    if (report.sections.contains(kRedirects)) {
+      const auto& r = report.sections[kRedirects];
+      text += "Redirects followed by the peers: " + std::to_string(r["followed"].get<std::uint64_t>()) + " (at most " +
+              std::to_string(r["most_hops"].get<int>()) + " for one request), given up: " +
+              std::to_string(r["given_up"].get<std::uint64_t>()) + "\n";
+    }
+    if (report.sections.contains(kMarks)) {
+      text += "Inactive marks by the room server: " + std::to_string(report.sections[kMarks].get<long>()) + "\n";
+    }
+    return text;
   }
 };
 

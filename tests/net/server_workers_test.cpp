@@ -660,6 +660,13 @@ TEST(RoomClients, AClientSentRoundARedirectLoopGivesUpAfterAFewHops) {
     EXPECT_LE(connections, 5) << "the first connection and a few hops";
     Until({&player}, 0.5, [] { return false; });
     EXPECT_EQ(loop.connections.load(), connections);
+    // The client counts what it followed and what it gave up.
+    const ClientSession::Redirects& hops = player.client->redirects();
+    EXPECT_EQ(hops.givenUp, 1u);
+    EXPECT_EQ(hops.followed, static_cast<std::uint64_t>(hops.mostHops));
+    EXPECT_GE(hops.mostHops, 1);
+    EXPECT_EQ(hops.followed, static_cast<std::uint64_t>(connections - 1))
+        << "each hop followed is one more connection; the one given up is none";
   }
 }
 

@@ -83,6 +83,14 @@ class ClientSession {
   bool InRoom() const { return state_ == ClientState::Joined; }
   /// A lost connection is being replaced: the player is still in its room.
   bool resuming() const { return resume_.has_value(); }
+  /// Redirects to another worker or node, over the session's life: those followed, and the
+  /// requests or connects given up for being sent on too many times (a loop).
+  struct Redirects {
+    std::uint64_t followed = 0;
+    std::uint64_t givenUp = 0;
+    int mostHops = 0;  ///< the most followed for one request or connect
+  };
+  const Redirects& redirects() const { return redirects_; }
   std::string CloudRegion() const;
   void SetServerTimeout(double seconds) { serverTimeout_ = seconds; }
   double serverTimeout() const { return serverTimeout_; }
@@ -205,6 +213,9 @@ class ClientSession {
   /// The JoinRandom or CreateRoom on its way, sent again where a redirect leads.
   std::optional<ClientMessage> request_;
   int hops_ = 0;  // redirects followed for the current request or connect
+  Redirects redirects_;
+  /// Counts one more hop of the current request or connect; false past the bound.
+  bool Hop();
   /// A worker of the region's server, as a redirect names it.
   struct Place {
     std::string host;

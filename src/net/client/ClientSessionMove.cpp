@@ -1,5 +1,7 @@
 #include "net/client/ClientSession.h"
 
+#include <algorithm>
+
 // Following the server to another of its workers: a redirect of a request or of the connection.
 
 namespace scramble::net {
@@ -13,6 +15,16 @@ constexpr int kMaxRedirects = 3;
 constexpr double kMoveTimeout = 5;
 
 }  // namespace
+
+bool ClientSession::Hop() {
+  if (++hops_ > kMaxRedirects) {
+    ++redirects_.givenUp;
+    return false;
+  }
+  ++redirects_.followed;
+  redirects_.mostHops = std::max(redirects_.mostHops, hops_);
+  return true;
+}
 
 bool ClientSession::Follow(const Redirect& r) {
   const bool ofConnection = r.op == 0;
@@ -30,7 +42,7 @@ bool ClientSession::Follow(const Redirect& r) {
   }
   std::string error;
   std::unique_ptr<ClientConnection> next;
-  if (++hops_ > kMaxRedirects) {
+  if (!Hop()) {
     error = "redirected more than " + std::to_string(kMaxRedirects) + " times";
   } else if (connector_) {
     next = connector_->ConnectRedirected(region_, r.host, static_cast<std::uint16_t>(r.port), error);
@@ -83,7 +95,7 @@ void ClientSession::PollMove() {
     }
     auto d = DecodeServerMessage(e.data);
     if (d.ok()) {
-      if (auto* full = std::get_if<Redirect>(&*d.message); full && full->op == 0 && ++hops_ <= kMaxRedirects) {
+      if (auto* full = std::get_if<Redirect>(&*d.message); full && full->op == 0 && Hop()) {
         // That worker filled up meanwhile and names another.
         std::string error;
         auto next = connector_->ConnectRedirected(region_, full->host, static_cast<std::uint16_t>(full->port), error);

@@ -81,6 +81,7 @@ class RoomClient : public WorldService, private RoomMembership {
   bool InRoom() const { return session_.InRoom(); }
   /// The connection was lost and a new one is taking the player's place back; still in the room.
   bool resuming() const { return session_.resuming(); }
+  const ClientSession::Redirects& redirects() const { return session_.redirects(); }
   /// The room while in one, else nullptr.
   const ClientRoom* room() const { return room_.room(); }
   void SetOpen(bool open) { room_.SetOpen(open); }
