@@ -1,13 +1,39 @@
 /// Connections to regions and their workers by address.
 #include "net/server/EnetTransport.h"
 
+#include <chrono>
+#include <mutex>
 #include <random>
 
 namespace scramble::net {
 
+struct EnetConnector::Failures {
+  using Clock = std::chrono::steady_clock;
+  std::mutex mutex;
+  std::map<std::pair<std::string, std::uint16_t>, Clock::time_point> at;
+
+  void Failed(const RegionAddress& a) {
+    std::lock_guard lock(mutex);
+    at[{a.host, a.port}] = Clock::now();
+  }
+  void Opened(const RegionAddress& a) {
+    std::lock_guard lock(mutex);
+    at.erase({a.host, a.port});
+  }
+  bool Avoid(const RegionAddress& a) {
+    std::lock_guard lock(mutex);
+    auto it = at.find({a.host, a.port});
+    return it != at.end() &&
+           std::chrono::duration<double>(Clock::now() - it->second).count() < EnetConnector::kAvoidFailedFor;
+  }
+};
+
 EnetConnector::EnetConnector(std::map<std::string, RegionAddress> regions,
                              std::map<std::string, std::vector<RegionAddress>> workers)
-    : regions_(std::move(regions)), workers_(std::move(workers)), spread_(std::random_device{}()) {}
+    : regions_(std::move(regions)),
+      workers_(std::move(workers)),
+      spread_(std::random_device{}()),
+      failures_(std::make_shared<Failures>()) {}
 
 std::unique_ptr<ClientConnection> EnetConnector::Connect(std::string_view region, std::string& error) {
   if (auto listed = workers_.find(std::string(region)); listed != workers_.end() && !listed->second.empty()) {
@@ -16,7 +42,14 @@ std::unique_ptr<ClientConnection> EnetConnector::Connect(std::string_view region
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
-    return ConnectTo(listed->second[z % listed->second.size()], error);
+    std::vector<const RegionAddress*> live;
+    for (const RegionAddress& a : listed->second) {
+      if (!failures_->Avoid(a)) live.push_back(&a);
+    }
+    if (live.empty()) {
+      for (const RegionAddress& a : listed->second) live.push_back(&a);
+    }
+    return ConnectTo(*live[z % live.size()], error, failures_);
   }
   auto it = regions_.find(std::string(region));
   if (it == regions_.end()) {
@@ -44,7 +77,8 @@ std::unique_ptr<ClientConnection> EnetConnector::ConnectRedirected(std::string_v
   return ConnectTo(address, error);
 }
 
-std::unique_ptr<ClientConnection> EnetConnector::ConnectTo(const RegionAddress& address, std::string& error) {
+std::unique_ptr<ClientConnection> EnetConnector::ConnectTo(const RegionAddress& address, std::string& error,
+                                                           std::shared_ptr<Failures> failures) {
   // Each connection owns its socket; the host lives as long as the connection.
   auto host = std::make_shared<EnetClientHost>(1);
   auto connection = host->Connect(address, error);
@@ -53,11 +87,32 @@ std::unique_ptr<ClientConnection> EnetConnector::ConnectTo(const RegionAddress& 
     std::shared_ptr<EnetClientHost> host;
     std::unique_ptr<ClientConnection> inner;
     RegionAddress to;
+    std::shared_ptr<Failures> failures;  // told whether the connection ever opened
+    bool opened = false;
+    ~Owning() override {
+      if (failures && !opened) failures->Failed(to);
+    }
     std::optional<std::pair<std::string, std::uint16_t>> remote() const override {
       return std::pair<std::string, std::uint16_t>{to.host, to.port};
     }
     void Send(Channel c, ByteSpan b) override { inner->Send(c, b); }
-    void Poll(double now, std::vector<TransportEvent>& out) override { inner->Poll(now, out); }
+    void Poll(double now, std::vector<TransportEvent>& out) override {
+      const std::size_t before = out.size();
+      inner->Poll(now, out);
+      if (opened || !failures) return;
+      for (std::size_t i = before; i < out.size(); ++i) {
+        if (out[i].type == TransportEvent::Type::Connected) {
+          opened = true;
+          failures->Opened(to);
+          return;
+        }
+        if (out[i].type == TransportEvent::Type::Disconnected) {
+          failures->Failed(to);
+          failures.reset();
+          return;
+        }
+      }
+    }
     void Flush() override { inner->Flush(); }
     void Close() override { inner->Close(); }
     void Abandon() override { inner->Abandon(); }
@@ -66,6 +121,7 @@ std::unique_ptr<ClientConnection> EnetConnector::ConnectTo(const RegionAddress& 
   owning->host = std::move(host);
   owning->inner = std::move(connection);
   owning->to = address;
+  owning->failures = std::move(failures);
   return owning;
 }
 

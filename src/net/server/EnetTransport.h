@@ -166,19 +166,26 @@ class EnetConnector : public ClientConnector {
  public:
   /// `workers`: optionally, every worker's address per region (the deployment settings'
   /// "workerAddresses"); a connection then goes to one of them at random, which spreads the
-  /// players over the server's workers.
+  /// players over the server's workers. An address whose last connection never opened (a node
+  /// that died) is passed over for `kAvoidFailedFor` seconds while any other is left.
   explicit EnetConnector(std::map<std::string, RegionAddress> regions,
                          std::map<std::string, std::vector<RegionAddress>> workers = {});
   std::unique_ptr<ClientConnection> Connect(std::string_view region, std::string& error) override;
   std::unique_ptr<ClientConnection> ConnectRedirected(std::string_view region, std::string_view host,
                                                       std::uint16_t port, std::string& error) override;
 
+ public:
+  static constexpr double kAvoidFailedFor = 30;
+
  private:
-  std::unique_ptr<ClientConnection> ConnectTo(const RegionAddress& address, std::string& error);
+  struct Failures;
+  std::unique_ptr<ClientConnection> ConnectTo(const RegionAddress& address, std::string& error,
+                                              std::shared_ptr<Failures> failures = nullptr);
 
   std::map<std::string, RegionAddress> regions_;
   std::map<std::string, std::vector<RegionAddress>> workers_;
   std::uint64_t spread_;  // picks the worker of each new connection
+  std::shared_ptr<Failures> failures_;  // addresses whose connection never opened, and when
 };
 
 }  // namespace scramble::net
