@@ -88,7 +88,10 @@ void BotPlayer::InLobby() {
   nicknameSeen_ = -1;
   if (partySize >= 2 && PartyLobby()) return;
   const bool looking = !Room::InRoom() && matchesStarted_ < matchesToPlay;
-  Button* find = looking && Room::IsConnectedAndReady() ? ButtonNamed("FindMatchButton") : nullptr;
+  // Not connected (the server was lost, or a connect failed): the button connects again, as a
+  // player would press it; only while a connect is under way there is nothing to press.
+  const bool ready = Room::IsConnectedAndReady() || Room::State() == ClientState::Disconnected;
+  Button* find = looking && ready ? ButtonNamed("FindMatchButton") : nullptr;
   if (!find) findMatchSeen_ = -1;
   // The wait before pressing runs while the bot answers prompts or shops.
   const float delay = findMatchDelay >= 0 ? findMatchDelay : pressDelay_;

@@ -165,6 +165,59 @@ TEST_F(Region, RandomJoinsFromEveryNodeMeetInOneRoomWhereverItLives) {
   EXPECT_EQ(listed[0].players, 10u);
 }
 
+#ifdef SCRAMBLE_BINARY
+/// Players in rooms on a node, as its /metrics says (-1 when it does not answer).
+int PlayersOn(int admin) {
+  auto [status, text] = HttpGet(admin, "/metrics");
+  std::smatch m;
+  static const std::regex re("scramble_players\\{state=\"active\"\\} ([0-9.]+)");
+  if (status != 200 || !std::regex_search(text, m, re)) return -1;
+  return static_cast<int>(std::stod(m[1]));
+}
+
+/// `scramble bot`: `count` bot players in a process of their own, looking for matches on `servers`.
+Process Bots(const fs::path& log, int count, const std::vector<std::uint16_t>& servers, const std::string& prefix) {
+  std::string list;
+  for (std::uint16_t port : servers) list += (list.empty() ? "" : ",") + std::string("127.0.0.1:") + std::to_string(port);
+  return Process({SCRAMBLE_BINARY, "bot", "--server", list, "--count", std::to_string(count), "--prefix", prefix}, log);
+}
+
+TEST_F(Region, BotProcessesReachingDifferentNodesMeetInOneRoom) {
+  Process a = Bots(dir_ / "bots-a.log", 3, {nodes_[0].port}, "Alf");
+  Process b = Bots(dir_ / "bots-b.log", 3, {nodes_[1].port, nodes_[2].port}, "Bea");
+  // Each process holds three players: a node with more in its rooms seats both processes'.
+  const bool met = WaitFor(60, [&] {
+    return std::any_of(nodes_.begin(), nodes_.end(), [](Node& n) { return PlayersOn(n.admin) >= 4; });
+  });
+  EXPECT_TRUE(met) << "bots A:\n" << a.log() << "\nbots B:\n" << b.log();
+  EXPECT_TRUE(a.running() && b.running());
+}
+
+TEST_F(Region, BotsWhoseNodeIsKilledFindANewMatchOnAnotherNode) {
+  Process bots = Bots(dir_ / "bots.log", 4, {nodes_[0].port, nodes_[1].port, nodes_[2].port}, "Kit");
+  // All four in one match.
+  std::size_t home = 0;
+  ASSERT_TRUE(WaitFor(60, [&] {
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (PlayersOn(nodes_[i].admin) == 4) home = i;
+    }
+    return PlayersOn(nodes_[home].admin) == 4;
+  })) << bots.log();
+  nodes_[home].process.Signal(SIGKILL);
+  // They lose the match, give up taking their places back there, and meet again elsewhere.
+  int seated = 0;
+  const bool again = WaitFor(120, [&] {
+    seated = 0;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (i != home) seated += std::max(PlayersOn(nodes_[i].admin), 0);
+    }
+    return seated == 4;
+  });
+  EXPECT_TRUE(again) << seated << " of 4 in rooms on the other nodes; bots:\n" << bots.log();
+  EXPECT_TRUE(bots.running());
+}
+#endif
+
 TEST_F(Region, AHundredPlayersRacingForOneRoomGetExactlyItsThirtySeats) {
   Peer creator("creator");
   ASSERT_EQ(CreateAt(creator, nodes_[0].port, "race", 30), Reason::None);

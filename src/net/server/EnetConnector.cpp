@@ -74,7 +74,8 @@ std::unique_ptr<ClientConnection> EnetConnector::ConnectRedirected(std::string_v
       return nullptr;
     }
   }
-  return ConnectTo(address, error);
+  // A node that died is found out here too (a resume or a redirect to it never opens).
+  return ConnectTo(address, error, failures_);
 }
 
 std::unique_ptr<ClientConnection> EnetConnector::ConnectTo(const RegionAddress& address, std::string& error,
