@@ -39,6 +39,12 @@ glm::mat4 DrawList::AnimatedMatrix(Object& object) {
   return m;
 }
 
+void LeaveOutWhatIsAtTheEye(std::vector<DrawItem>& items, const glm::vec3& eye) {
+  std::erase_if(items, [&](const DrawItem& i) {
+    return i.largest < kAtTheEyeLargest && glm::distance(glm::vec3(i.model[3]), eye) < kAtTheEyeRadius;
+  });
+}
+
 void DrawList::Collect() {
   cache_.clear();
   items_.clear();

@@ -28,6 +28,13 @@ struct DrawItem {
 /// The object's own translation, rotation and scale.
 glm::mat4 LocalMatrix(const Object& object);
 
+/// Small things (under `kAtTheEyeLargest` across) whose centre is within `kAtTheEyeRadius` of
+/// the eye are left out of the picture: the avatar a camera stands in, or that stands in front
+/// of its lens, fades out of the way instead of filling the screen from inside.
+inline constexpr float kAtTheEyeRadius = 0.9f;
+inline constexpr float kAtTheEyeLargest = 2.0f;
+void LeaveOutWhatIsAtTheEye(std::vector<DrawItem>& items, const glm::vec3& eye);
+
 class DrawList {
  public:
   /// Finds and places the current world's visible renderers; forgets the previous frame's.

@@ -347,6 +347,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   const auto collectStart = std::chrono::steady_clock::now();
   list_.Collect();
   std::vector<DrawItem>& items = list_.items();
+  LeaveOutWhatIsAtTheEye(items, cameraPosition_);
   record.renderers = static_cast<int>(items.size());
   collectSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count();
 

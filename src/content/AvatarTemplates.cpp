@@ -6,6 +6,7 @@
 #include "avatar/DisplayPlayerName.h"
 #include "avatar/LoadSkin.h"
 #include "avatar/PlayerAudio.h"
+#include "avatar/CameraCollision.h"
 #include "avatar/PlayerCamera.h"
 #include "avatar/PlayerCameraController.h"
 #include "avatar/PlayerDeathHandler.h"
@@ -47,6 +48,7 @@ Object& BuildCameraRig(Object& avatar) {
   cam.SetLocalEulerAngles({12, 0, 0});
   cam.AddComponent<Camera>().depth = 1;
   cam.AddComponent<PlayerCamera>();
+  cam.AddComponent<CameraCollision>();
 
   Object& effects = Object::Create("CameraParticles", &cam);
   effects.SetLocalPosition({0, 0, 3});
@@ -130,6 +132,7 @@ void BuildSpectatorCamera(Object& root) {
   cam.SetLocalPosition({0, 1.5f, -6});
   cam.SetLocalEulerAngles({15, 0, 0});
   cam.AddComponent<Camera>().depth = 1;
+  cam.AddComponent<CameraCollision>();
 }
 
 void BuildJumpDust(Object& root) {
