@@ -1,6 +1,7 @@
 // The window's notices as a player meets them: the worlds of a local match (or one on a room
 // server) stepped on simulated time, and the interface drawn as the window draws it (ImGui
 // without a renderer); what the player reads is the painter's record of the texts it drew.
+#include "HeadlessUi.h"
 #include "client/GameSession.h"
 #include "client/KeyboardMouse.h"
 #include "client/ShellNotices.h"
@@ -27,23 +28,8 @@ namespace {
 
 class Notices : public ::testing::Test {
  protected:
-  Notices() {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1280, 720);
-    io.DeltaTime = 1.0f / 60;
-    painter = std::make_unique<UiPainter>();
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    std::filesystem::remove(prefs);
-  }
-  ~Notices() override {
-    painter.reset();
-    ImGui::DestroyContext();
-    std::filesystem::remove(prefs);
-  }
+  Notices() { std::filesystem::remove(prefs); }
+  ~Notices() override { std::filesystem::remove(prefs); }
 
   SessionOptions Options(std::uint64_t seed) const {
     SessionOptions options;
@@ -98,7 +84,8 @@ class Notices : public ::testing::Test {
   static bool InScene(const char* name) { return SceneManager::GetActiveScene().name == name; }
 
   const std::filesystem::path prefs = std::filesystem::temp_directory_path() / ("scramble-notices-" + std::to_string(::getpid()) + ".sqlite");
-  std::unique_ptr<UiPainter> painter;
+  HeadlessUi ui;
+  std::unique_ptr<UiPainter>& painter = ui.painter;
   std::set<std::string> seen;
   std::string error_;
   /// Wall-clock time given to every frame (a session on a room server runs on the wall clock).

@@ -1,5 +1,6 @@
 // The interface as the window draws and operates it, without a display: ImGui runs on its own
 // (no renderer backend) and the painter's record says what went where.
+#include "HeadlessUi.h"
 #include "client/UiPainter.h"
 #include "platform/animation.h"
 #include "platform/rendering.h"
@@ -27,21 +28,6 @@ class LabelDrawer : public Component {
 
 class Painter : public ::testing::Test {
  protected:
-  Painter() {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1280, 720);
-    io.DeltaTime = 1.0f / 60;
-    painter = std::make_unique<UiPainter>();
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
-  ~Painter() override {
-    painter.reset();
-    ImGui::DestroyContext();
-  }
 
   /// One drawn frame with the pointer as given.
   FrameRecord Frame(PointerState pointer = {}, int width = 1280, int height = 720) {
@@ -83,9 +69,10 @@ class Painter : public ::testing::Test {
     return o.AddComponent<Button>();
   }
 
+  HeadlessUi ui;
+  std::unique_ptr<UiPainter>& painter = ui.painter;
   World world;
   WorldView view;
-  std::unique_ptr<UiPainter> painter;
 };
 
 TEST_F(Painter, LaysOutLabelsAlongTheTopAndControlsInTheMiddleWithoutOverlaps) {
