@@ -120,8 +120,10 @@ def sim_outcome(path):
     winners = [r["winner"]["name"] for r in j["rooms"] if r.get("winner")]
     if not j["referee"]["passed"]:
         return "referee failed: " + str(j["referee"]["failure"])
+    if not j["rooms"] or not all(r.get("ended") for r in j["rooms"]) or j["peers_without_match"]:
+        return "the match did not end for every peer"
     if not winners:
-        return "no winner"
+        return "ok, played to its end (a round nobody qualified in: no winner)"
     return "ok, winner " + ", ".join(winners)
 
 
