@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <list>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -133,7 +134,8 @@ struct EnetServerHost::Impl : ServerLink {
   // count of what ENet holds, and only for peers that have a backlog.
   struct Slot {
     Queued bound;
-    std::deque<ENetPacket*> waiting;  // each holds a reference on its packet
+    // Made with the first message that waits (a slot of every host's thousands has none).
+    std::unique_ptr<std::deque<ENetPacket*>> waiting;  // each holds a reference on its packet
     std::size_t waitingBytes = 0;
     bool backlogged = false;  // listed in `backlog`
     bool behind = false;      // over a limit: closed at the end of the round
@@ -284,7 +286,7 @@ struct EnetServerHost::Impl : ServerLink {
     if (slot.behind) return false;
     auto fits = [&] {
       return slot.bound.bytes + slot.waitingBytes + bytes <= limits.maxQueuedBytes &&
-             slot.bound.reliable + slot.waiting.size() + (reliable ? 1 : 0) <= limits.maxQueuedReliable;
+             slot.bound.reliable + Waiting(slot) + (reliable ? 1 : 0) <= limits.maxQueuedReliable;
     };
     if (fits()) return true;
     slot.bound = QueuedFor(*peer);
@@ -324,9 +326,10 @@ struct EnetServerHost::Impl : ServerLink {
     if (packet->dataLength > kMaxServerMessageBytes) return false;
     if (!HasRoom(peer, packet->dataLength, reliable)) return false;
     Slot& slot = slots[IndexOf(peer)];
-    if (reliable && (!slot.waiting.empty() || !EnetHasRoom(peer, slot, packet->dataLength))) {
+    if (reliable && (Waiting(slot) > 0 || !EnetHasRoom(peer, slot, packet->dataLength))) {
       ++packet->referenceCount;
-      slot.waiting.push_back(packet);
+      if (!slot.waiting) slot.waiting = std::make_unique<std::deque<ENetPacket*>>();
+      slot.waiting->push_back(packet);
       slot.waitingBytes += packet->dataLength;
       if (!slot.backlogged) {
         slot.backlogged = true;
@@ -343,9 +346,9 @@ struct EnetServerHost::Impl : ServerLink {
   /// (`all`: everything, for a peer about to be disconnected).
   void Feed(ENetPeer* peer, bool all = false) {
     Slot& slot = slots[IndexOf(peer)];
-    while (!slot.waiting.empty() && (all || EnetHasRoom(peer, slot, slot.waiting.front()->dataLength))) {
-      ENetPacket* packet = slot.waiting.front();
-      slot.waiting.pop_front();
+    while (Waiting(slot) > 0 && (all || EnetHasRoom(peer, slot, slot.waiting->front()->dataLength))) {
+      ENetPacket* packet = slot.waiting->front();
+      slot.waiting->pop_front();
       slot.waitingBytes -= packet->dataLength;
       const std::size_t bytes = packet->dataLength;
       const bool handed = Hand(peer, slot, Channel::Reliable, packet);
@@ -358,11 +361,14 @@ struct EnetServerHost::Impl : ServerLink {
     std::erase_if(backlog, [&](ENetPeer* peer) {
       Slot& slot = slots[IndexOf(peer)];
       if (!slot.behind && peer->state == ENET_PEER_STATE_CONNECTED) Feed(peer);
-      if (!slot.waiting.empty()) return false;
+      if (Waiting(slot) > 0) return false;
+      slot.waiting.reset();
       slot.backlogged = false;
       return true;
     });
   }
+
+  static std::size_t Waiting(const Slot& slot) { return slot.waiting ? slot.waiting->size() : 0; }
 
   static void Unref(ENetPacket* packet) {
     if (--packet->referenceCount == 0) enet_packet_destroy(packet);
@@ -371,7 +377,9 @@ struct EnetServerHost::Impl : ServerLink {
   /// Forgets what the peer's slot holds (the peer is gone, or a new one takes the slot).
   void Clear(ENetPeer* peer) {
     Slot& slot = slots[IndexOf(peer)];
-    for (ENetPacket* packet : slot.waiting) Unref(packet);
+    if (slot.waiting) {
+      for (ENetPacket* packet : *slot.waiting) Unref(packet);
+    }
     if (slot.backlogged) std::erase(backlog, peer);
     slot = Slot{};
   }
