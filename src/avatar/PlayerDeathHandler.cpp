@@ -87,6 +87,7 @@ void PlayerDeathHandler::RPCFinishRace(const CallInfo& info) {
                     "\" without round rules in the scene: not counted");
     return;
   }
+  if (const NetView* view = pView.get()) rules->RecordFinish(view->owner());
   if (!isMine) {
     --rules->playersToQualify;
     return;

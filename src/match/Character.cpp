@@ -19,4 +19,8 @@ void Character::Settle() {
   if (!settledElim_) settledElim_ = ReadOut();
 }
 
+void Character::SettleRace(bool placed) {
+  if (!settledElim_) settledElim_ = !placed || ReadOut();
+}
+
 }  // namespace scramble

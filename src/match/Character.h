@@ -32,6 +32,9 @@ struct Character {
 
   /// Fixes the outcome as the room reads now; later calls change nothing.
   void Settle();
+  /// Settles a race's record: out unless `placed` (its finish took a place), whatever its
+  /// "elim" reads.
+  void SettleRace(bool placed);
   bool settled() const { return settledElim_.has_value(); }
 
  private:

@@ -207,8 +207,18 @@ void GameModeHandler::RoundEnded() {
 
 void GameModeHandler::ElimScene() { elimSceneReady = true; }
 
+void GameModeHandler::RecordFinish(PlayerHandle player) {
+  if (playersToQualify > 0) placedFinishers.push_back(player);
+}
+
 void GameModeHandler::SettleOutcome() {
-  for (Character& c : characters) c.Settle();
+  for (Character& c : characters) {
+    if (survivalMode) {
+      c.Settle();
+    } else {
+      c.SettleRace(std::find(placedFinishers.begin(), placedFinishers.end(), c.player) != placedFinishers.end());
+    }
+  }
   // A player settled out by an inactive mark (its link was down then) is out for the rest of
   // the match like any eliminated one, even when its connection came back: its own "elim" says
   // so from here on, so that it watches the later rounds on every peer, its own included.

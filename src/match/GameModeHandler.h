@@ -45,6 +45,7 @@ class GameModeHandler : public Component {
   static inline PerWorld<bool> roundEnded;
   Ref<GameNetManager> gameNetManager;  ///< gives the local avatar
   std::vector<Character> characters;   ///< the round's players, in order of registration
+  std::vector<PlayerHandle> placedFinishers;  ///< race finishes that took a place, in relay order
   /// Their avatars, same order. The spectator camera watches this list and drops dead entries
   /// from it in place.
   std::vector<Ref<Object>> playersGO;
@@ -75,9 +76,15 @@ class GameModeHandler : public Component {
   void RoundEnded();
   /// Scheduled by name 5 s after the end.
   void ElimScene();
+  /// A finish announced by `player`'s avatar, in the server's relay order (before the count
+  /// of places is decreased for it): it takes a place while one is open.
+  void RecordFinish(PlayerHandle player);
   /// Fixes who is out in every record, as the room reads now. Called where the master's
-  /// "EliminatedScene" is delivered, the same point of the server's order on every peer. A local
-  /// player settled out without "elim" (it was inactive then) sets its "elim".
+  /// "EliminatedScene" is delivered, the same point of the server's order on every peer. In a
+  /// race only the finishes that took a place qualify, as every peer counted them: a late
+  /// finisher is out here even if its own "elim" has not arrived yet (its peer lagged). A local
+  /// player settled out without "elim" (it was inactive then, or finished too late) sets its
+  /// "elim".
   void SettleOutcome();
   /// The map was created `seconds` after the moment agreed for it (a peer that heard of the
   /// load late): the grace period and the round timer count from that moment instead.

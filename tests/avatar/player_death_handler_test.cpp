@@ -229,6 +229,29 @@ TEST(FinishLine, AnAvatarThatAnnouncesItsFinishTwiceTakesOnePlaceOnEveryPeer) {
   }
 }
 
+TEST(FinishLine, AFinishAfterTheLastPlaceIsOutInTheResultsEvenBeforeTheFinishersOwnEliminationArrives) {
+  AvatarSim sim({.players = 3});
+  ASSERT_NO_FATAL_FAILURE(sim.StartRound());
+  // On peer 0, as the server relays them: player 1 takes the one place, then player 2 finishes
+  // too. Player 2's own peer lags: its "elim" has not come when the results settle who is out.
+  const PlayerHandle first = sim.player(1), late = sim.player(2);
+  sim.In(0, [&] {
+    GameModeHandler* rules = AvatarSim::Rules();
+    rules->playersToQualify = 1;
+    DeathOf(AvatarSim::AvatarOf(first))->RPCFinishRace(CallInfo{first, 0});
+    DeathOf(AvatarSim::AvatarOf(late))->RPCFinishRace(CallInfo{late, 0});
+    ASSERT_FALSE(AvatarSim::ElimOf(late)) << "its own elimination is still on its way";
+    rules->SettleOutcome();
+    int records = 0;
+    for (const Character& c : rules->characters) {
+      if (c.player == late) EXPECT_TRUE(c.elim()) << "finished with no place left";
+      if (c.player == first) EXPECT_FALSE(c.elim()) << "took the place";
+      records += c.player == late || c.player == first;
+    }
+    EXPECT_EQ(records, 2);
+  });
+}
+
 TEST(FinishLine, RaceFinishOnARemoteCopyAnnouncesNothing) {
   AvatarSim sim({.players = 2});
   ASSERT_NO_FATAL_FAILURE(sim.StartRound());
