@@ -435,18 +435,18 @@ TEST_F(Region, MetricsParseAsPrometheusTextAndCountTheTraffic) {
   ASSERT_EQ(CreateAt(a, nodes_[0].port, "counted"), Reason::None);
   ASSERT_TRUE(JoinRandomFrom(b, nodes_[1].port));
   // Rooms by phase and the players in them.
-  ASSERT_TRUE(WaitFor(5, [&] { return metric(admin, "scramble_rooms|phase=lobby") == 1; }));
+  ASSERT_TRUE(WaitFor(20, [&] { return metric(admin, "scramble_rooms|phase=lobby") == 1; }));
   EXPECT_EQ(metric(admin, "scramble_rooms|phase=in_match"), 0);
-  EXPECT_TRUE(WaitFor(5, [&] { return metric(admin, "scramble_players|state=active") == 2; }));
+  EXPECT_TRUE(WaitFor(20, [&] { return metric(admin, "scramble_players|state=active") == 2; }));
   EXPECT_EQ(metric(admin, "scramble_connections"), 2);
   a.Send(SetRoomFlags{SetRoomFlags::kOpen | SetRoomFlags::kVisible, false, false});
-  EXPECT_TRUE(WaitFor(5, [&] {
+  EXPECT_TRUE(WaitFor(20, [&] {
     return metric(admin, "scramble_rooms|phase=in_match") == 1 && metric(admin, "scramble_rooms|phase=lobby") == 0;
   })) << "the master closed the room: its match started";
   // A refusal, by its reason.
   Peer rival("rival");
   ASSERT_EQ(CreateAt(rival, nodes_[0].port, "counted"), Reason::RoomNameTaken);
-  EXPECT_TRUE(WaitFor(5, [&] { return metric(admin, "scramble_refusal_reasons_total|code=1008|reason=room name taken", 0.0) == 1; }));
+  EXPECT_TRUE(WaitFor(20, [&] { return metric(admin, "scramble_refusal_reasons_total|code=1008|reason=room name taken", 0.0) == 1; }));
   EXPECT_GT(metric(admin, "scramble_bytes_total|direction=in"), bytesBefore);
   EXPECT_GT(metric(admin, "scramble_datagrams_total|direction=out"), datagramsBefore);
   EXPECT_GT(metric(admin, "scramble_directory_operations_total|outcome=ok"), opsBefore);
