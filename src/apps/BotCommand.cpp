@@ -51,7 +51,7 @@ int RunBots(const BotOptions& options) {
       Object& root = Object::Create("BotPeer");
       KeepAcrossLoads(&root);
       auto& bot = root.AddComponent<bots::BotPlayer>();
-      bot.nickname = std::string(utf8::Prefix(options.prefix + std::to_string(i + 1), nickname::kMaxCharacters));
+      bot.nickname = nickname::Numbered(options.prefix, static_cast<unsigned>(i + 1));
       bot.skillLevel = bots::BotSkill::ParseLevel(options.skill).value_or(bots::BotSkill::Level::Normal);
       bot.matchesToPlay = options.matches > 0 ? options.matches : 1 << 30;
       players.emplace_back(&bot);

@@ -7,6 +7,7 @@
 /// Plain data (the platform data library): the room server and the backend use it too.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace scramble::nickname {
@@ -27,5 +28,10 @@ std::string_view FormProblem(std::string_view name);
 std::string_view Problem(std::string_view name);
 
 inline bool IsNickname(std::string_view name) { return Problem(name).empty(); }
+
+/// The `number`th of a series of names made from `prefix` ("Bot" → "Bot1", "Bot2", ...): the
+/// number is padded with zeros up to the shortest nickname ("B" → "B01") and the prefix is cut
+/// so that the number always fits, so the names of a series stay nicknames and distinct.
+std::string Numbered(std::string_view prefix, unsigned number);
 
 }  // namespace scramble::nickname

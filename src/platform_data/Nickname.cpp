@@ -2,6 +2,8 @@
 
 #include "platform/utf8.h"
 
+#include <algorithm>
+
 namespace scramble::nickname {
 
 std::string_view FormProblem(std::string_view name) {
@@ -22,6 +24,14 @@ std::string_view Problem(std::string_view name) {
   if (utf8::IsBlank(name)) return "empty or only white space";
   if (utf8::Length(name) < kMinCharacters) return "fewer than 3 characters";
   return {};
+}
+
+std::string Numbered(std::string_view prefix, unsigned number) {
+  std::string digits = std::to_string(number);
+  const std::string_view kept = utf8::Prefix(prefix, kMaxCharacters - std::min(digits.size(), kMaxCharacters));
+  const std::size_t characters = utf8::Length(kept) + digits.size();
+  if (characters < kMinCharacters) digits.insert(0, kMinCharacters - characters, '0');
+  return std::string(kept) + digits;
 }
 
 }  // namespace scramble::nickname

@@ -49,5 +49,25 @@ TEST(Nickname, CountsCharactersAndRefusesWhatCannotBeShownAsText) {
   EXPECT_EQ(FormProblem(kTwelveCjk + "x"), "more than 12 characters");
 }
 
+// A series of names (the bots of one process) stays a series of distinct nicknames whatever
+// its prefix: short prefixes were too short to be taken, long ones cut the number off.
+TEST(Nickname, NumberedNamesAreNicknamesAndKeepTheirNumber) {
+  struct Case {
+    std::string prefix;
+    unsigned number;
+    std::string name;
+  } const cases[] = {
+      {"Bot", 7, "Bot7"},      {"B", 1, "B01"},
+      {"", 2, "002"},          {"B", 123, "B123"},
+      {"Abcdefghijkl", 1, "Abcdefghijk1"}, {"Abcdefghijkl", 30, "Abcdefghij30"},
+      {kTwelveCjk, 5, kTwelveCjk.substr(0, 33) + "5"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = Numbered(c.prefix, c.number);
+    EXPECT_EQ(name, c.name) << c.prefix << " " << c.number;
+    EXPECT_TRUE(IsNickname(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace scramble::nickname
