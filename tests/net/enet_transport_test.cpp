@@ -406,19 +406,12 @@ TEST(EnetEndToEnd, AServerAndTwoPeersInSeparateProcessesPlayThroughARoom) {
   ExpectPlayedThrough(peers);
 }
 
-/// A UDP port that nothing on this machine has bound a moment ago.
-std::uint16_t FreeUdpPort() {
-  EnetServerHost probe(0, [](ServerLink& l) { return std::make_unique<Echo>(l); });
-  return probe.ok() ? probe.port() : 0;
-}
-
 TEST(EnetEndToEnd, TheServerExecutableWithoutTheEngineServesPeersThroughARoomAndStopsOnRequest) {
-  std::uint16_t port = FreeUdpPort();
-  ASSERT_NE(port, 0);
-  std::string portText = std::to_string(port);
   int logPipe[2];
   ASSERT_EQ(pipe(logPipe), 0);
-  std::vector<const char*> argv{SCRAMBLE_SERVER_BINARY, "--port", portText.c_str(), "--region", "us",
+  // Port 0: the server takes free ports itself (a port picked here could be taken, with the ones
+  // after it that its other hosts use, by a parallel test before the server binds them).
+  std::vector<const char*> argv{SCRAMBLE_SERVER_BINARY, "--port", "0", "--region", "us",
                                 "--stats-every", "0", nullptr};
   pid_t server = Spawn([&] {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test process that died
@@ -430,10 +423,14 @@ TEST(EnetEndToEnd, TheServerExecutableWithoutTheEngineServesPeersThroughARoomAnd
   ChildGuard serverGuard{server};
   close(logPipe[1]);
   // It says where it listens once the port is bound.
-  std::string first = ReadLine(logPipe[0], 10);
-  ASSERT_THAT(first, ::testing::HasSubstr("on UDP port " + portText));
+  const std::string first = ReadLine(logPipe[0], 10);
+  const std::string said = "on UDP port ";
+  const std::size_t at = first.find(said);
+  ASSERT_NE(at, std::string::npos) << first;
+  const int port = std::atoi(first.c_str() + at + said.size());
+  ASSERT_GT(port, 0) << first;
 
-  TwoPeers peers = PlayTwoPeers(port);
+  TwoPeers peers = PlayTwoPeers(static_cast<std::uint16_t>(port));
   kill(server, SIGTERM);
   EXPECT_EQ(Wait(server, 10), 0);
   serverGuard.pid = -1;
