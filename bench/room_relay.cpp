@@ -26,7 +26,8 @@
 //                               relay's mean datagram size and a fan-out of 29; the ratio of
 //                               the relay's UDP datagrams out per core to its figure is reported
 //
-// Arguments: rooms, workers.
+// Arguments: rooms, workers, batched (1: the server hosts batch their sockets' datagrams, as
+// they always do; 0: one system call per datagram, to show what the batching is worth).
 
 #include "net/server/EnetTransport.h"
 #include "net/wire/MessageCodec.h"
@@ -111,7 +112,7 @@ struct Slice {
 
 class Load {
  public:
-  Load(int rooms, int workers) : rooms_(rooms) {
+  Load(int rooms, int workers, bool batched) : rooms_(rooms) {
     ServerSettings settings;
     settings.log = [](std::string_view) {};
     settings.maxRooms = static_cast<std::uint32_t>(rooms + 10);
@@ -130,6 +131,7 @@ class Load {
     // Past one ENet host's peers a worker runs several hosts (ports) on its one thread.
     options.hostPeers = settings.maxConnections + 16;
     if (const char* ri = std::getenv("SCRAMBLE_BENCH_ROUND_INTERVAL")) options.roundInterval = std::atof(ri);
+    options.socketBatching = batched;
     serverCpus_ = CpusOf("SCRAMBLE_BENCH_SERVER_CPU");
     options.onThreadStart = [this](std::size_t worker) {
       if (!serverCpus_.empty()) PinTo(serverCpus_[worker % serverCpus_.size()]);
@@ -457,9 +459,10 @@ double Percentile(std::vector<double>& v, double p) {
 void BM_RoomRelay(benchmark::State& state) {
   const int rooms = static_cast<int>(state.range(0));
   const int workers = static_cast<int>(state.range(1));
+  const bool batched = state.range(2) != 0;
   const double window = 5;
   for (auto _ : state) {
-    Load load(rooms, workers);
+    Load load(rooms, workers, batched);
     if (!load.SetUp()) {
       state.SkipWithError("the rooms could not be filled");
       return;
@@ -499,6 +502,11 @@ void BM_RoomRelay(benchmark::State& state) {
     state.counters["udp_in_per_s"] = static_cast<double>(h1.udpDatagramsIn - h0.udpDatagramsIn) / elapsed;
     state.counters["send_calls_per_s"] = static_cast<double>(h1.sendCalls - h0.sendCalls) / elapsed;
     state.counters["recv_calls_per_s"] = static_cast<double>(h1.receiveCalls - h0.receiveCalls) / elapsed;
+    state.counters["udp_dropped"] = static_cast<double>(h1.udpDatagramsDropped - h0.udpDatagramsDropped);
+    // The workers' CPU time (user and system) per relayed batch: set against the run without
+    // batching.
+    state.counters["server_cpu_us_per_batch"] =
+        cpu * 1e6 / std::max(1.0, static_cast<double>(s1.streamBatchesOut - s0.streamBatchesOut));
     state.counters["rounds_per_s"] = static_cast<double>(h1.rounds - h0.rounds) / elapsed;
     // What one full core of the server would relay at this cost: to set against the raw UDP
     // limit of the same core (udp_limit in the shared tools).
@@ -523,21 +531,23 @@ void BM_RoomRelay(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RoomRelay)
-    ->ArgNames({"rooms", "workers"})
-    ->Args({10, 1})
-    ->Args({100, 1})
-    ->Args({100, 2})
+    ->ArgNames({"rooms", "workers", "batched"})
+    ->Args({10, 1, 1})
+    ->Args({10, 1, 0})
+    ->Args({100, 1, 1})
+    ->Args({100, 1, 0})
+    ->Args({100, 2, 1})
     // Past one ENet host's peers: one worker of three hosts on one core, then workers on
     // several cores (pin them with SCRAMBLE_BENCH_SERVER_CPU).
-    ->Args({300, 1})
+    ->Args({300, 1, 1})
     // One core's capacity: where the p99 passes 5 ms.
-    ->Args({350, 1})
-    ->Args({400, 1})
-    ->Args({450, 1})
-    ->Args({300, 2})
-    ->Args({600, 2})
-    ->Args({600, 4})
-    ->Args({1000, 4})
+    ->Args({350, 1, 1})
+    ->Args({400, 1, 1})
+    ->Args({450, 1, 1})
+    ->Args({300, 2, 1})
+    ->Args({600, 2, 1})
+    ->Args({600, 4, 1})
+    ->Args({1000, 4, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -4,6 +4,7 @@
 
 #include "sim/MatchRunner.h"
 #include "sim/ReportSection.h"
+#include "runtime/physics/PhysicsOverrides.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,8 +23,27 @@ struct SimArgs {
   std::vector<std::string> drops;
   std::string maps;
   std::string nicknames;
+  std::string plainBullet;
   bool quiet = false;
 };
+
+/// "broadphase", "step" or "broadphase,step": which of our replacements of Bullet's internals
+/// the peers' worlds go without.
+bool ApplyPlainBullet(const std::string& list, std::string& error) {
+  PhysicsOverrides overrides;
+  for (const std::string& part : sim::SplitList(list)) {
+    if (part == "broadphase") {
+      overrides.broadphase = false;
+    } else if (part == "step") {
+      overrides.stepWorld = false;
+    } else {
+      error = "--plain-bullet takes broadphase, step or both, separated by a comma (not \"" + part + "\")";
+      return false;
+    }
+  }
+  SetPhysicsOverrides(overrides);
+  return true;
+}
 
 int RunSim(SimArgs& args) {
   sim::SimOptions& o = args.options;
@@ -49,6 +69,10 @@ int RunSim(SimArgs& args) {
       return 2;
     }
     o.maps = *maps;
+  }
+  if (std::string error; !args.plainBullet.empty() && !ApplyPlainBullet(args.plainBullet, error)) {
+    std::fprintf(stderr, "scramble sim: %s\n", error.c_str());
+    return 2;
   }
   if (std::string problem = sim::Validate(o); !problem.empty()) {
     std::fprintf(stderr, "scramble sim: %s\n", problem.c_str());
@@ -113,6 +137,9 @@ void AddSimCommand(CLI::App& app) {
   sim->add_option("--server", o.server, "HOST:PORT of a running `scramble server` to play through (real time), or a region's HOST:PORT,HOST:PORT,... (first connects spread over them)");
   sim->add_option("--time-limit", o.timeLimit, "Simulated seconds after which the match counts as stalled")->capture_default_str();
   sim->add_flag("--quiet", args->quiet, "No progress lines");
+  sim->add_option("--plain-bullet", args->plainBullet,
+                  "broadphase,step: the worlds use Bullet's own broadphase and/or world step instead of ours "
+                  "(to measure what they are worth; the match differs in its last bits)");
   sim->add_option("--log-peer", o.logPeer, "Print this peer's developer log to standard error");
   sim->add_option("--threads", o.threads,
                   "Threads stepping the peers (default: the cores it may run on, at most 8); the result is the same for any number")

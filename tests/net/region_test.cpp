@@ -453,6 +453,7 @@ TEST_F(Region, MetricsParseAsPrometheusTextAndCountTheTraffic) {
   EXPECT_GT(metric(admin, "scramble_directory_latency_seconds_count"), 0);
   EXPECT_EQ(metric(nodes_[1].admin, "scramble_redirects_total"), redirectsBefore + 1);
   EXPECT_EQ(metric(admin, "scramble_draining"), 0);
+  EXPECT_EQ(metric(admin, "scramble_datagrams_dropped_total"), 0) << "a socket on loopback sends all it is given";
   EXPECT_EQ(HttpGet(admin, "/healthz").first, 200);
 }
 

@@ -448,6 +448,7 @@ struct EnetServerHost::Impl : ServerLink {
     stats.udpDatagramsOut = c.datagramsSent;
     stats.receiveCalls = c.receiveCalls;
     stats.sendCalls = c.sendCalls;
+    stats.udpDatagramsDropped = c.datagramsDropped;
   }
 
   ENetPeer* PeerOf(ConnectionId id) {
@@ -631,6 +632,21 @@ void EnetServerHost::Service(int waitMs) {
     }
   }  // the round's datagrams go out here
   d.CountSocket();
+}
+
+void EnetServerHost::Stats::AddTraffic(const Stats& other) {
+  datagramsIn += other.datagramsIn;
+  datagramsOut += other.datagramsOut;
+  rounds += other.rounds;
+  udpDatagramsIn += other.udpDatagramsIn;
+  udpDatagramsOut += other.udpDatagramsOut;
+  receiveCalls += other.receiveCalls;
+  sendCalls += other.sendCalls;
+  udpDatagramsDropped += other.udpDatagramsDropped;
+}
+
+void EnetServerHost::SetSocketBatching(bool on) {
+  if (impl_->batch) impl_->batch->SetBatching(on);
 }
 
 void EnetServerHost::SetRoundInterval(double seconds) {

@@ -12,6 +12,11 @@
 #include <cerrno>
 #include <cstring>
 
+// enet_socket_send and enet_socket_receive below take the place of ENet 1.3.17's (unix.c), with
+// their arguments, results and use of ENetBuffer as an iovec: read them again before building
+// with another version.
+static_assert(ENET_VERSION == ENET_VERSION_CREATE(1, 3, 17), "EnetSocketBatch was written against ENet 1.3.17");
+
 namespace scramble::net {
 
 struct EnetSocketBatch::Impl {
@@ -63,6 +68,7 @@ struct EnetSocketBatch::Impl {
     }
     outUsed += length;
     ++outCount;
+    if (!batching) Flush();
     return static_cast<int>(length);
   }
 
@@ -88,7 +94,9 @@ struct EnetSocketBatch::Impl {
         continue;
       }
       ++sent;  // this datagram cannot go (its address, say); the others still can
+      ++counts.datagramsDropped;
     }
+    counts.datagramsDropped += outCount - sent;
     outCount = 0;
     outUsed = 0;
   }
@@ -135,7 +143,7 @@ struct EnetSocketBatch::Impl {
     }
     int r;
     do {
-      r = recvmmsg(socket, inMessages.data(), kReceiveBatch, MSG_DONTWAIT, nullptr);
+      r = recvmmsg(socket, inMessages.data(), batching ? kReceiveBatch : 1, MSG_DONTWAIT, nullptr);
       ++counts.receiveCalls;
     } while (r < 0 && errno == EINTR);
     if (r <= 0) {
@@ -151,6 +159,7 @@ struct EnetSocketBatch::Impl {
   Counts counts;
   Filter filter = nullptr;
   void* filterContext = nullptr;
+  bool batching = true;
 
   std::unique_ptr<std::uint8_t[]> outBytes{new std::uint8_t[kOutBytes]};
   std::size_t outUsed = 0;
@@ -246,6 +255,11 @@ EnetSocketBatch::~EnetSocketBatch() {
 void EnetSocketBatch::SetFilter(Filter filter, void* context) {
   impl_->filter = filter;
   impl_->filterContext = context;
+}
+
+void EnetSocketBatch::SetBatching(bool on) {
+  impl_->Flush();
+  impl_->batching = on;
 }
 
 int EnetSocketBatch::socket() const { return impl_->socket; }

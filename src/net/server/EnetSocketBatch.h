@@ -13,7 +13,12 @@
 /// What ENet sees is what it would see from its own functions: a send returns the datagram's
 /// length (a datagram the kernel refuses later is lost, as UDP may lose it), a receive returns
 /// one datagram with its sender or 0 when none is left. A datagram longer than ENet's buffer is
-/// dropped.
+/// dropped. What a flush could not hand to the kernel (the socket's buffer still full after a
+/// short wait, or a datagram the kernel refused) is counted in `datagramsDropped`.
+///
+/// With batching switched off (`SetBatching(false)`) every datagram goes out at once in a call
+/// of its own and every read takes one datagram, as ENet's own functions do, with the same
+/// filter and counts: what the batching is worth can be measured in one run.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +33,7 @@ class EnetSocketBatch {
     std::uint64_t datagramsReceived = 0;  ///< read from the kernel
     std::uint64_t sendCalls = 0;          ///< sendmmsg calls
     std::uint64_t receiveCalls = 0;       ///< recvmmsg calls, the empty ones included
+    std::uint64_t datagramsDropped = 0;   ///< queued but never handed to the kernel
   };
   /// Most datagrams read by one recvmmsg.
   static constexpr std::size_t kReceiveBatch = 64;
@@ -42,6 +48,9 @@ class EnetSocketBatch {
   using Filter = bool (*)(void* context, std::uint32_t address, std::uint16_t port, const std::uint8_t* data,
                           std::size_t length);
   void SetFilter(Filter filter, void* context);
+  /// On (the default): sends are queued until a flush, reads take up to `kReceiveBatch`. Off:
+  /// one datagram per system call.
+  void SetBatching(bool on);
 
   int socket() const;
   /// Sends every queued datagram.

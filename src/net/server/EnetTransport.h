@@ -47,6 +47,7 @@ class EnetServerHost {
     std::uint64_t udpDatagramsOut = 0;
     std::uint64_t receiveCalls = 0;
     std::uint64_t sendCalls = 0;
+    std::uint64_t udpDatagramsDropped = 0;  ///< sent by ENet, never handed to the kernel (buffer full, or refused)
     // What the host refused to hold for its peers.
     std::uint64_t sendsFailed = 0;         ///< messages ENet would not queue (each also told to the handler)
     std::uint64_t fellBehind = 0;          ///< connections closed for what waited to go to them
@@ -57,6 +58,9 @@ class EnetServerHost {
     /// The most ENet was counted holding for one connection: the rest of a long queue waits
     /// in the host, since ENet walks all it holds for a peer on every round.
     std::size_t mostHandedBytes = 0;
+
+    /// Adds `other`'s traffic counts (the datagrams, rounds, system calls and drops above).
+    void AddTraffic(const Stats& other);
   };
   /// What one connection may make the host hold, and how the host takes new connections. A
   /// peer's queue is what ENet holds for it (waiting to be sent, or sent and not yet
@@ -113,6 +117,9 @@ class EnetServerHost {
   void Service(int waitMs);
   /// The least time from one round's start to the next one's, seconds (0: none).
   void SetRoundInterval(double seconds);
+  /// Whether the socket's datagrams go in batches (the default) or one per system call, as
+  /// ENet's own functions send them: off only to measure what the batching is worth.
+  void SetSocketBatching(bool on);
   /// Services until `stop` is set.
   void Run(const std::atomic<bool>& stop);
   /// Seconds since the host started (or since `SetClockOrigin`): the server clock.

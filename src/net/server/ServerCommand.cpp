@@ -92,6 +92,9 @@ class NodeMetrics {
     auto& datagrams = m.Counters("scramble_datagrams_total", "UDP datagrams over the workers' sockets", {"direction"});
     datagramsIn_ = &datagrams.With({"in"});
     datagramsOut_ = &datagrams.With({"out"});
+    datagramsDropped_ = &m.Counters("scramble_datagrams_dropped_total",
+                                    "UDP datagrams the workers' sockets could not send (buffer still full after a wait, or refused)")
+                             .Get();
     refusals_ = &m.Counters("scramble_refusals_total", "Requests and connections refused, by reason", {"reason"});
     refusalReasons_ = &m.Counters("scramble_refusal_reasons_total",
                                   "Refusals sent to clients, by the reason they were given", {"code", "reason"});
@@ -131,6 +134,7 @@ class NodeMetrics {
     add(messagesOut_, s.messagesOut, l.messagesOut);
     add(datagramsIn_, t.host.udpDatagramsIn, last_.host.udpDatagramsIn);
     add(datagramsOut_, t.host.udpDatagramsOut, last_.host.udpDatagramsOut);
+    add(datagramsDropped_, t.host.udpDatagramsDropped, last_.host.udpDatagramsDropped);
     add(&refusals_->With({"request"}), s.refusals, l.refusals);
     add(&refusals_->With({"rate_limited"}), s.rateLimited, l.rateLimited);
     add(&refusals_->With({"expelled"}), s.expelled, l.expelled);
@@ -178,7 +182,7 @@ class NodeMetrics {
   ServerWorkers::Snapshot last_;
   RedisDirectory::Counters lastRedis_;
   ops::Gauge *lobbyRooms_, *matchRooms_, *activePlayers_, *inactivePlayers_, *connections_, *draining_, *directoryUp_;
-  ops::Counter *bytesIn_, *bytesOut_, *messagesIn_, *messagesOut_, *datagramsIn_, *datagramsOut_, *redirects_, *leases_,
+  ops::Counter *bytesIn_, *bytesOut_, *messagesIn_, *messagesOut_, *datagramsIn_, *datagramsOut_, *datagramsDropped_, *redirects_, *leases_,
       *reaped_;
   ops::CounterFamily *refusals_, *refusalReasons_, *tokens_, *resumes_, *directoryOps_;
   ops::Histogram *directoryLatency_, *relay_;

@@ -201,6 +201,7 @@ ServerWorkers::ServerWorkers(WorkerOptions options) : options_(std::move(options
       host->SetClockOrigin(origin_);
       host->SetPeerLimits(EnetServerHost::PeerLimitsFor(settings));
       if (options_.roundInterval >= 0) host->SetRoundInterval(options_.roundInterval);
+      if (!options_.socketBatching) host->SetSocketBatching(false);
       WorkerAddress address = published ? *published : WorkerAddress{{}, host->port()};
       if (h == 0) {
         directory_->SetAddress(i, std::move(address));
@@ -276,16 +277,7 @@ void ServerWorkers::Run(Worker& w) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
     Snapshot s;
     s.stats = w.server->stats();
-    for (auto& host : w.hosts) {
-      const EnetServerHost::Stats& h = host->stats();
-      s.host.datagramsIn += h.datagramsIn;
-      s.host.datagramsOut += h.datagramsOut;
-      s.host.rounds += h.rounds;
-      s.host.udpDatagramsIn += h.udpDatagramsIn;
-      s.host.udpDatagramsOut += h.udpDatagramsOut;
-      s.host.receiveCalls += h.receiveCalls;
-      s.host.sendCalls += h.sendCalls;
-    }
+    for (auto& host : w.hosts) s.host.AddTraffic(host->stats());
     s.host.rounds = rounds;  // the worker's rounds, whatever its hosts
     s.connections = w.server->connectionCount();
     s.rooms = w.server->roomCount();
@@ -312,13 +304,7 @@ ServerWorkers::Snapshot ServerWorkers::Total() const {
   for (std::size_t i = 0; i < workers_.size(); ++i) {
     Snapshot s = snapshot(i);
     total.stats.Add(s.stats);
-    total.host.datagramsIn += s.host.datagramsIn;
-    total.host.datagramsOut += s.host.datagramsOut;
-    total.host.rounds += s.host.rounds;
-    total.host.udpDatagramsIn += s.host.udpDatagramsIn;
-    total.host.udpDatagramsOut += s.host.udpDatagramsOut;
-    total.host.receiveCalls += s.host.receiveCalls;
-    total.host.sendCalls += s.host.sendCalls;
+    total.host.AddTraffic(s.host);
     total.connections += s.connections;
     total.rooms += s.rooms;
     total.census.lobby += s.census.lobby;

@@ -51,6 +51,9 @@ struct WorkerOptions {
   std::size_t peersPerAddress = 0;     ///< ENet's own per-address count (0: none)
   /// Each host's least time between rounds, seconds (negative: the host's default).
   double roundInterval = -1;
+  /// Each host batches its socket's datagrams (see EnetSocketBatch); off only to measure what
+  /// the batching is worth.
+  bool socketBatching = true;
   /// Runs first on each worker's thread (to pin it to a CPU, for instance).
   std::function<void(std::size_t worker)> onThreadStart;
   /// Seconds on the server clock (called from every worker's thread). Null: the steady clock's

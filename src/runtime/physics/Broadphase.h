@@ -26,6 +26,10 @@
 
 #include <vector>
 
+// setAabb is Bullet's own update rewritten, on btDbvtBroadphase's members and stage lists as
+// Bullet 3.24 has them: read Bullet's update again before building with another version.
+static_assert(BT_BULLET_VERSION == 324, "detail::Broadphase was written against Bullet 3.24's btDbvtBroadphase");
+
 namespace scramble::detail {
 
 class Broadphase final : public btDbvtBroadphase {

@@ -7,6 +7,8 @@
 
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
+#include <atomic>
+
 namespace scramble {
 
 using detail::ColliderProxy;
@@ -27,17 +29,38 @@ btDefaultCollisionConstructionInfo PoolSizes() {
   return info;
 }
 
+std::atomic<bool> gOwnBroadphase{true};
+std::atomic<bool> gOwnStepWorld{true};
+
+std::unique_ptr<btDbvtBroadphase> MakeBroadphase() {
+  if (gOwnBroadphase) return std::make_unique<detail::Broadphase>();
+  return std::make_unique<btDbvtBroadphase>();
+}
+
+std::unique_ptr<btDiscreteDynamicsWorld> MakeDynamics(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                                      btConstraintSolver* solver, btCollisionConfiguration* config) {
+  if (gOwnStepWorld) return std::make_unique<detail::StepWorld>(dispatcher, broadphase, solver, config);
+  return std::make_unique<btDiscreteDynamicsWorld>(dispatcher, broadphase, solver, config);
+}
+
 }  // namespace
+
+void SetPhysicsOverrides(const PhysicsOverrides& overrides) {
+  gOwnBroadphase = overrides.broadphase;
+  gOwnStepWorld = overrides.stepWorld;
+}
+
+PhysicsOverrides CurrentPhysicsOverrides() { return PhysicsOverrides{gOwnBroadphase, gOwnStepWorld}; }
 
 PhysicsWorld::PhysicsWorld(World& world)
     : world_(world),
       config_(std::make_unique<btDefaultCollisionConfiguration>(PoolSizes())),
       dispatcher_(std::make_unique<btCollisionDispatcher>(config_.get())),
-      broadphase_(std::make_unique<detail::Broadphase>()),
+      broadphase_(MakeBroadphase()),
       solver_(std::make_unique<btSequentialImpulseConstraintSolver>()),
-      dynamics_(std::make_unique<detail::StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                    config_.get())),
-      stepWorld_(static_cast<detail::StepWorld*>(dynamics_.get())) {
+      dynamics_(MakeDynamics(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get())),
+      ownBroadphase_(dynamic_cast<detail::Broadphase*>(broadphase_.get())),
+      stepWorld_(dynamic_cast<detail::StepWorld*>(dynamics_.get())) {
   // A sphere against a box is met in closed form, one point, instead of by Bullet's general
   // convex test (its default leaves the closed form out): fruit rolling over floors is most of
   // the narrow phase of a fruit round.
@@ -55,10 +78,12 @@ PhysicsWorld::PhysicsWorld(World& world)
   // of the world, and a walking player is put back into the broadphase every few steps instead
   // of every step. Everything else that moves (bodies, and colliders and triggers that scripts
   // move) reaches four.
-  broadphase_->SetLookahead(detail::kGroupStandIn, kStandInLookahead);
-  for (int group : {detail::kGroupStatic, detail::kGroupDynamic, detail::kGroupKinematic, detail::kGroupStaticTrigger,
-                    detail::kGroupBodyTrigger}) {
-    broadphase_->SetLookahead(group, kBodyLookahead);
+  if (ownBroadphase_) {
+    ownBroadphase_->SetLookahead(detail::kGroupStandIn, kStandInLookahead);
+    for (int group : {detail::kGroupStatic, detail::kGroupDynamic, detail::kGroupKinematic,
+                      detail::kGroupStaticTrigger, detail::kGroupBodyTrigger}) {
+      ownBroadphase_->SetLookahead(group, kBodyLookahead);
+    }
   }
   // Static colliders are kept asleep; we update their bounds ourselves when they move.
   dynamics_->setForceUpdateAllAabbs(false);
@@ -99,7 +124,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
 }
 
 void PhysicsWorld::ListMovers() {
-  if (!moversChanged_) return;
+  if (!stepWorld_ || !moversChanged_) return;
   moversChanged_ = false;
   std::vector<btCollisionObject*>& movers = stepWorld_->movers;
   movers.clear();

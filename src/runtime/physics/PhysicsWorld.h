@@ -16,6 +16,7 @@
 
 #include "platform/physics.h"
 #include "runtime/physics/Broadphase.h"
+#include "runtime/physics/PhysicsOverrides.h"
 #include "runtime/physics/ContactTracker.h"
 #include "runtime/physics/Proxies.h"
 
@@ -118,10 +119,11 @@ class PhysicsWorld final : public WorldService {
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
   std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_, boxSphere_;
-  std::unique_ptr<detail::Broadphase> broadphase_;
+  std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
-  detail::StepWorld* stepWorld_;  // dynamics_, as what it is
+  detail::Broadphase* ownBroadphase_;  // broadphase_, when it is ours (see PhysicsOverrides)
+  detail::StepWorld* stepWorld_;       // dynamics_, when it is ours
   bool moversChanged_ = true;     // bodies or body triggers came or went since the last step
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders_;

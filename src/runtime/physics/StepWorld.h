@@ -5,6 +5,11 @@
 
 #include <vector>
 
+// The three steps below stand in for Bullet 3.24's own (updateAabbs, saveKinematicState,
+// createPredictiveContacts) and must do what those do: read them again before building with
+// another version.
+static_assert(BT_BULLET_VERSION == 324, "detail::StepWorld was written against Bullet 3.24's btDiscreteDynamicsWorld");
+
 namespace scramble::detail {
 
 /// Bullet's dynamics world, which brings the bounds of awake objects up to date by walking
