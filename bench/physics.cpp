@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/movement.h"
 #include "platform/physics.h"
+#include "runtime/physics/PhysicsOverrides.h"
 
 #include <benchmark/benchmark.h>
 
@@ -143,7 +144,9 @@ BENCHMARK(BM_RoundFixedStep)->Unit(benchmark::kMicrosecond);
 // `plates` static hex plates that never move (9: a small course; 1324: the four-floor hex
 // map), `fruits` spheres rolling on an arena box, and `doors` rows of door pieces (kinematic
 // boxes a few centimetres apart between two walls, 28 to a row). Each iteration is one fixed
-// step.
+// step. `plain`: 0 our broadphase and world step (the game's worlds), 1 Bullet's own broadphase,
+// 2 Bullet's own world step, 3 both of Bullet's: what each of our replacements is worth, side by
+// side.
 struct PeerWorld {
   std::unique_ptr<World> world;
   std::vector<Object*> copies;
@@ -214,8 +217,11 @@ PeerWorld BuildPeerWorld(int plates, int fruits, int doors) {
 }
 
 void BM_PeerWorldFixedStep(benchmark::State& state) {
+  const auto plain = state.range(3);
+  SetPhysicsOverrides(PhysicsOverrides{(plain & 1) == 0, (plain & 2) == 0});
   PeerWorld p = BuildPeerWorld(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                                static_cast<int>(state.range(2)));
+  SetPhysicsOverrides(PhysicsOverrides{});
   World::Scope scope(*p.world);
   int step = 0;
   long hits = 0;
@@ -238,10 +244,11 @@ void BM_PeerWorldFixedStep(benchmark::State& state) {
   state.counters["probe_hits"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PeerWorldFixedStep)
-    ->Args({9, 0, 0})
-    ->Args({1324, 0, 0})
-    ->Args({9, 20, 0})
-    ->Args({9, 0, 3})
+    ->ArgNames({"plates", "fruits", "doors", "plain"})
+    ->ArgsProduct({{9}, {0}, {0}, {0, 1, 2, 3}})
+    ->ArgsProduct({{1324}, {0}, {0}, {0, 1, 2, 3}})
+    ->ArgsProduct({{9}, {20}, {0}, {0, 1, 2, 3}})
+    ->ArgsProduct({{9}, {0}, {3}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
