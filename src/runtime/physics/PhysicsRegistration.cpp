@@ -94,7 +94,7 @@ void PhysicsWorld::Unregister(Rigidbody& body) {
     c->dirty = true;
   }
   if (b->inWorld) dynamics_->removeRigidBody(b->body.get());
-  moversChanged_ = true;
+  bodiesChanged_ = true;
   std::size_t slot = b->slot;
   body.proxy_ = nullptr;
   if (slot + 1 != bodies_.size()) {

@@ -69,7 +69,7 @@ btTransform PhysicsWorld::LocalPoseInBody(const ColliderProxy& p, const BodyProx
 
 void PhysicsWorld::UnbuildCollider(ColliderProxy& p) {
   if (!p.built) return;
-  moversChanged_ = true;
+  bodiesChanged_ = true;
   if (p.object) {
     dynamics_->removeCollisionObject(p.object.get());
     p.object.reset();
@@ -105,7 +105,7 @@ void PhysicsWorld::RemoveFromList(std::vector<ColliderProxy*>& list, ColliderPro
 }
 
 void PhysicsWorld::BuildCollider(ColliderProxy& p) {
-  moversChanged_ = true;
+  bodiesChanged_ = true;
   Collider& c = *p.collider;
   const Object& o = c.object();
   p.dirty = false;
@@ -155,7 +155,7 @@ void PhysicsWorld::BuildCollider(ColliderProxy& p) {
 }
 
 void PhysicsWorld::RebuildBody(BodyProxy& b) {
-  moversChanged_ = true;
+  bodiesChanged_ = true;
   Rigidbody& rb = *b.rigidbody;
   const Object& o = rb.object();
   b.dirty = false;

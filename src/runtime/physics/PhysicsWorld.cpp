@@ -19,13 +19,15 @@ namespace {
 constexpr float kStandInLookahead = 8;
 constexpr float kBodyLookahead = 4;
 
-/// Bullet's default pools hold 4096 manifolds and 4096 pair algorithms (4.4 MB a world). Now
-/// that remote copies touch only bodies, a peer's world holds 76 manifolds at the most in whole
-/// 30-player matches (a fruit round); beyond the pools Bullet takes from the heap.
+/// Bullet's default pools hold 4096 manifolds and 4096 pair algorithms (4.4 MB a world), made
+/// in full with the world; beyond them Bullet takes from the heap. Remote copies touch only
+/// bodies, so a peer's world holds a few manifolds most of the time and 76 at the most in whole
+/// 30-player matches (a fruit round): small pools keep the common case off the heap without
+/// holding 140 kB a world (4 MB of a 30-player simulation) that the heap would give back.
 btDefaultCollisionConstructionInfo PoolSizes() {
   btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = 128;
-  info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+  info.m_defaultMaxPersistentManifoldPoolSize = 16;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
   return info;
 }
 
@@ -114,7 +116,7 @@ void PhysicsWorld::OnFixedStep(float dt) {
   Flush();
   SyncBeforeStep();
   Flush();  // scale changes found while synchronising
-  ListMovers();
+  ListBodies();
   dynamics_->stepSimulation(dt, 0);
   ++steps_;
   BalanceStaticTree();
@@ -123,16 +125,13 @@ void PhysicsWorld::OnFixedStep(float dt) {
   tracker_.End();
 }
 
-void PhysicsWorld::ListMovers() {
-  if (!stepWorld_ || !moversChanged_) return;
-  moversChanged_ = false;
-  std::vector<btCollisionObject*>& movers = stepWorld_->movers;
-  movers.clear();
+void PhysicsWorld::ListBodies() {
+  if (!stepWorld_ || !bodiesChanged_) return;
+  bodiesChanged_ = false;
+  std::vector<btRigidBody*>& list = stepWorld_->bodies;
+  list.clear();
   for (auto& b : bodies_) {
-    if (b->inWorld) movers.push_back(b->body.get());
-    for (ColliderProxy* t : b->triggers) {
-      if (t->object) movers.push_back(t->object.get());
-    }
+    if (b->inWorld) list.push_back(b->body.get());
   }
 }
 

@@ -101,7 +101,7 @@ class PhysicsWorld final : public WorldService {
   btTransform ColliderWorldPose(const ColliderProxy& p) const;
   btTransform LocalPoseInBody(const ColliderProxy& p, const BodyProxy& b) const;
   void BalanceStaticTree();
-  void ListMovers();
+  void ListBodies();
   void SyncBeforeStep();
   void SyncAfterStep();
   void CollectContacts();
@@ -124,7 +124,7 @@ class PhysicsWorld final : public WorldService {
   std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
   detail::Broadphase* ownBroadphase_;  // broadphase_, when it is ours (see PhysicsOverrides)
   detail::StepWorld* stepWorld_;       // dynamics_, when it is ours
-  bool moversChanged_ = true;     // bodies or body triggers came or went since the last step
+  bool bodiesChanged_ = true;     // bodies came, went or were rebuilt since the last step
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders_;
   std::vector<std::unique_ptr<BodyProxy>> bodies_;
