@@ -502,6 +502,9 @@ void BM_RoomRelay(benchmark::State& state) {
     state.counters["udp_in_per_s"] = static_cast<double>(h1.udpDatagramsIn - h0.udpDatagramsIn) / elapsed;
     state.counters["send_calls_per_s"] = static_cast<double>(h1.sendCalls - h0.sendCalls) / elapsed;
     state.counters["recv_calls_per_s"] = static_cast<double>(h1.receiveCalls - h0.receiveCalls) / elapsed;
+    // Since the server started (set-up included): to divide a whole run's instruction count by.
+    state.counters["batches_out_total"] = static_cast<double>(s1.streamBatchesOut);
+    state.counters["udp_out_total"] = static_cast<double>(h1.udpDatagramsOut);
     state.counters["udp_dropped"] = static_cast<double>(h1.udpDatagramsDropped - h0.udpDatagramsDropped);
     // The workers' CPU time (user and system) per relayed batch: set against the run without
     // batching.
