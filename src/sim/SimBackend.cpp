@@ -6,8 +6,6 @@
 #include "runtime/http/HttpService.h"
 #include "runtime/http/InProcessHttp.h"
 
-#include <httplib.h>
-
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -161,17 +159,18 @@ void SimBackend::Attach(GameSim& sim) {
 std::string SimBackend::Top(int amount) {
   const std::string body = "action=get&amount=" + std::to_string(amount);
   if (embedded()) return core_->Handle({backend::BackendCore::kLeaderboardPath, body, "10.255.0.1", now_}).body;
-  // The first instance's scheme, host and port; the path below it.
-  const std::string& url_ = urls_.front();
-  const std::size_t hostStart = url_.find("//") + 2;
-  const std::size_t pathStart = url_.find('/', hostStart);
-  httplib::Client client(url_.substr(0, pathStart));
-  client.set_connection_timeout(5);
-  client.set_read_timeout(10);
-  const std::string path = url_.substr(pathStart) + "leaderboard/core.php";
-  auto r = client.Post(path.c_str(), body, "application/x-www-form-urlencoded");
-  if (!r) return "error: the backend at " + url_ + " cannot be reached";
-  return r->body;
+  // From the first instance, over the network as the peers reach it; the transfer ends by its
+  // own time-outs.
+  const std::string& url = urls_.front();
+  CurlTransport transport;
+  transport.Start(HttpCall{1, url + "leaderboard/core.php", body, 5, 15, ""});
+  std::vector<HttpOutcome> done;
+  while (done.empty() && transport.inFlight() > 0) {
+    transport.Collect(done);
+    if (done.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (done.empty() || done.front().networkError) return "error: the backend at " + url + " cannot be reached";
+  return done.front().body;
 }
 
 }  // namespace scramble::sim
