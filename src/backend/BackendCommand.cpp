@@ -2,6 +2,7 @@
 
 #include "backend/BackendServer.h"
 #include "ops/AdminServer.h"
+#include "platform_data/DeploymentFile.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -43,15 +44,14 @@ bool ReadFile(const std::string& path, std::string& out, std::string& error) {
 
 std::optional<BackendSettings> LoadSettings(const std::string& path, std::string& error) {
   if (path.empty()) return BackendSettings{};
-  std::string text;
-  if (!ReadFile(path, text, error)) return std::nullopt;
-  auto root = nlohmann::json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) {
-    error = path + ": the deployment settings are not a JSON object";
+  nlohmann::json root;
+  if (!LoadSettingsJson(path, root, error)) return std::nullopt;
+  const nlohmann::json* section = SettingsSection(root, "backend", error);
+  if (!section) {
+    if (error.empty()) return BackendSettings{};
+    error = path + ": " + error;
     return std::nullopt;
   }
-  auto section = root.find("backend");
-  if (section == root.end()) return BackendSettings{};
   auto s = ParseBackendSettings(section->dump(), error);
   if (!s) error = path + ": " + error;
   return s;

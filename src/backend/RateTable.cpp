@@ -11,9 +11,10 @@ namespace {
 constexpr double kWhole = 1 - 1e-9;
 }  // namespace
 
-double RateTable::FullAt(const Bucket& b) const {
+double RateTable::FullAt(Bucket& b) const {
   if (limit_.perSecond <= 0) return std::numeric_limits<double>::infinity();
-  return b.at + (limit_.burst - b.tokens) / limit_.perSecond;
+  const double at = b.tokens.lastSeen();
+  return at + (limit_.burst - b.tokens.Available(at)) / limit_.perSecond;
 }
 
 bool RateTable::Take(const std::string& key, double now) {
@@ -22,17 +23,14 @@ bool RateTable::Take(const std::string& key, double now) {
   if (it == buckets_.end()) {
     if (buckets_.size() >= maxKeys_) Prune(now);
     if (buckets_.size() >= maxKeys_) return false;
-    it = buckets_.emplace(key, Bucket{limit_.burst, now, refills_.end()}).first;
+    it = buckets_.emplace(key, Bucket{TokenBucket(limit_.perSecond, limit_.burst), refills_.end()}).first;
   } else {
     refills_.erase(it->second.refill);
   }
   Bucket& b = it->second;
-  if (now > b.at) {
-    b.tokens = std::min(limit_.burst, b.tokens + (now - b.at) * limit_.perSecond);
-    b.at = now;
-  }
-  const bool taken = b.tokens >= kWhole;
-  if (taken) b.tokens = std::max(0.0, b.tokens - 1);
+  const double available = b.tokens.Available(now);
+  const bool taken = available >= kWhole;
+  if (taken) b.tokens.Take(now, std::min(1.0, available));
   b.refill = refills_.emplace(FullAt(b), key);
   return taken;
 }

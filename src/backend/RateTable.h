@@ -8,6 +8,7 @@
 // flooding the table with other keys can never hand a key a fresh burst.
 
 #include "backend/BackendSettings.h"
+#include "common/TokenBucket.h"
 
 #include <map>
 #include <string>
@@ -26,11 +27,11 @@ class RateTable {
 
  private:
   struct Bucket {
-    double tokens;
-    double at;
+    TokenBucket tokens;
     std::multimap<double, std::string>::iterator refill;  ///< its entry in refills_
   };
-  double FullAt(const Bucket& b) const;
+  /// When the bucket is full again, from its last use on.
+  double FullAt(Bucket& b) const;
   void Prune(double now);
 
   RateLimit limit_;
