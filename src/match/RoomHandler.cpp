@@ -17,6 +17,7 @@ constexpr double kCountdownAfter = 13;  // start countdown after the map load
 constexpr double kLateLimit = 10;       // later than this, the countdown comes kLateCountdown on
 constexpr float kLateCountdown = 5;
 constexpr float kSent = 1000000;
+constexpr float kRepeatEvery = 2;       // the master repeats the announcement for late peers
 
 // The maps implement the hooks next to Component, so a find by type reaches them.
 template <class T>
@@ -46,6 +47,15 @@ void RoomHandler::Update() {
     const double when = masterClientOnStart ? Room::Time() + kLoadLead : 0.0;
     if (pView) pView->RPC("LoadMap", RpcTarget::All, {Value(when)});
     tToLoadMap = kSent;
+  }
+  // A peer whose round scene started after the announcement (it came back from a lost link, or
+  // loads slowly) hears it from a repeat; the others have loaded and let it pass.
+  if (loadedMap && Room::IsMasterClient()) {
+    tToRepeat -= Time::deltaTime();
+    if (tToRepeat <= 0) {
+      tToRepeat = kRepeatEvery;
+      if (pView) pView->RPC("LoadMap", RpcTarget::All, {Value(loadTime)});
+    }
   }
 
   if (!canSendRandomNums || !Room::IsMasterClient()) return;
@@ -99,6 +109,7 @@ void RoomHandler::LoadMap(double pTime, const CallInfo& info) {
   if (!net) Debug::LogError("LoadMap: the round scene has no GameNetManager");
   if (InGameUI* hud = InGameUI::instance.get().get()) hud->Invoke("Countdown", countdownDelay);
   loadedMap = true;
+  loadTime = pTime;
 }
 
 void RoomHandler::EliminatedScene(const CallInfo& info) {

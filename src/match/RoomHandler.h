@@ -7,7 +7,9 @@
 /// creates the map at that server time and shows the start countdown 13 s after it. A peer that
 /// hears of it late loads at once and shortens its countdown by the lateness (more than 10 s
 /// late, or for the time 0 that a master who took over mid-way sends, the countdown comes 5 s
-/// after the load). It relays the master client's random choices for the dash-doors, tile and
+/// after the load). The master repeats the announcement every 2 s for as long as the round
+/// scene runs, so that a peer whose round scene starts after it (back from a lost link, or a
+/// slow load) still loads the map; the others have loaded and ignore it. It relays the master client's random choices for the dash-doors, tile and
 /// fruit maps, and on "EliminatedScene" switches every peer to the results scene once.
 ///
 /// Every RPC of this view is honoured only when the master client sent it: these decisions are
@@ -27,6 +29,8 @@ class RoomHandler : public Component {
   bool masterClientOnStart = false; ///< master client when created: decides the load time sent
   float tToLoadMap = 6;             ///< seconds before the master sends "LoadMap"; 1e6 once sent
   bool loadedMap = false;           ///< "LoadMap" has been handled here
+  double loadTime = 0;              ///< the load moment it was handled with
+  float tToRepeat = 2;              ///< master, once loaded: seconds to the next repeat
   bool canSendRandomNums = true;    ///< the map's random numbers were not sent or received yet
   bool loaded = false;              ///< the switch to the results scene has been made
 

@@ -77,6 +77,22 @@ TEST(RoundLoading, APeerThatHearsOfTheLoadLateLoadsAtOnceAndKeepsTheCommonCountd
   EXPECT_NEAR(*m.countdown[1], *m.countdown[0], 0.1) << "the late peer's countdown is shortened";
 }
 
+TEST(RoundLoading, APeerWhoseRoundSceneStartsAfterTheAnnouncementLoadsFromTheMastersRepeat) {
+  RoundSim sim(Peers(3));
+  sim.StartRound(0);
+  sim.StartRound(1);
+  // Past the announcement (6 s) and its moment (7 s): a peer back from a lost link.
+  sim.RunFor(9);
+  const double late = sim.serverTime(2);
+  sim.StartRound(2);
+
+  Moments m = WatchUntilCountdown(sim, {0, 1, 2});
+  ASSERT_TRUE(m.map[2]);
+  EXPECT_LT(*m.map[2] - late, 2 + 0.5) << "within one repeat of the announcement";
+  EXPECT_NEAR(*m.countdown[2], *m.countdown[0], 0.1) << "the late peer keeps the common countdown";
+  EXPECT_NEAR(*m.countdown[1], *m.countdown[0], 0.1);
+}
+
 struct LoadTimeCase {
   const char* name;
   double warmUp;        // seconds of server time before the round scene starts

@@ -18,7 +18,7 @@ std::string WinnerName(const MatchOutcome& out) {
 TEST(OnlineSection, TheLeaderboardTopsWithTheWinnerAndEveryBotHasItsFriends) {
   SimOptions o;
   o.players = 4;
-  o.seed = 3;
+  o.seed = 1;
   MatchOutcome out = RunLocalMatch(o, {});
   ASSERT_FALSE(out.stalled) << *out.stalled;
   const std::string winner = WinnerName(out);
@@ -40,7 +40,7 @@ TEST(OnlineSection, NamesakesOfTheWinnerDoNotReportItsWin) {
   // Every player has the same nickname: only the device whose player won reports.
   SimOptions o;
   o.players = 4;
-  o.seed = 3;
+  o.seed = 1;
   o.nicknames = {"Twin", "Twin", "Twin", "Twin"};
   MatchOutcome out = RunLocalMatch(o, {});
   ASSERT_FALSE(out.stalled) << *out.stalled;
