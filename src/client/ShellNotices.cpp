@@ -46,7 +46,8 @@ void ShellNotices::LateUpdate() {
   const bool reconnecting = World::Current().Service<net::RoomClient>().resuming();
   if (reconnecting && !reconnecting_ && toStandardError) std::fprintf(stderr, "scramble: %s\n", kReconnecting);
   reconnecting_ = reconnecting;
-  const std::string scene = SceneManager::GetActiveScene().name;
+  const Scene active = SceneManager::GetActiveScene();
+  const std::string& scene = active.name;
   auto* input = scene == "Game" ? FindObjectOfType<PlayerInput>() : nullptr;
   if (input && input->leaving) leftIdle_ = true;
   if (scene == "Eliminated") {

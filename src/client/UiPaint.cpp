@@ -34,19 +34,6 @@ constexpr float kOpaque = 0.75f;
 const Color kPlate{0.02f, 0.03f, 0.06f, 0.62f};
 const Color kPlateAtWorst{0.38f, 0.37f, 0.36f, 1};
 
-const char* KindName(UiNode::Kind kind) {
-  switch (kind) {
-    case UiNode::Kind::Button: return "button";
-    case UiNode::Kind::Toggle: return "toggle";
-    case UiNode::Kind::Slider: return "slider";
-    case UiNode::Kind::Dropdown: return "dropdown";
-    case UiNode::Kind::Input: return "input";
-    case UiNode::Kind::Label: return "label";
-    case UiNode::Kind::Picture: return "picture";
-    default: return "panel";
-  }
-}
-
 }  // namespace
 
 void UiPainter::NoteText(FrameRecord& record, DrawnText text) {

@@ -442,7 +442,7 @@ struct GamePeer {
   }
   /// The find-match button: a random room, or a new one when there is none.
   void FindMatch(int maxPlayers = 30) {
-    listener().onJoinRandomFailed = [this, maxPlayers](int, const std::string&) {
+    listener().onJoinRandomFailed = [maxPlayers](int, const std::string&) {
       Room::CreateRoom("", RoomOptions{true, true, maxPlayers, {}});
     };
     In([] { return Room::JoinRandomRoom(); });

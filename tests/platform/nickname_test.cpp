@@ -43,7 +43,9 @@ TEST(Nickname, CountsCharactersAndRefusesWhatCannotBeShownAsText) {
        }) {
     EXPECT_EQ(FormProblem(c.name).empty(), c.form) << c.name;
     EXPECT_EQ(IsNickname(c.name), c.nickname) << c.name;
-    if (c.nickname) EXPECT_LE(c.name.size(), kMaxBytes) << c.name;
+    if (c.nickname) {
+      EXPECT_LE(c.name.size(), kMaxBytes) << c.name;
+    }
   }
   EXPECT_EQ(FormProblem("Ada\xFF"), "not valid UTF-8");
   EXPECT_EQ(FormProblem(kTwelveCjk + "x"), "more than 12 characters");

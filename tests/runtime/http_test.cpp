@@ -89,7 +89,7 @@ class InProcessRequests : public EngineTest {
  protected:
   InProcessRequests() {
     auto t = std::make_unique<InProcessHttp>(
-        [this](const HttpCall& call) {
+        [](const HttpCall& call) {
           if (call.url.ends_with("/missing")) return HttpOutcome{0, false, 404, "not here", ""};
           if (call.url.ends_with("/down")) return HttpOutcome{0, true, 0, "", "connection refused"};
           return HttpOutcome{0, false, 200, "echo " + call.body, ""};
