@@ -128,6 +128,7 @@ TEST_F(Adverts, CallbacksRunBeforeTheFramesUpdates) {
 }
 
 struct ScriptCase {
+  const char* name;
   AdOutcome outcome;
   bool panelShown;
   const char* rewardResult;
@@ -160,9 +161,10 @@ TEST_P(ScriptedOutcomes, ReachTheCallbacksOfBothKinds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Adverts, ScriptedOutcomes,
-    ::testing::Values(ScriptCase{AdOutcome::Watched, true, "watched", true},
-                      ScriptCase{AdOutcome::Skipped, true, "skipped", true},
-                      ScriptCase{AdOutcome::NoneAvailable, false, "skipped", false}));
+    ::testing::Values(ScriptCase{"Watched", AdOutcome::Watched, true, "watched", true},
+                      ScriptCase{"Skipped", AdOutcome::Skipped, true, "skipped", true},
+                      ScriptCase{"NoneAvailable", AdOutcome::NoneAvailable, false, "skipped", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Adverts, AScriptedOutcomeTakesTheTimeItWasGiven) {
   ads().Script(AdOutcome::Watched, 2.0f);
