@@ -24,13 +24,21 @@ void Check(bool condition) {
 class CheckingLink : public ServerLink {
  public:
   void Send(ConnectionId to, Channel, ByteSpan bytes) override {
-    Check(open.count(to) > 0);
+    // A player held for a resume stays in its room with the connection it lost, and what the
+    // room hears meanwhile is sent there too: the transports drop a send to a closed
+    // connection (their identifiers are never reused). One that never was is a fault.
+    Check(open.count(to) > 0 || closed.count(to) > 0);
     Check(DecodeServerMessage(bytes).ok());
   }
   void Disconnect(ConnectionId who, Reason) override {
     Check(open.erase(who) == 1);
+    closed.insert(who);
   }
-  std::set<ConnectionId> open;
+  void Close(ConnectionId who) {
+    open.erase(who);
+    closed.insert(who);
+  }
+  std::set<ConnectionId> open, closed;
 };
 
 void CheckRoom(const ServerRoom& room) {
@@ -84,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         server.Tick(now);
         break;
       case 1:  // the connection goes away, and a new one takes its place
-        if (link.open.erase(id)) server.OnDisconnected(id, now);
+        if (link.open.count(id)) {
+          link.Close(id);
+          server.OnDisconnected(id, now);
+        }
         id = next++;
         link.open.insert(id);
         server.OnConnected(id, now);

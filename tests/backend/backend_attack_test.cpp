@@ -112,7 +112,12 @@ class BackendUnderAttack : public ::testing::Test {
       }
     });
   }
+  /// Stops the player once it has had an answer (or a failure), waiting for that boundedly: the
+  /// attacks can all be refused before its first request is through.
   void StopPlayer() {
+    for (int i = 0; i < 1000 && player.joinable() && answered + failed == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     stopPlayer = true;
     if (player.joinable()) player.join();
   }
