@@ -13,8 +13,7 @@ void BuildBumperBash(Object& root) {
                                   .type = "Race",
                                   .desc = "Bounce off the bumpers, dodge the gates and the spinners, jump the pads!",
                                   .picture = "Maps/BumperBash",
-                                  .roundTime = 120,
-                                  .deathHeight = -12});
+                                  .roundTime = 120});
   // A springier jump on this course, and a lower step: the bars are meant to be jumped.
   auto& jump = Object::Create("Settings", &root).AddComponent<ChangePlayerJump>();
   jump.jumpSpeed = 11;

@@ -21,8 +21,7 @@ void BuildDoorDash(Object& root) {
                                   .type = "Race",
                                   .desc = "Jump into the doors! Some shatter, some bounce you back. Find the way through every wall!",
                                   .picture = "Maps/DoorDash",
-                                  .roundTime = 120,
-                                  .deathHeight = -10});
+                                  .roundTime = 120});
 
   SolidBox(root, "Start", {0, -0.5f, 0}, {kWidth, 1, 10}, colors::kStart);
   SpawnGrid(root, rules, {0, 0, 0});

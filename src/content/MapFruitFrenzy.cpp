@@ -27,8 +27,7 @@ void BuildFruitFrenzy(Object& root) {
                                   .picture = "Maps/FruitFrenzy",
                                   .roundTime = 60,
                                   .oneLife = true,
-                                  .survival = true,
-                                  .deathHeight = -8});
+                                  .survival = true});
 
   SolidBox(root, "Arena", {0, -0.5f, 0}, {kArena, 1, kArena}, colors::kArena);
   SpawnGrid(root, rules, {0, 0, 0});

@@ -36,8 +36,7 @@ void BuildHexDrop(Object& root) {
                                   .picture = "Maps/HexDrop",
                                   .roundTime = 45,
                                   .oneLife = true,
-                                  .survival = true,
-                                  .deathHeight = -(kLayers * kLayerGap) - 4});
+                                  .survival = true});
 
   Object& floor = Object::Create("HexFloor", &root);
   auto& table = floor.AddComponent<HexTable>();

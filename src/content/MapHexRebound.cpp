@@ -26,8 +26,7 @@ void BuildHexRebound(Object& root) {
                                   .picture = "Maps/HexRebound",
                                   .roundTime = 35,
                                   .oneLife = true,
-                                  .survival = true,
-                                  .deathHeight = -12});
+                                  .survival = true});
 
   int innerRings = kFewestInnerRings;
   while (innerRings < kMostInnerRings &&

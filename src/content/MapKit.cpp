@@ -6,6 +6,9 @@
 #include "platform/prefs.h"
 #include "platform/rendering.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace scramble::content {
 
 namespace {
@@ -101,6 +104,40 @@ GameModeHandler& RoundRules(Object& root, const MapInfo& info) {
   rules.survivalMode = info.survival;
   rules.minYForPlayerDeath = info.deathHeight;
   return rules;
+}
+
+namespace {
+/// The lowest world height of a collider's shape as posed now: the corners of its local box
+/// (a sphere, capsule or cylinder taken as the box around it), turned and scaled with its object.
+float LowestPoint(const Collider& collider) {
+  const ShapeDesc shape = collider.DescribeShape();
+  Vector3 half = shape.size * 0.5f;
+  if (shape.kind != ShapeKind::Box) {
+    half = Vector3(shape.radius, shape.radius, shape.radius);
+    if (shape.kind != ShapeKind::Sphere) {
+      const float along = std::max(shape.radius, shape.height * 0.5f);
+      (shape.direction == 0 ? half.x : shape.direction == 2 ? half.z : half.y) = along;
+    }
+  }
+  const Object& object = collider.object();
+  float lowest = std::numeric_limits<float>::infinity();
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vector3 local = collider.center() + Vector3((corner & 1) ? half.x : -half.x,
+                                                      (corner & 2) ? half.y : -half.y,
+                                                      (corner & 4) ? half.z : -half.z);
+    lowest = std::min(lowest, object.TransformPoint(local).y);
+  }
+  return lowest;
+}
+}  // namespace
+
+float KillHeightOf(const Object& root, float fallback) {
+  float lowest = std::numeric_limits<float>::infinity();
+  for (const Collider* collider : root.GetComponentsInChildren<Collider>(true)) {
+    if (!collider->isTrigger()) lowest = std::min(lowest, LowestPoint(*collider));
+  }
+  if (lowest == std::numeric_limits<float>::infinity()) return fallback;
+  return lowest - root.position().y - kKillDepth;
 }
 
 }  // namespace scramble::content

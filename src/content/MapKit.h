@@ -58,8 +58,18 @@ struct MapInfo {
   float roundTime = 90;
   bool oneLife = false;
   bool survival = false;
-  float deathHeight = -25;
+  float deathHeight = -25;  ///< the pool's maps take theirs from their extent (KillHeightOf)
 };
 GameModeHandler& RoundRules(Object& root, const MapInfo& info);
+
+/// How far below a map's lowest solid piece a fall ends: deep enough that nothing standing,
+/// riding or knocked about on the map reaches it, near enough that a player who fell off is
+/// respawned or out in well under a second or two (the walker falls at 30 units/s²).
+inline constexpr float kKillDepth = 4;
+
+/// The death height that suits the map built under `root`: `kKillDepth` below the lowest point
+/// of any of its solid colliders (triggers left out), in the root's frame; `fallback` for a
+/// map without any.
+float KillHeightOf(const Object& root, float fallback);
 
 }  // namespace scramble::content

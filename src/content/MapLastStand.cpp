@@ -13,8 +13,7 @@ void BuildLastStand(Object& root) {
                                   .picture = "Maps/LastStand",
                                   .roundTime = 60,
                                   .oneLife = true,
-                                  .survival = true,
-                                  .deathHeight = -10});
+                                  .survival = true});
 
   SolidBox(root, "Arena", {0, -0.5f, 0}, {24, 1, 24}, colors::kArena);
   SpawnGrid(root, rules, {0, 0, 0});

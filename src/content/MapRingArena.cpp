@@ -13,8 +13,7 @@ void BuildRingArena(Object& root) {
                                   .picture = "Maps/RingArena",
                                   .roundTime = 75,
                                   .oneLife = true,
-                                  .survival = true,
-                                  .deathHeight = -10});
+                                  .survival = true});
 
   SolidBox(root, "Centre", {0, -0.5f, 0}, {14, 1, 14}, colors::kArena);
   SpawnGrid(root, rules, {0, 0, 0});

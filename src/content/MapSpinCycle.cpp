@@ -13,8 +13,7 @@ void BuildSpinCycle(Object& root) {
                                   .type = "Race",
                                   .desc = "Ride the belt, keep your feet on the spinning disc and duck the swinging balls!",
                                   .picture = "Maps/SpinCycle",
-                                  .roundTime = 120,
-                                  .deathHeight = -8});
+                                  .roundTime = 120});
   // Higher kerbs climb without a jump on this course.
   Object::Create("Settings", &root).AddComponent<ChangePlayerStepHeight>().stepHeight = 0.3f;
 

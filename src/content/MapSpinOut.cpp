@@ -19,8 +19,7 @@ void BuildSpinOut(Object& root) {
                                   .picture = "Maps/SpinOut",
                                   .roundTime = 75,
                                   .oneLife = true,
-                                  .survival = true,
-                                  .deathHeight = -10});
+                                  .survival = true});
 
   Object& island = Object::Create("Island", &root);
   island.SetLocalPosition({0, -0.5f, 0});

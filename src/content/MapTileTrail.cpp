@@ -25,8 +25,7 @@ void BuildTileTrail(Object& root) {
                                   .type = "Race",
                                   .desc = "Cross the tiles to the finish. Some hold, some shatter: watch where the others step!",
                                   .picture = "Maps/TileTrail",
-                                  .roundTime = 120,
-                                  .deathHeight = -10});
+                                  .roundTime = 120});
 
   SolidBox(root, "Start", {0, -0.5f, 0}, {12, 1, 10}, colors::kStart);
   SpawnGrid(root, rules, {0, 0, 0});
