@@ -1,4 +1,7 @@
 #include "bots/BotPlayer.h"
+#include "maps/TileTable.h"
+#include <cstdio>
+#include <cstdlib>
 
 #include "match/BotPath.h"
 #include "platform/app.h"
@@ -191,6 +194,9 @@ void BotPlayer::InRound() {
     if (watchingObstacles_) obstacles_->Adjust(c, sense, route, walker->momentum());
   }
 
+  if (std::getenv("BOT_TRACE") && FindObjectOfType<TileTable>() && static_cast<int>(sense.time * 50) % 25 == 0) {
+    std::fprintf(stderr, "TRACE %s t=%.1f pos=(%.1f,%.1f,%.1f) g=%d cmd=(%.2f,%.2f,%d) broken=%zu held=%zu\n", body.name().c_str(), sense.time, position.x, position.y, position.z, sense.grounded, c.horizontal, c.vertical, c.jump, tactics_->brokenTiles().size(), tactics_->heldTiles().size());
+  }
   ScriptedInput& input = TouchControls::Scripted();
   driving_ = true;
   input.SetAxis("Horizontal", c.horizontal);

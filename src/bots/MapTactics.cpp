@@ -1,5 +1,5 @@
 // The bots' map tactics, the hook they share: which map kind has an opinion this frame, at the
-// bot's reaction time (dash doors every frame), and the memories kept per round. Each kind's
+// bot's reaction time (dash doors and a jump over a hole every frame), and the memories kept per round. Each kind's
 // own play is in its own file: MapTacticsHex.cpp, MapTacticsTiles.cpp, MapTacticsDoors.cpp,
 // MapTacticsFruit.cpp.
 #include "bots/MapTactics.h"
@@ -15,6 +15,8 @@ void MapTactics::Restart() {
   last_.reset();
   hexTarget_ = -1;
   tileTarget_ = -1;
+  tileJump_ = false;
+  tileJumping_ = false;
 }
 
 void MapTactics::ForgetOtherRounds(const void* map) {
@@ -23,6 +25,7 @@ void MapTactics::ForgetOtherRounds(const void* map) {
   brokenTiles_.clear();
   heldTiles_.clear();
   tileBias_.clear();
+  tileTops_.clear();
   solidDoors_.clear();
   doorChoice_.clear();
   doorWall_ = -1;
@@ -37,6 +40,8 @@ std::optional<BotCommand> MapTactics::Think(const BotSense& sense) {
     return held;
   }
   std::optional<Aim> aim = Doors(sense);
+  // Before a jump over a hole in a tile field too.
+  if (!aim && tileJump_) aim = Tiles(sense);
   if (aim) {
     // In front of a wall it watches every frame: the take-off has a short window.
     BotCommand c = BotSteering::AxesFor(aim->target - sense.position, sense.cameraYaw, aim->speed * skill_.speed);

@@ -5,8 +5,10 @@
 ///                floor it stands on (never to one that is stepped on or away), towards the
 ///                middle;
 ///   tile fields  cross row by row, preferring tiles seen holding (lit under somebody, or
-///                remembered lit), never tiles seen shattering; it remembers on its own peer
-///                which tiles broke and which held;
+///                remembered lit), never tiles seen shattering, and jump a hole (onto the
+///                tile beyond it, or across a corner between holes) where walking round it
+///                is not possible; it remembers on its own peer which tiles broke and which
+///                held;
 ///   dash doors   line up with a door of the next wall and jump into it: a door already open
 ///                first, then doors it has not been thrown back from; a throw-back marks the
 ///                door as solid;
@@ -61,7 +63,10 @@ class MapTactics {
   // Tile field
   std::set<int> brokenTiles_, heldTiles_;
   int tileTarget_ = -1;
+  bool tileJump_ = false;     // the way to the target tile is a jump over a hole
+  bool tileJumping_ = false;  // took off for it and is still in the air
   std::map<int, float> tileBias_;  // its own hunch about each untried tile
+  std::map<int, Vector3> tileTops_;  // where each tile it saw was
   // Dash doors: (wall, door) pairs it was thrown back from, the door it aims at per wall
   std::set<std::pair<int, int>> solidDoors_;
   std::map<int, int> doorChoice_;

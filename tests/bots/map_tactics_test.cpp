@@ -102,6 +102,44 @@ TEST_F(MapTacticsTest, ItRemembersTilesItFellThroughAfterARespawn) {
   EXPECT_EQ(tactics.brokenTiles(), (std::set<int>{0, 1}));
 }
 
+struct WalledOff {
+  const char* name;
+  std::set<int> broken;  // tiles gone
+  Vector3 from;          // where the bot stands, on a tile
+  Vector3 to;            // the tile beyond the holes it jumps to
+};
+
+class TileJumps : public MapTacticsTest, public ::testing::WithParamInterface<WalledOff> {};
+
+TEST_P(TileJumps, WhereHolesWallTheWayOffItJumpsOverThemAndSteersOnInTheAir) {
+  const WalledOff& c = GetParam();
+  TileTable& table = TileField();
+  Frame();
+  for (auto& t : table.childs) t->SetWalkable(true);
+  MapTactics tactics(Quick());
+  tactics.Think(At(c.from));  // it saw the whole field
+  for (int i : c.broken) Destroy(&table.childs[static_cast<std::size_t>(i)]->object());
+  Frame();
+  tactics.Restart();
+  const std::optional<BotCommand> takeOff = tactics.Think(At(c.from));
+  ASSERT_TRUE(takeOff.has_value());
+  EXPECT_TRUE(takeOff->jump) << c.name;
+  EXPECT_GT(Dot(Normalized(Heading(*takeOff)), Normalized(Vector3(c.to.x - c.from.x, 0, c.to.z - c.from.z))), 0.95f) << c.name;
+
+  // Over the hole it keeps going at the tile, at full speed.
+  BotSense inAir = At((c.from + c.to) * 0.5f + Vector3(0, 1, 0));
+  inAir.grounded = false;
+  const std::optional<BotCommand> flying = tactics.Think(inAir);
+  ASSERT_TRUE(flying.has_value());
+  EXPECT_GT(Dot(Heading(*flying), Normalized(Vector3(c.to.x - c.from.x, 0, c.to.z - c.from.z))), 0.9f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TileJumps,
+    ::testing::Values(WalledOff{"the whole middle row gone: over it", {3, 4, 5}, {0, 0, 1}, {0, 0, 5}},
+                      WalledOff{"holes ahead, beside and beyond: across the corner", {1, 2, 3, 6}, {-2, 0, 1}, {0, 0, 3}}),
+    [](const ::testing::TestParamInfo<WalledOff>& info) { return info.index == 0 ? "OverARow" : "AcrossACorner"; });
+
 // --- dash doors: one wall of three doors at z = 10, x = -3, 0, 3 ------------------------------
 
 DashDoorsMap& DoorWall() {
