@@ -38,8 +38,8 @@ void BuildFruitFrenzy(Object& root) {
   spawn.fruitTemplates = FruitKinds();
   spawn.shootClips = {AudioClip{"FruitShot1", 0.4f}, AudioClip{"FruitShot2", 0.4f}, AudioClip{"FruitShot3", 0.4f}};
   spawn.particles = Burst("FruitLaunch", Color{1, 1, 1, 1});
-  spawn.timeToSpawn = 1.4f;
-  spawn.sameTimeSpawnCount = 2;
+  spawn.timeToSpawn = ForCrowd(2.8f, 1.4f);
+  spawn.sameTimeSpawnCount = static_cast<int>(std::lround(ForCrowd(1, 2)));
   for (int c = 0; c < kCannons; ++c) {
     const float angle = (360.0f / kCannons) * c + 22.5f;
     const Vector3 outward(std::sin(angle * kDeg2Rad), 0, std::cos(angle * kDeg2Rad));

@@ -8,17 +8,20 @@
 #include "content/MapTemplates.h"
 #include "content/RoundMapKit.h"
 
+#include <algorithm>
+
 namespace scramble::content {
 
 namespace {
 constexpr float kSpacing = 2.6f;
-constexpr int kFewestRings = 6;  // the spawn field's size
+constexpr int kSpawnRings = 6;   // the spawn field's size: the top floor has at least as many
+constexpr int kFewestRings = 3;  // the floors below
 constexpr int kMostRings = 17;
 /// Plates per player on each floor: more for a bigger crowd.
 float PlatesPerPlayer(int players) { return 20 + static_cast<float>(players) / 2.5f; }
 /// Rings of a floor for `players`: a field of r rings has 1 + 3r(r + 1) plates.
 int RingsFor(int players) {
-  int rings = kFewestRings;
+  int rings = static_cast<int>(std::lround(ForCrowd(kSpawnRings, kFewestRings)));
   const float wanted = PlatesPerPlayer(players) * static_cast<float>(players);
   while (rings < kMostRings && static_cast<float>(1 + 3 * rings * (rings + 1)) < wanted) ++rings;
   return rings;
@@ -47,7 +50,8 @@ void BuildHexDrop(Object& root) {
   for (int layer = 0; layer < kLayers; ++layer) {
     Object& level = Object::Create("Layer" + std::to_string(layer), &floor);
     table.defaultMat.color = kLayerColors[layer];
-    for (const Vector3& top : HexField({0, -layer * kLayerGap, 0}, 0, rings, kSpacing)) {
+    const int layerRings = layer == 0 ? std::max(rings, kSpawnRings) : rings;
+    for (const Vector3& top : HexField({0, -layer * kLayerGap, 0}, 0, layerRings, kSpacing)) {
       HexPlate(table, level, top, kSpacing);
     }
   }
@@ -59,7 +63,7 @@ void BuildHexDrop(Object& root) {
   auto& path = root.AddComponent<BotPath>();
   path.survival = true;
   path.safeCentre = {0, 0, 0};
-  path.safeRadius = static_cast<float>(rings) * kSpacing * 0.8f;
+  path.safeRadius = static_cast<float>(rings) * kSpacing * 0.8f;  // over the floors below
 }
 
 }  // namespace scramble::content

@@ -24,7 +24,7 @@ void BuildHexRebound(Object& root) {
                                   .type = "Survival",
                                   .desc = "One life. Plates drop and come back: keep moving. Out on the ring, only some plates hold!",
                                   .picture = "Maps/HexRebound",
-                                  .roundTime = 35,
+                                  .roundTime = ForCrowd(25, 35),
                                   .oneLife = true,
                                   .survival = true});
 

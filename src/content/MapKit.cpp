@@ -22,6 +22,12 @@ int ExpectedRoundPlayers() {
   return round <= 0 ? players : std::min(players, GameModeHandler::PlacesFor(players, round - 1));
 }
 
+float ForCrowd(float few, float many) {
+  constexpr int kFew = 2, kMany = 6;
+  const float share = static_cast<float>(std::clamp(ExpectedRoundPlayers(), kFew, kMany) - kFew) / (kMany - kFew);
+  return few + (many - few) * share;
+}
+
 Object& SolidBox(Object& parent, std::string name, const Vector3& center, const Vector3& size,
                  const Color& color, const Vector3& euler) {
   Object& box = Object::Create(std::move(name), &parent);

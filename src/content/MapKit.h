@@ -49,6 +49,11 @@ Object& FinishLine(Object& parent, const Vector3& center, const Vector3& size);
 /// 30 when the match's player count is not known.
 int ExpectedRoundPlayers();
 
+/// A map setting that eases off for the last few players of a match: `few` for a round expected
+/// to hold two players or fewer, `many` from six on, in proportion between. A round of a few
+/// that nobody survives ends the match without a winner, so survival maps go easier there.
+float ForCrowd(float few, float many);
+
 /// The map's round rules with their editor values.
 struct MapInfo {
   std::string name;

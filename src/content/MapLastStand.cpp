@@ -23,8 +23,9 @@ void BuildLastStand(Object& root) {
   SolidBox(root, "BlockSW", {-7, 0.5f, -7}, {2, 1, 2}, colors::kWall);
 
   // Two low arms sweep the whole arena from its middle; bumpers by the edges throw players out.
-  Sweeper(root, "SweeperA", {0, 0, 0}, 12, 0.1f, 0.6f, 45, {-0.7f, 0, 0});
-  Sweeper(root, "SweeperB", {0, 0, 0}, 12, 0.1f, 0.6f, 45, {-0.7f, 0, 0}, 180);
+  const float armSpeed = ForCrowd(25, 45);
+  Sweeper(root, "SweeperA", {0, 0, 0}, 12, 0.1f, 0.6f, armSpeed, {-0.7f, 0, 0});
+  Sweeper(root, "SweeperB", {0, 0, 0}, 12, 0.1f, 0.6f, armSpeed, {-0.7f, 0, 0}, 180);
   Bouncer(root, "EdgeBallNorth", {0, 0.9f, 11}, 1.6f);
   Bouncer(root, "EdgeBallSouth", {0, 0.9f, -11}, 1.6f);
   Bouncer(root, "EdgeBallEast", {11, 0.9f, 0}, 1.6f);

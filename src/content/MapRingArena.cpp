@@ -27,7 +27,7 @@ void BuildRingArena(Object& root) {
   SolidBox(root, "WingWest", {-15, -0.5f, 0}, {6, 1, 8}, colors::kRamp);
 
   // A low arm sweeps the square; balls swing over the bridges and knock players off them.
-  Sweeper(root, "Sweeper", {0, 0, 0}, 7, 0.1f, 0.6f, 80, {-0.3f, 0, 0});
+  Sweeper(root, "Sweeper", {0, 0, 0}, 7, 0.1f, 0.6f, ForCrowd(130, 80), {-0.3f, 0, 0});
   Pendulums(root, "BridgeBallsNS", {{0, 8.2f, 9.5f}, {0, 8.2f, -9.5f}}, 7, 1.6f, {-1, 0});
   Pendulums(root, "BridgeBallsEW", {{9.5f, 8.2f, 0}, {-9.5f, 8.2f, 0}}, 7, 1.6f, {0.5f, -0.5f}, false);
 

@@ -1,6 +1,9 @@
-// "Spin Out": one life on a round island swept by two arms, with pendulum balls crossing it and
-// bumpers on its rim. The island is 18 across and the arm turns at 90 degrees a second for
-// 75 s: on a wider island, slower or for less long, most players outlasted it.
+// "Spin Out": one life on a round island swept by an arm, with pendulum balls crossing it and
+// bumpers on its rim, for 75 s on an island 18 across. A slow arm stays on a player longer and
+// throws more off (at 60 degrees a second about two thirds of eight players went, at 130 one in
+// ten): it turns at 75 from eight players on, which leaves about half, and up to 130 for the
+// final few, so that a round of one or two rarely ends with nobody.
+#include "content/MapKit.h"
 #include "content/MapTemplates.h"
 #include "content/ObstacleKit.h"
 #include "platform/physics.h"
@@ -34,7 +37,7 @@ void BuildSpinOut(Object& root) {
   SpawnGrid(root, rules, {0, 0, 4.5f});
 
   // A low arm turning about the middle.
-  Sweeper(root, "Sweeper", {0, 0, 0}, kRadius - 0.5f, 0.1f, 0.6f, 90, {-0.3f, 0, 0});
+  Sweeper(root, "Sweeper", {0, 0, 0}, kRadius - 0.5f, 0.1f, 0.6f, ForCrowd(130, 75), {-0.3f, 0, 0});
 
   // Two balls swinging across the island's south side.
   Pendulums(root, "Pendulums", {{0, 8.2f, -4.5f}, {0, 8.2f, -7.2f}}, 7, 1.8f, {-1, 0.3f});

@@ -6,6 +6,7 @@
 #include "match/BotPath.h"
 #include "match/GameModeHandler.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,24 @@ TEST_P(MapTemplatesTest, IsAPlayableRoundForThirtyPlayersAndTheBots) {
     }
     EXPECT_NE(map->FindChild("FinishLine"), nullptr) << path;
     EXPECT_NE(map->FindChild("Checkpoint1"), nullptr) << path;
+  }
+}
+
+TEST_P(MapTemplatesTest, EveryCrowdSizeItSizesItselfForGetsSpawnPointsOnTheMap) {
+  // Maps size and pace themselves by the round's expected crowd: the last one or two players of a
+  // match, a round of a few, and a full room.
+  const std::string path = "GameModes/GameMode" + std::to_string(GetParam());
+  for (const auto& [players, round] : {std::pair{8, 3}, std::pair{8, 2}, std::pair{16, 1}, std::pair{30, 0}}) {
+    PlayerPrefs::SetInt("NumOfPlayers", players);
+    PlayerPrefs::SetInt("GameModeOrder", round);
+    Object* map = Instantiate(Resources::Load(path));
+    ASSERT_NE(map, nullptr) << path;
+    const auto* rules = map->GetComponent<GameModeHandler>();
+    for (const Ref<Object>& point : rules->spawnPoints) {
+      EXPECT_TRUE(GroundBelow(point->position(), 2)) << path << " with " << players << " in round " << round + 1;
+    }
+    Destroy(map);
+    world.Step(0.02f);
   }
 }
 
