@@ -3,19 +3,22 @@
 // Each player uses about a plate a second wherever it stands, so the floors are sized by the
 // round's crowd: some 23 plates per player on each floor for 8 players, 32 for 30 (a crowd
 // also jostles and shares plates), which leaves about half of them at the end of the round
-// whether 8 or 30 play it.
+// whether 8 or 30 play it. The top floor always holds the spawn field (6 rings); the floors
+// below shrink to the crowd, down to 3 rings, but keep the top floor's size for the last one or
+// two players of a match, whom a small floor would all drop.
 #include "content/MapKit.h"
 #include "content/MapTemplates.h"
 #include "content/RoundMapKit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace scramble::content {
 
 namespace {
 constexpr float kSpacing = 2.6f;
 constexpr int kSpawnRings = 6;   // the spawn field's size: the top floor has at least as many
-constexpr int kFewestRings = 3;  // the floors below
+constexpr int kFewestRings = 3;  // the floors below, from six players on
 constexpr int kMostRings = 17;
 /// Plates per player on each floor: more for a bigger crowd.
 float PlatesPerPlayer(int players) { return 20 + static_cast<float>(players) / 2.5f; }
