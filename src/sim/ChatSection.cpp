@@ -94,8 +94,8 @@ std::optional<std::string> CheckLinesOf(const PeerView& sender, const PeerView& 
   for (const auto& e : receiver.sections[kSeen]) {
     if (e[0].get<std::string>() == sender.nickname) arrived.push_back(e[1].get<std::string>());
   }
-  // A line sent within one worst delay of either side's fault may never have crossed.
-  const double latency = std::max(sender.maxLatency, receiver.maxLatency);
+  // A line sent within one worst relay delay of either side's fault may never have crossed.
+  const double latency = std::max(sender.relayDelay, receiver.relayDelay);
   const auto beforeFaults = [&](const Line& line) {
     for (const PeerView* side : {&sender, &receiver}) {
       if (side->faultedAt && line.time >= *side->faultedAt - latency) return false;
@@ -111,9 +111,11 @@ std::optional<std::string> CheckLinesOf(const PeerView& sender, const PeerView& 
     return from >= 0 && from == to && until >= line.time + kSettleSeconds &&
            visits[static_cast<std::size_t>(from)][0].get<std::string>() == scene;
   };
+  std::size_t next = 0;  // the first arrival not matched to a sent line yet
   const auto missing = [&](const Line& line, int visit) -> std::string {
     const std::string scene = senderVisits[static_cast<std::size_t>(visit)][0].get<std::string>();
-    if (std::find(arrived.begin(), arrived.end(), line.text) != arrived.end()) {
+    // The same words said earlier and seen then are no sign of this line.
+    if (std::find(arrived.begin() + static_cast<std::ptrdiff_t>(next), arrived.end(), line.text) != arrived.end()) {
       return receiver.Label() + " saw \"" + line.text + "\" from " + sender.Label() + " out of the order it was sent in";
     }
     return receiver.Label() + " never saw \"" + line.text + "\", which " + sender.Label() + " sent in \"" + scene +
@@ -121,7 +123,8 @@ std::optional<std::string> CheckLinesOf(const PeerView& sender, const PeerView& 
   };
   // What arrived is the sender's lines in its order, with only unsettled ones left out.
   std::size_t k = 0;
-  for (const std::string& text : arrived) {
+  for (; next < arrived.size(); ++next) {
+    const std::string& text = arrived[next];
     std::size_t at = k;
     while (at < own.size() && own[at].first.text != text) ++at;
     if (at == own.size()) {

@@ -7,8 +7,9 @@
 /// sender's scene from the moment it was sent until `kSettleSeconds` later, every such peer saw
 /// it, and each peer saw each sender's lines in the order the sender sent them. Lines sent close
 /// to a scene change may be lost (a line that reaches a peer in another scene has no panel
-/// there to show it), and are not required; nor are lines sent within one worst network delay
-/// (`PeerView::maxLatency`) of the sender's or the receiver's fault, or after it.
+/// there to show it), and are not required; nor are lines sent within one worst relay delay
+/// (`PeerView::relayDelay`: sender to room to receiver, lost once on the way) of the sender's or
+/// the receiver's fault, or after it.
 
 #include "sim/ReportSection.h"
 

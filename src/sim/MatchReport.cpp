@@ -48,7 +48,7 @@ std::set<int> FaultedNear(const RoomReport& room, const std::vector<PeerView>& v
     if (p.peer < 0 || static_cast<std::size_t>(p.peer) >= views.size()) continue;
     const PeerView& owner = views[static_cast<std::size_t>(p.peer)];
     if (!owner.faultedAt) continue;
-    const double window = owner.maxLatency;
+    const double window = owner.relayDelay;
     const double from = std::min(a.decidedAt, b.decidedAt) - window, to = std::max(a.decidedAt, b.decidedAt) + window;
     if (*owner.faultedAt >= from && *owner.faultedAt <= to) out.insert(p.join);
   }

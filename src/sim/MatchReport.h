@@ -68,9 +68,10 @@ struct PeerView {
   /// When the fault struck, seconds on the peer's own clock (the one its chat lines are
   /// stamped with).
   std::optional<double> faultedAt;
-  /// The run's worst one-way network delay, seconds: what a peer sent within this long of a
+  /// The run's worst delay of a message relayed through the room (two hops, a retransmission
+  /// on each when the link loses datagrams), seconds: what a peer sent within this long of a
   /// fault may not have reached the other side.
-  double maxLatency = 0;
+  double relayDelay = 0;
   /// Fields added by report sections, written beside the player in its room's JSON.
   nlohmann::json sections = nlohmann::json::object();
   /// What a report section keeps for this peer from frame to frame beside its fields (what it
@@ -134,7 +135,7 @@ MatchReport Summarise(const std::vector<PeerView>& views, int players, std::uint
 /// the end. Qualified players are compared in order on races (the relay order is the same for
 /// everybody) and as sets on survival maps; the eliminated as sets. Round lengths are not
 /// compared: each peer ends a round on its own clock. Names are the referee's business. A
-/// player whose own peer faulted within one worst delay (`PeerView::maxLatency`) of the moments
+/// player whose own peer faulted within one worst relay delay (`PeerView::relayDelay`) of the moments
 /// the two peers settled a round is left out of that round's comparison, and of the winner's:
 /// whether it was still there is not something both could have seen.
 std::optional<std::string> FindDisagreement(const RoomReport& room, const std::vector<PeerView>& views);

@@ -268,8 +268,11 @@ MatchOutcome MatchRun::Finish() {
   for (auto& o : observers_) {
     if (!o) continue;
     out.views.push_back(o->view);
-    // The worst one-way delay, and a frame on either side for the stepping.
-    out.views.back().maxLatency = (options_.latencyMs + options_.jitterMs) / 1000.0 + 2 * frameTime_;
+    // Through the room: two hops at the worst one-way delay, each lost once on a lossy link (its
+    // retransmission goes a round trip later, as the network's), and a frame on either side.
+    const double oneWay = (options_.latencyMs + options_.jitterMs) / 1000.0;
+    const double resend = options_.loss > 0 ? 2 * oneWay + 0.02 : 0;
+    out.views.back().relayDelay = 2 * (oneWay + resend) + 2 * frameTime_;
   }
   out.report = Summarise(out.views, options_.players, options_.seed);
   out.report.simulatedSeconds = sim.time();

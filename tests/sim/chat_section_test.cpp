@@ -82,9 +82,9 @@ TEST(ChatSection, APeerWatchedForLessThanTheSettlingTimeOwesNothing) {
   EXPECT_TRUE(section->Compare(ann, stayed));
 }
 
-// A peer cut off (or a sender cut off) owes only the lines sent more than one worst network
-// delay before the cut; the lines before that it must still have seen.
-TEST(ChatSection, NothingSentWithinOneWorstDelayOfEitherSidesFaultIsRequired) {
+// A peer cut off (or a sender cut off) owes only the lines sent more than one worst relay delay
+// before the cut; the lines before that it must still have seen.
+TEST(ChatSection, NothingSentWithinOneWorstRelayDelayOfEitherSidesFaultIsRequired) {
   auto section = MakeChatSection();
   const json sent = json::array({json::array({"Ann", "hi", 5.0, 0}), json::array({"Ann", "ready?", 9.9, 0}),
                                  json::array({"Ann", "later", 12.0, 0})});
@@ -106,7 +106,7 @@ TEST(ChatSection, NothingSentWithinOneWorstDelayOfEitherSidesFaultIsRequired) {
     PeerView bob = Chatter(1, kLobbyThenRound, c.bobSaw);
     ann.faultedAt = c.annFault;
     bob.faultedAt = c.bobFault;
-    ann.maxLatency = bob.maxLatency = 0.2;
+    ann.relayDelay = bob.relayDelay = 0.2;
     const auto found = section->Compare(ann, bob);
     if (*c.problem) {
       ASSERT_TRUE(found) << c.what;
@@ -115,6 +115,18 @@ TEST(ChatSection, NothingSentWithinOneWorstDelayOfEitherSidesFaultIsRequired) {
       EXPECT_EQ(found, std::nullopt) << c.what << ": " << *found;
     }
   }
+}
+
+TEST(ChatSection, ALineSaidAgainThatNeverArrivedIsMissingNotOutOfOrder) {
+  auto section = MakeChatSection();
+  const PeerView ann = Chatter(0, kLobbyThenRound,
+                               json::array({json::array({"Ann", "gg", 5.0, 0}), json::array({"Ann", "go", 6.0, 0}),
+                                            json::array({"Ann", "gg", 8.0, 0})}));
+  const PeerView bob =
+      Chatter(1, kLobbyThenRound, json::array({json::array({"Ann", "gg", 5.03, 0}), json::array({"Ann", "go", 6.03, 0})}));
+  const auto found = section->Compare(ann, bob);
+  ASSERT_TRUE(found);
+  EXPECT_THAT(*found, HasSubstr("never saw \"gg\", which Ann (peer 0) sent in \"MainScene\" at 8"));
 }
 
 TEST(ChatSection, BotsChatThroughAWholeMatchAndEveryPeerReportsTheLinesThatReachedIt) {

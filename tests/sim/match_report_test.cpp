@@ -20,7 +20,7 @@ std::optional<std::string> Disagreement(const std::vector<PeerView>& views) {
 
 PeerView FaultedAt(PeerView v, double at) {
   v.faultedAt = at;
-  v.maxLatency = 0.2;
+  v.relayDelay = 0.2;
   v.sawEnd = false;
   return v;
 }
