@@ -12,6 +12,8 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace scramble::client {
@@ -79,10 +81,14 @@ TEST_F(KeyboardInRound, HeldKeyRunsTheAvatarAndReleaseStopsIt) {
       << "the avatar drifts without input";
 
   keys->OnKey(GLFW_KEY_W, GLFW_PRESS);
-  Frames(40);
-  const Vector3 ran = AvatarPosition();
-  EXPECT_GT(Distance(Vector3(ran.x, 0, ran.z), Vector3(stillIdle.x, 0, stillIdle.z)), 2.0f)
-      << "holding W did not run the avatar";
+  // The farthest it got: a run off the edge of the start ends in a respawn within the hold.
+  float ran = 0;
+  for (int i = 0; i < 40; ++i) {
+    Frames(1);
+    const Vector3 at = AvatarPosition();
+    ran = std::max(ran, Distance(Vector3(at.x, 0, at.z), Vector3(stillIdle.x, 0, stillIdle.z)));
+  }
+  EXPECT_GT(ran, 2.0f) << "holding W did not run the avatar";
 
   keys->OnKey(GLFW_KEY_W, GLFW_RELEASE);
   Frames(40);
