@@ -277,6 +277,7 @@ int RunWindow(const WindowOptions& options, const std::function<std::unique_ptr<
       WorldView view;
       view.project = [&scene](const Vector3& p) { return scene->Project(p); };
       view.cameraPosition = scene->cameraPosition();
+      view.picture = [&scene](const std::string& sprite, float aspect) { return scene->MapPicture(sprite, aspect); };
       ui.Draw(viewWidth, fbh, pointer, view, record);
       if (beside > 0) {
         session->DrawBeside(*ImGui::GetForegroundDrawList(), static_cast<float>(viewWidth), static_cast<float>(beside),

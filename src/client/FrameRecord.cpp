@@ -25,7 +25,7 @@ nlohmann::json FrameRecord::ToJson() const {
   j["avatars"] = nlohmann::json::array();
   for (const DrawnAvatar& a : avatars) {
     j["avatars"].push_back({{"name", a.name}, {"color", Rgb(a.skin)}, {"x", a.screen.x}, {"y", a.screen.y},
-                            {"onScreen", a.onScreen}, {"local", a.local},
+                            {"onScreen", a.onScreen}, {"local", a.local}, {"action", a.action},
                             {"box", {a.boxX, a.boxY, a.boxWidth, a.boxHeight}}});
   }
   j["texts"] = nlohmann::json::array();

@@ -40,6 +40,7 @@ struct DrawnAvatar {
   Vector2 screen{0, 0};  ///< pixel at the body's centre, from the top-left corner
   bool onScreen = false;
   bool local = false;    ///< the player's own avatar
+  std::string action;    ///< what its figure does: "idle", "run", "jump", "fall", "celebrate"
   /// The box on screen from its feet to the top of its head, as wide as half its height.
   float boxX = 0, boxY = 0, boxWidth = 0, boxHeight = 0;
 };

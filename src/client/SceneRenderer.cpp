@@ -4,9 +4,11 @@
 #include "client/Meshes.h"
 #include "client/ModelAnimation.h"
 #include "client/Shaders.h"
+#include "match/GameModeHandler.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/movement.h"
+#include "platform/ui.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -17,17 +19,23 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 
 namespace scramble::client {
 
 namespace {
 
-// The sun: the direction its light travels, and how strong it and the sky light are.
+// The sun: the direction its light travels and its strength; the light of the sky from above
+// and bounced from below.
 const glm::vec3 kSunDirection = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
 const glm::vec3 kSunColor(0.62f);
-const glm::vec3 kAmbient(0.42f);
+const glm::vec3 kSkyLight(0.46f, 0.47f, 0.52f);
+const glm::vec3 kGroundLight(0.34f, 0.32f, 0.3f);
 constexpr int kParticlesPerSystem = 28;
+constexpr int kConfettiPieces = 120;
+constexpr int kInstanceFloats = 28;  // model matrix, colour, kind, texture placement
+constexpr float kOpaque = 0.99f;
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -54,6 +62,28 @@ std::uint32_t NameSeed(std::string_view name) {
   return h;
 }
 
+bool IsConfetti(std::string_view name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("confetti") != std::string::npos;
+}
+
+/// Bright paper colours for confetti.
+constexpr std::array<Color, 7> kConfettiColours{{{0.98f, 0.25f, 0.35f, 1}, {1.0f, 0.8f, 0.15f, 1}, {0.2f, 0.8f, 0.35f, 1},
+                                                 {0.2f, 0.55f, 1.0f, 1}, {0.7f, 0.35f, 0.95f, 1}, {1.0f, 0.5f, 0.15f, 1},
+                                                 {0.15f, 0.85f, 0.9f, 1}}};
+
+const char* ActionName(FigureAction action) {
+  switch (action) {
+    case FigureAction::Idle: return "idle";
+    case FigureAction::Run: return "run";
+    case FigureAction::Jump: return "jump";
+    case FigureAction::Fall: return "fall";
+    case FigureAction::Celebrate: return "celebrate";
+  }
+  return "idle";
+}
+
 bool InsideUnitShape(MeshShape shape, const glm::vec3& p) {
   switch (shape) {
     case MeshShape::Box:
@@ -68,20 +98,44 @@ bool InsideUnitShape(MeshShape shape, const glm::vec3& p) {
   }
 }
 
+/// The six planes of a view-projection's box (a x + b y + c z + d >= 0 inside, normalised).
+std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
+  const glm::mat4 t = glm::transpose(m);
+  std::array<glm::vec4, 6> planes{t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-6f);
+  return planes;
+}
+
+bool SphereInside(const std::array<glm::vec4, 6>& planes, const glm::vec3& centre, float radius) {
+  for (const glm::vec4& p : planes) {
+    if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+  }
+  return true;
+}
+
+/// Whether something under a user-interface canvas (a rectangle of the screen) owns the object.
+bool OnTheInterface(const Object& o) {
+  for (const Object* p = &o; p; p = p->parent()) {
+    if (p->GetComponent<RectTransform>()) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+int SceneRenderer::ShadowMapSize(const QualityLevel& level) {
+  if (level.shadows == ShadowQuality::Disable || level.shadowDistance <= 0) return 0;
+  // More cascades buy more texels; a level without them draws one map of modest size.
+  return level.shadowCascades >= 2 ? 2048 : level.shadows == ShadowQuality::HardOnly ? 1024 : 1536;
+}
 
 SceneRenderer::SceneRenderer() {
   litProgram_ = LinkProgram(shaders::kLitVert, shaders::kLitFrag);
-  uModel_ = glGetUniformLocation(litProgram_, "uModel");
-  uNormalMatrix_ = glGetUniformLocation(litProgram_, "uNormalMatrix");
-  uColor_ = glGetUniformLocation(litProgram_, "uColor");
-  uPattern_ = glGetUniformLocation(litProgram_, "uPattern");
-  uTexOffset_ = glGetUniformLocation(litProgram_, "uTexOffset");
-  uTexScale_ = glGetUniformLocation(litProgram_, "uTexScale");
   depthProgram_ = LinkProgram(shaders::kDepthVert, shaders::kDepthFrag);
   skyProgram_ = LinkProgram(shaders::kSkyVert, shaders::kSkyFrag);
   particleProgram_ = LinkProgram(shaders::kParticleVert, shaders::kParticleFrag);
 
+  glGenBuffers(1, &instanceVbo_);
   for (int s = 0; s < 6; ++s) {
     const MeshData data = BuildMesh(static_cast<MeshShape>(s));
     Mesh& m = meshes_[static_cast<std::size_t>(s)];
@@ -101,6 +155,13 @@ SceneRenderer::SceneRenderer() {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    // Per instance: four columns of the model matrix, colour, kind, texture placement; their
+    // offsets are set per batch.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    for (GLuint a = 3; a <= 9; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
     m.count = static_cast<int>(data.indices.size());
   }
   glGenVertexArrays(1, &skyVao_);
@@ -109,13 +170,13 @@ SceneRenderer::SceneRenderer() {
   glBindVertexArray(particleVao_);
   glGenBuffers(1, &particleVbo_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  constexpr GLsizei kStride = 8 * sizeof(float);
+  constexpr GLsizei kStride = 9 * sizeof(float);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(7 * sizeof(float)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(7 * sizeof(float)));
   glBindVertexArray(0);
 
   glGenFramebuffers(1, &shadowFbo_);
@@ -128,11 +189,17 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ebo);
   }
+  glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTexture_);
+  for (auto& [name, texture] : pictures_) {
+    if (texture) glDeleteTextures(1, &texture);
+  }
+  if (pictureFbo_) glDeleteFramebuffers(1, &pictureFbo_);
+  if (pictureDepth_) glDeleteRenderbuffers(1, &pictureDepth_);
   for (unsigned p : {litProgram_, depthProgram_, skyProgram_, particleProgram_}) glDeleteProgram(p);
 }
 
@@ -143,48 +210,72 @@ std::optional<Vector2> SceneRenderer::Project(const Vector3& world) const {
   return Vector2((ndc.x * 0.5f + 0.5f) * static_cast<float>(width_), (0.5f - ndc.y * 0.5f) * static_cast<float>(height_));
 }
 
-void SceneRenderer::DrawSky(const glm::mat4& inverseViewProj, const Color& top, const Color& horizon) {
-  glDisable(GL_DEPTH_TEST);
+void SceneRenderer::DrawSky(const glm::mat4& inverseViewProj, const SkyGradient& sky) {
+  // At the far plane behind everything drawn: only the pixels nothing covers are shaded.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
   glUseProgram(skyProgram_);
   SetUniform(skyProgram_, "uInverseViewProj", inverseViewProj);
-  SetUniform(skyProgram_, "uTop", Rgb(top));
-  SetUniform(skyProgram_, "uHorizon", Rgb(horizon));
+  SetUniform(skyProgram_, "uTop", Rgb(sky.top));
+  SetUniform(skyProgram_, "uHorizon", Rgb(sky.horizon));
+  SetUniform(skyProgram_, "uBelow", Rgb(sky.below));
   glBindVertexArray(skyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glEnable(GL_DEPTH_TEST);
+  ++drawCalls_;
+  glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 }
 
-void SceneRenderer::DrawShadowMap(const std::vector<DrawItem>& items, const glm::mat4& lightViewProj, int size) {
-  if (size != shadowSize_) {
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    glDrawBuffer(GL_NONE);
-    glReadBuffer(GL_NONE);
-    shadowSize_ = size;
-  }
+void SceneRenderer::PrepareShadowMap(int size) {
+  if (size == shadowSize_) return;
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glViewport(0, 0, size, size);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_CULL_FACE);
-  glUseProgram(depthProgram_);
-  SetUniform(depthProgram_, "uLightViewProj", lightViewProj);
-  const GLint model = glGetUniformLocation(depthProgram_, "uModel");
-  for (const DrawItem& item : items) {
-    if (item.material->color.a < 0.99f) continue;
-    const Mesh& mesh = meshes_[static_cast<std::size_t>(item.shape)];
-    glUniformMatrix4fv(model, 1, GL_FALSE, &item.model[0][0]);
-    glBindVertexArray(mesh.vao);
-    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
-  }
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  shadowSize_ = size;
+}
+
+void SceneRenderer::AppendInstances(const std::vector<DrawItem>& items, const std::vector<int>& order, bool seeThrough,
+                                    std::vector<Batch>& batches) {
+  for (int index : order) {
+    const DrawItem& item = items[static_cast<std::size_t>(index)];
+    const int at = static_cast<int>(instances_.size() / kInstanceFloats);
+    if (batches.empty() || batches.back().shape != item.shape || batches.back().seeThrough != seeThrough ||
+        batches.back().first + batches.back().count != at) {
+      batches.push_back(Batch{item.shape, at, 0, seeThrough});
+    }
+    ++batches.back().count;
+    const float* m = &item.model[0][0];
+    instances_.insert(instances_.end(), m, m + 16);
+    instances_.insert(instances_.end(), {item.color.r, item.color.g, item.color.b, item.color.a,
+                                         static_cast<float>(item.surface), static_cast<float>(item.shape), 0, 0,
+                                         item.texture.x, item.texture.y, item.texture.z, item.texture.w});
+  }
+}
+
+void SceneRenderer::DrawBatches(const std::vector<Batch>& batches, bool blend) {
+  constexpr GLsizei kStride = kInstanceFloats * sizeof(float);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  for (const Batch& b : batches) {
+    if (b.seeThrough != blend || b.count == 0) continue;
+    const Mesh& mesh = meshes_[static_cast<std::size_t>(b.shape)];
+    glBindVertexArray(mesh.vao);
+    const std::size_t base = static_cast<std::size_t>(b.first) * kStride;
+    for (GLuint a = 0; a < 7; ++a) {
+      glVertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, b.count);
+    ++drawCalls_;
+  }
 }
 
 void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRecord& record) {
@@ -193,8 +284,30 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRe
   for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
     if (!ps->isActiveAndEnabled() || !ps->isPlaying()) continue;
     ++record.particles;
-    const glm::vec3 origin = glm::vec3(list_.WorldMatrix(ps->object())[3]);
+    glm::vec3 origin = glm::vec3(list_.WorldMatrix(ps->object())[3]);
     const float age = static_cast<float>(now - ps->lastPlayTime());
+    const std::uint32_t seed = NameSeed(ps->name()) ^ Hash(static_cast<std::uint32_t>(ps->playCount()));
+    if (IsConfetti(ps->name())) {
+      // A burst of paper in many colours that flutters down, spinning.
+      if (OnTheInterface(ps->object())) origin = cameraPosition_ + cameraForward_ * 5.0f + glm::vec3(0, 1.5f, 0);
+      const float life = std::max(ps->duration, 1.5f) + 1.0f;
+      for (int i = 0; i < kConfettiPieces; ++i) {
+        std::uint32_t state = seed ^ Hash(static_cast<std::uint32_t>(i * 7919 + 1));
+        const float t = age - Unit(state) * 0.3f;
+        if (t < 0 || t > life) continue;
+        const glm::vec3 dir = glm::normalize(glm::vec3(Unit(state) - 0.5f, Unit(state) * 0.9f + 0.6f, Unit(state) - 0.5f));
+        const float speed = 4.0f + 4.0f * Unit(state);
+        // Air stops the burst within a second; then each piece sinks slowly, swaying.
+        const float travelled = speed * (1 - std::exp(-2.5f * t)) / 2.5f;
+        const float sway = std::sin(t * (3 + 2 * Unit(state)) + Unit(state) * 6.28f) * 0.35f;
+        const glm::vec3 p = origin + dir * travelled + glm::vec3(sway, -0.9f * t, sway * 0.5f);
+        const Color& c = kConfettiColours[static_cast<std::size_t>(Hash(state) % kConfettiColours.size())];
+        const float fade = std::clamp((life - t) / 0.5f, 0.0f, 1.0f);
+        const float spin = 0.3f + t * (4 + 6 * Unit(state)) + Unit(state) * 6.28f;
+        data.insert(data.end(), {p.x, p.y, p.z, c.r, c.g, c.b, fade, 0.16f + 0.06f * Unit(state), spin});
+      }
+      continue;
+    }
     const float life = std::max(0.3f, std::min(ps->duration, 2.0f));
     for (int i = 0; i < kParticlesPerSystem; ++i) {
       std::uint32_t state = NameSeed(ps->name()) ^ Hash(static_cast<std::uint32_t>(ps->playCount() * 131 + i));
@@ -209,7 +322,7 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRe
       const glm::vec3 p = origin + dir * speed * t + glm::vec3(0, -2.0f * t * t, 0);
       const float fade = 1 - t / life;
       const Color& c = ps->startColor;
-      data.insert(data.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a * fade, 0.12f + 0.1f * Unit(state)});
+      data.insert(data.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a * fade, 0.12f + 0.1f * Unit(state), 0});
     }
   }
   if (data.empty()) return;
@@ -223,7 +336,8 @@ void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRe
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(data.size() / 8));
+  glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(data.size() / 9));
+  ++drawCalls_;
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }
@@ -237,6 +351,7 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, F
     DrawnAvatar a;
     a.name = animator->name();
     a.skin = body->material().color;
+    if (auto it = list_.figures().find(&animator->object()); it != list_.figures().end()) a.action = ActionName(it->second);
     for (const Object* o = &animator->object(); o && walker && !a.local; o = o->parent()) a.local = o == &walker->object();
     const glm::vec3 centre = glm::vec3(list_.WorldMatrix(body->object())[3]);
     if (auto p = Project(centre)) {
@@ -267,7 +382,7 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, F
   float groundDepth = 1.5f;
   glm::mat4 groundInverse(1);
   for (const DrawItem& item : items) {
-    if (item.shape == MeshShape::Sphere || item.shape == MeshShape::Capsule) continue;
+    if (item.surface == Surface::Figure || item.shape == MeshShape::Sphere || item.shape == MeshShape::Capsule) continue;
     const glm::mat4 inverse = glm::inverse(item.model);
     for (float depth = 0.02f; depth < groundDepth; depth += 0.04f) {
       if (!InsideUnitShape(item.shape, glm::vec3(inverse * glm::vec4(feet - glm::vec3(0, depth, 0), 1)))) continue;
@@ -284,7 +399,7 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, F
     if (!InsideUnitShape(ground->shape, glm::vec3(groundInverse * glm::vec4(spot - glm::vec3(0, groundDepth, 0), 1)))) continue;
     if (auto p = Project(spot)) {
       record.hasGround = true;
-      record.ground = ground->material->color;
+      record.ground = ground->color;
       record.groundScreen = *p;
       return;
     }
@@ -294,6 +409,7 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, F
 void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
+  drawCalls_ = 0;
   World::Current().SetPresented(true);  // from now on its purely visual work is done
   const std::vector<Camera*> cameras = Camera::allCameras();
   Camera* camera = cameras.empty() ? nullptr : cameras.back();
@@ -301,12 +417,11 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   record.hasCamera = hadCamera_;
 
   glViewport(0, 0, width_, height_);
-  const auto& sky = RenderSettings::skybox();
+  const auto& skyMaterial = RenderSettings::skybox();
   const bool fog = RenderSettings::fog();
   const Color fogColor = RenderSettings::fogColor();
   Color background = camera ? camera->backgroundColor : Camera{}.backgroundColor;
-  if (sky) background = sky->color;
-  record.sky = background;
+  if (skyMaterial) background = skyMaterial->color;
   glClearColor(background.r, background.g, background.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -329,19 +444,14 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
     farPlane = camera->farClipPlane;
   }
   cameraPosition_ = eyePosition;
-  const glm::mat4 eyeRigid = glm::translate(glm::mat4(1), cameraPosition_) * glm::toMat4(eyeRotation);
-  const glm::mat4 eyeWorld = eyeRigid;
-  const glm::mat4 view = kFlipZ * glm::inverse(eyeRigid);
+  const glm::mat4 eyeWorld = glm::translate(glm::mat4(1), cameraPosition_) * glm::toMat4(eyeRotation);
+  cameraForward_ = glm::normalize(glm::vec3(eyeWorld * glm::vec4(0, 0, 1, 0)));
+  const glm::mat4 view = kFlipZ * glm::inverse(eyeWorld);
   const glm::mat4 proj = glm::perspective(glm::radians(std::clamp(fov, 1.0f, 179.0f)),
                                           static_cast<float>(width_) / static_cast<float>(height_),
                                           std::max(nearPlane, 0.01f), std::max(farPlane, nearPlane + 0.1f));
   viewProj_ = proj * view;
-
-  if (sky) {
-    Color horizon = Lerp(sky->color, Color{1, 1, 1, 1}, 0.55f);
-    if (fog) horizon = fogColor;
-    DrawSky(glm::inverse(viewProj_), sky->color, horizon);
-  }
+  const glm::mat4 inverseViewProj = glm::inverse(viewProj_);
 
   // What to draw.
   const auto collectStart = std::chrono::steady_clock::now();
@@ -349,18 +459,63 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   std::vector<DrawItem>& items = list_.items();
   LeaveOutWhatIsAtTheEye(items, cameraPosition_);
   record.renderers = static_cast<int>(items.size());
-  collectSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count();
 
-  // Shadows as the quality level in force says.
+  // The sky: the map's colours on the horizon, measured once per map.
+  const GameModeHandler* map = FindObjectOfType<GameModeHandler>();
+  if (!map) {
+    tintedMap_ = nullptr;
+    mapTint_.reset();
+  } else if (&map->object() != tintedMap_ || map->MapName != tintedMapName_) {
+    mapTint_ = MapTint(items);
+    if (mapTint_) {
+      tintedMap_ = &map->object();
+      tintedMapName_ = map->MapName;
+    }
+  }
+  // Through a camera the sky is a gradient from its colour (the sky material's, else the
+  // camera's background); a menu without a camera shows the plain background.
+  SkyGradient sky;
+  const bool drawSky = skyMaterial || hadCamera_;
+  if (drawSky) {
+    sky = MakeSky(background, mapTint_, fog ? std::optional<Color>(fogColor) : std::nullopt);
+    // What shows at the top of the picture, where nothing stands.
+    const glm::vec4 a = inverseViewProj * glm::vec4(0, 1, -1, 1), b = inverseViewProj * glm::vec4(0, 1, 1, 1);
+    record.sky = SkyColour(sky, glm::vec3(b) / b.w - glm::vec3(a) / a.w);
+  } else {
+    record.sky = background;
+  }
+
+  // What the camera sees, opaque front to back (hidden pixels then cost little), see-through
+  // back to front; opaque ones grouped by mesh for instancing, nearest first within a mesh.
+  const auto planes = FrustumPlanes(viewProj_);
+  std::vector<int> opaque, seeThrough;
+  std::vector<float> distance(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& item = items[i];
+    const glm::vec3 centre(item.model[3]);
+    if (!SphereInside(planes, centre, item.radius)) continue;
+    distance[i] = glm::distance(centre, glm::vec3(cameraPosition_));
+    (item.color.a < kOpaque ? seeThrough : opaque).push_back(static_cast<int>(i));
+  }
+  std::sort(opaque.begin(), opaque.end(), [&](int a, int b) {
+    const DrawItem &ia = items[static_cast<std::size_t>(a)], &ib = items[static_cast<std::size_t>(b)];
+    if (ia.shape != ib.shape) return ia.shape < ib.shape;
+    return distance[static_cast<std::size_t>(a)] < distance[static_cast<std::size_t>(b)];
+  });
+  std::sort(seeThrough.begin(), seeThrough.end(), [&](int a, int b) {
+    return distance[static_cast<std::size_t>(a)] > distance[static_cast<std::size_t>(b)];
+  });
+  drawnObjects_ = static_cast<int>(opaque.size() + seeThrough.size());
+
+  // Shadows as the quality level in force says: the sun's box around what the camera looks at.
   const QualityLevel& quality = QualitySettings::current();
-  int shadowMode = quality.shadows == ShadowQuality::Disable ? 0 : quality.shadows == ShadowQuality::HardOnly ? 1 : 2;
-  if (quality.shadowDistance <= 0) shadowMode = 0;
+  const int shadowSize = ShadowMapSize(quality);
+  const int shadowMode = shadowSize == 0 ? 0 : quality.shadows == ShadowQuality::HardOnly ? 1 : 2;
   glm::mat4 lightViewProj(1);
-  int shadowSize = quality.shadowCascades >= 2 ? 2048 : 1024;
+  std::vector<int> casters;
   if (shadowMode > 0) {
     const float radius = quality.shadowDistance * 0.5f + 2.0f;
-    const glm::vec3 look = glm::vec3(eyeWorld * glm::vec4(0, 0, 1, 0));
-    glm::vec3 centre = cameraPosition_ + glm::normalize(look) * (quality.shadowDistance * 0.5f);
+    const glm::vec3 centre = glm::vec3(cameraPosition_) + cameraForward_ * (quality.shadowDistance * 0.5f);
     const glm::mat4 lightView = glm::lookAt(centre - kSunDirection * 120.0f, centre, glm::vec3(0, 1, 0));
     glm::mat4 lightProj = glm::ortho(-radius, radius, -radius, radius, 1.0f, 260.0f);
     if (quality.shadowProjection == ShadowProjection::StableFit) {
@@ -368,22 +523,51 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
       glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
       origin *= static_cast<float>(shadowSize) * 0.5f;
       const glm::vec4 rounded = glm::round(origin);
-      glm::vec4 offset = (rounded - origin) * (2.0f / static_cast<float>(shadowSize));
+      const glm::vec4 offset = (rounded - origin) * (2.0f / static_cast<float>(shadowSize));
       lightProj[3][0] += offset.x;
       lightProj[3][1] += offset.y;
     }
     lightViewProj = lightProj * lightView;
-    DrawShadowMap(items, lightViewProj, shadowSize);
+    const auto lightPlanes = FrustumPlanes(lightViewProj);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const DrawItem& item = items[i];
+      if (item.color.a < kOpaque || !SphereInside(lightPlanes, glm::vec3(item.model[3]), item.radius)) continue;
+      casters.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(casters.begin(), casters.end(), [&](int a, int b) {
+      return items[static_cast<std::size_t>(a)].shape < items[static_cast<std::size_t>(b)].shape;
+    });
+  }
+  instances_.clear();
+  std::vector<Batch> viewBatches, shadowBatches;
+  AppendInstances(items, opaque, false, viewBatches);
+  AppendInstances(items, seeThrough, true, viewBatches);
+  AppendInstances(items, casters, false, shadowBatches);
+  collectSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - collectStart).count();
+
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  const std::size_t bytes = instances_.size() * sizeof(float);
+  if (bytes > instanceCapacity_) {
+    instanceCapacity_ = std::max(bytes, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);  // orphan
+  }
+  if (bytes > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+
+  if (shadowMode > 0) {
+    PrepareShadowMap(shadowSize);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(depthProgram_);
+    SetUniform(depthProgram_, "uLightViewProj", lightViewProj);
+    DrawBatches(shadowBatches, false);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width_, height_);
   }
-
-  // Opaque first, then the see-through ones from far to near.
-  std::stable_sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
-    const bool ta = a.material->color.a < 0.99f, tb = b.material->color.a < 0.99f;
-    if (ta != tb) return tb;
-    if (!ta) return false;
-    return glm::distance(glm::vec3(a.model[3]), cameraPosition_) > glm::distance(glm::vec3(b.model[3]), cameraPosition_);
-  });
 
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_CULL_FACE);
@@ -393,42 +577,33 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   SetUniform(litProgram_, "uLightViewProj", lightViewProj);
   SetUniform(litProgram_, "uSunDirection", kSunDirection);
   SetUniform(litProgram_, "uSunColor", kSunColor);
-  SetUniform(litProgram_, "uAmbient", kAmbient);
+  // The sky's own colour tints the light from above a little.
+  const glm::vec3 skyTint = drawSky ? Rgb(sky.horizon) : glm::vec3(1);
+  SetUniform(litProgram_, "uSkyLight", kSkyLight * glm::mix(glm::vec3(1), skyTint * 1.15f, 0.25f));
+  SetUniform(litProgram_, "uGroundLight", kGroundLight);
   SetUniform(litProgram_, "uShadows", shadowMode);
-  SetUniform(litProgram_, "uShadowTexel", 1.0f / static_cast<float>(shadowSize));
+  SetUniform(litProgram_, "uShadowTexel", shadowSize > 0 ? 1.0f / static_cast<float>(shadowSize) : 0.0f);
   SetUniform(litProgram_, "uFog", fog ? 1 : 0);
   SetUniform(litProgram_, "uFogColor", Rgb(fogColor));
   SetUniform(litProgram_, "uFogDensity", RenderSettings::fogDensity());
-  SetUniform(litProgram_, "uCameraPosition", cameraPosition_);
+  SetUniform(litProgram_, "uCameraPosition", glm::vec3(cameraPosition_));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   SetUniform(litProgram_, "uShadowMap", 0);
-  bool blending = false;
-  for (const DrawItem& item : items) {
-    const Material& m = *item.material;
-    const bool seeThrough = m.color.a < 0.99f;
-    if (seeThrough && !blending) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      blending = true;
-    }
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
-    glUniformMatrix4fv(uModel_, 1, GL_FALSE, &item.model[0][0]);
-    glUniformMatrix3fv(uNormalMatrix_, 1, GL_FALSE, &normalMatrix[0][0]);
-    glUniform4f(uColor_, m.color.r, m.color.g, m.color.b, m.color.a);
-    glUniform1i(uPattern_, !m.mainTexture.empty() ? 1 : item.largest >= 4 ? 2 : 0);
-    glUniform2f(uTexOffset_, m.mainTextureOffset.x, m.mainTextureOffset.y);
-    glUniform2f(uTexScale_, m.mainTextureScale.x, m.mainTextureScale.y);
-    const Mesh& mesh = meshes_[static_cast<std::size_t>(item.shape)];
-    glBindVertexArray(mesh.vao);
-    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
-  }
-  if (blending) {
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-  }
+  DrawBatches(viewBatches, false);
   glDisable(GL_CULL_FACE);
+  if (drawSky) DrawSky(inverseViewProj, sky);
+  if (!seeThrough.empty()) {
+    glUseProgram(litProgram_);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    DrawBatches(viewBatches, true);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+  }
   DrawParticles(viewProj_, height_, record);
   glBindVertexArray(0);
   RecordAvatarsAndGround(items, record);

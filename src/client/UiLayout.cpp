@@ -64,6 +64,7 @@ std::optional<UiNode> BuildNode(Object& o, const std::function<bool(Object&)>& h
     if (n.children.empty()) {
       n.kind = UiNode::Kind::Picture;
       n.background = image->color;
+      if (image->sprite) n.sprite = image->sprite->name;
       return n;
     }
     n.kind = UiNode::Kind::Panel;

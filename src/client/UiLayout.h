@@ -31,6 +31,7 @@ struct UiNode {
   Text* text = nullptr;            ///< the label, or the caption of a control
   RectTransform* layout = nullptr;  ///< its own rectangle, if it has one
   Color background{0, 0, 0, 0};
+  std::string sprite;              ///< a picture's asset name, "" for a plain rectangle
   bool row = false;                ///< a set of buttons side by side
   /// A group without a rectangle of its own over children with one: it spans its parent.
   bool spans = false;

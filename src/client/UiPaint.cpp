@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 
 namespace scramble::client {
@@ -170,10 +171,19 @@ void UiPainter::Paint(UiNode& n, ImDrawList& list, FrameRecord& record, std::opt
       NoteWidget(n, "label", record);
       PaintLabel(n, r, list, record, behind);
       return;
-    case UiNode::Kind::Picture:
-      list.AddRectFilled(Min(r), Max(r), ToImColor(n.background.a > 0 ? n.background : Color{1, 1, 1, 0.25f}), round);
+    case UiNode::Kind::Picture: {
+      // A picture asset the 3D view can draw (a map's) fills the rectangle; otherwise the
+      // rectangle shows in the picture's colour.
+      const unsigned texture = !n.sprite.empty() && picture_ && r.height > 0 ? picture_(n.sprite, r.width / r.height) : 0;
+      if (texture) {
+        list.AddImageRounded(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)), Min(r), Max(r), ImVec2(0, 1),
+                             ImVec2(1, 0), IM_COL32_WHITE, round);
+      } else {
+        list.AddRectFilled(Min(r), Max(r), ToImColor(n.background.a > 0 ? n.background : Color{1, 1, 1, 0.25f}), round);
+      }
       NoteWidget(n, "picture", record);
       return;
+    }
     case UiNode::Kind::Button: {
       auto* selectable = n.object->GetComponent<Selectable>();
       const bool usable = !selectable || selectable->IsInteractable();

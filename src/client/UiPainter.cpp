@@ -43,6 +43,7 @@ void UiPainter::Draw(int width, int height, const PointerState& pointer, const W
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
 
   textMarks_.assign(record.texts.size(), record.widgets.size());
+  picture_ = view.picture;
   DrawWorldLabels(view, list, record);
 
   // Interface roots, in hierarchy order.

@@ -44,6 +44,10 @@ namespace scramble::client {
 struct WorldView {
   std::function<std::optional<Vector2>(const Vector3&)> project;  ///< none when behind the camera
   Vector3 cameraPosition{0, 0, 0};
+  /// The OpenGL texture (rows bottom-up) that shows a picture asset, by its sprite name, for a
+  /// frame of that width-to-height ratio; 0 when there is none (the picture is then a plain
+  /// rectangle in its colour).
+  std::function<unsigned(const std::string&, float)> picture;
 };
 
 /// The pointer as the window saw it this frame.
@@ -116,6 +120,7 @@ class UiPainter {
   std::vector<LogScroll> logScrolls_;
   PointerState pointer_;        // this frame's
   std::optional<Rect> panel_;   // the panel whose children are being painted
+  std::function<unsigned(const std::string&, float)> picture_;  // this frame's view's pictures
   float scale_ = 1;
   std::vector<Interactive> interactive_;
   std::vector<std::size_t> textMarks_;  // for each text recorded, how many widgets were recorded before it

@@ -236,6 +236,42 @@ TEST_F(PlayInAWindow, RoundShowsSkyFloorSkinsAndTheHud) {
   EXPECT_GE(s.Texts("name").size(), 3u);
 }
 
+TEST_F(PlayInAWindow, BeforeTheRoundThePanelShowsAPictureOfTheMapItself) {
+  // The map's picture is drawn from the map: many colours inside its frame, not a blank box.
+  const Shot* shown = nullptr;
+  nlohmann::json frame;
+  for (const Shot* s : InScene("Game")) {
+    for (const auto& w : s->record["widgets"]) {
+      if (w["object"] == "MapImage" && w["width"].get<float>() > 40 && w["height"].get<float>() > 20) {
+        shown = s;
+        frame = w;
+      }
+    }
+    if (shown) break;
+  }
+  ASSERT_NE(shown, nullptr) << "no screenshot of the map's panel";
+  SCOPED_TRACE(shown->name);
+  std::set<int> colours;
+  const int x0 = frame["x"].get<int>(), y0 = frame["y"].get<int>();
+  const int x1 = x0 + frame["width"].get<int>(), y1 = y0 + frame["height"].get<int>();
+  for (int y = y0 + 2; y < y1 - 2; ++y) {
+    for (int x = x0 + 2; x < x1 - 2; ++x) {
+      const auto p = shown->Pixel(x, y);
+      colours.insert(static_cast<int>(p[0] * 15) << 8 | static_cast<int>(p[1] * 15) << 4 | static_cast<int>(p[2] * 15));
+    }
+  }
+  EXPECT_GE(colours.size(), 6u) << "the map's picture is a blank box";
+}
+
+TEST_F(PlayInAWindow, TheFiguresStandBeforeGoAndRunAfterIt) {
+  std::set<std::string> actions;
+  for (const Shot* s : InScene("Game")) {
+    for (const auto& a : s->record["avatars"]) actions.insert(a["action"].get<std::string>());
+  }
+  EXPECT_TRUE(actions.count("idle")) << "nobody stands still at the start";
+  EXPECT_TRUE(actions.count("run")) << "nobody runs in the round";
+}
+
 TEST_F(PlayInAWindow, ResultsShowWhoIsLeftAndTheirNames) {
   const auto results = InScene("Eliminated");
   ASSERT_FALSE(results.empty());

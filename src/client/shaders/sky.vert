@@ -1,4 +1,5 @@
 #version 330 core
+// A triangle over the whole screen at the far plane: only what no object covers is shaded.
 out vec2 vNdc;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
