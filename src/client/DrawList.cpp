@@ -55,6 +55,12 @@ float BoundingRadius(MeshShape shape, const glm::mat4& model) {
   return std::max({sx, sy, sz});
 }
 
+int MeshIndex(const DrawItem& item) {
+  if (item.coarse && item.shape == MeshShape::Sphere) return 6;
+  if (item.coarse && item.shape == MeshShape::Capsule) return 7;
+  return static_cast<int>(item.shape);
+}
+
 glm::mat4 DrawList::WorldMatrix(Object& object) {
   if (auto it = cache_.find(&object); it != cache_.end()) return it->second;
   glm::mat4 m = LocalMatrix(object);
@@ -108,6 +114,7 @@ DrawList::Figure& DrawList::FigureOf(Object& root, const Animator& animator) {
     }
     c.a = 1;
     Add(f.root * part.local, c, ShapeOf(part.mesh), Surface::Figure);
+    items_.back().coarse = true;
   }
   return posed_.emplace(&root, f).first->second;
 }
@@ -121,6 +128,7 @@ void DrawList::AddDoorKnob(const Object& piece, const glm::mat4& model) {
     const glm::vec3 p = glm::vec3(model * glm::vec4(-0.32f, 0.3f, face, 1));
     glm::mat4 knob = glm::translate(glm::mat4(1), p) * unscaled;
     Add(glm::scale(knob, glm::vec3(0.18f)), Color{0.98f, 0.82f, 0.3f, 1}, MeshShape::Sphere, Surface::Figure);
+    items_.back().coarse = true;
   }
 }
 

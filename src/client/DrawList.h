@@ -42,7 +42,13 @@ struct DrawItem {
   glm::vec4 texture{0, 0, 1, 1};  ///< the material's texture offset (xy) and scale (zw)
   float largest = 0;  ///< largest horizontal world extent
   float radius = 0;   ///< of a sphere about the model's origin that holds the whole mesh
+  bool coarse = false;  ///< a small part: a sphere or capsule of fewer triangles will do
 };
+
+/// The mesh an item is drawn with: its shape's, or for a coarse sphere or capsule one of the two
+/// lighter meshes after the shapes' (`kMeshCount` in all).
+constexpr int kMeshCount = 8;
+int MeshIndex(const DrawItem& item);
 
 /// The object's own translation, rotation and scale.
 glm::mat4 LocalMatrix(const Object& object);

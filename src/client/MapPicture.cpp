@@ -144,7 +144,7 @@ unsigned SceneRenderer::MapPicture(const std::string& sprite, float aspect) {
   std::vector<int> opaque, seeThrough;
   for (std::size_t i = 0; i < items.size(); ++i) (items[i].color.a < 0.99f ? seeThrough : opaque).push_back(static_cast<int>(i));
   std::stable_sort(opaque.begin(), opaque.end(), [&](int a, int b) {
-    return items[static_cast<std::size_t>(a)].shape < items[static_cast<std::size_t>(b)].shape;
+    return MeshIndex(items[static_cast<std::size_t>(a)]) < MeshIndex(items[static_cast<std::size_t>(b)]);
   });
   instances_.clear();
   std::vector<Batch> batches;

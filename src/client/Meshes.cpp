@@ -61,17 +61,16 @@ struct Ring {
   float r, y, nr, ny;
 };
 
-MeshData Sphere() {
-  return Revolve(24, 16, [](float t) {
+MeshData Sphere(int slices, int stacks) {
+  return Revolve(slices, stacks, [](float t) {
     const float phi = kPi * (t - 0.5f);
     return Ring{0.5f * std::cos(phi), 0.5f * std::sin(phi), std::cos(phi), std::sin(phi)};
   });
 }
 
-MeshData Capsule() {
+MeshData Capsule(int slices, int kCap) {
   // Two hemispheres of radius 0.5 joined by a cylinder of height 1.
-  constexpr int kCap = 8;
-  return Revolve(24, 2 * kCap + 1, [](float t) {
+  return Revolve(slices, 2 * kCap + 1, [kCap](float t) {
     const int j = static_cast<int>(std::lround(t * (2 * kCap + 1)));
     if (j <= kCap) {
       const float phi = kPi * 0.5f * (static_cast<float>(j) / kCap - 1);
@@ -134,11 +133,11 @@ MeshData Plane() {
 
 }  // namespace
 
-MeshData BuildMesh(MeshShape shape) {
+MeshData BuildMesh(MeshShape shape, bool coarse) {
   switch (shape) {
     case MeshShape::Box: return Box();
-    case MeshShape::Sphere: return Sphere();
-    case MeshShape::Capsule: return Capsule();
+    case MeshShape::Sphere: return coarse ? Sphere(12, 8) : Sphere(24, 16);
+    case MeshShape::Capsule: return coarse ? Capsule(12, 3) : Capsule(24, 8);
     case MeshShape::Cylinder: return Prism(24, 0.5f, -1, 1, true);
     case MeshShape::HexagonalPrism: return Prism(6, 0.5f, -0.5f, 0.5f, false);
     case MeshShape::Plane: return Plane();

@@ -23,6 +23,7 @@ struct MeshData {
   std::vector<unsigned> indices;
 };
 
-MeshData BuildMesh(MeshShape shape);
+/// `coarse`: a sphere or capsule of about a quarter of the triangles, for small parts.
+MeshData BuildMesh(MeshShape shape, bool coarse = false);
 
 }  // namespace scramble::client

@@ -3,6 +3,7 @@
 #include "client/GlProgram.h"
 #include "client/Meshes.h"
 #include "client/ModelAnimation.h"
+#include "client/ParticleLook.h"
 #include "client/Shaders.h"
 #include "match/GameModeHandler.h"
 #include "platform/animation.h"
@@ -32,8 +33,6 @@ const glm::vec3 kSunDirection = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
 const glm::vec3 kSunColor(0.62f);
 const glm::vec3 kSkyLight(0.46f, 0.47f, 0.52f);
 const glm::vec3 kGroundLight(0.34f, 0.32f, 0.3f);
-constexpr int kParticlesPerSystem = 28;
-constexpr int kConfettiPieces = 120;
 constexpr int kInstanceFloats = 28;  // model matrix, colour, kind, texture placement
 constexpr float kOpaque = 0.99f;
 
@@ -41,37 +40,6 @@ glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
 /// A left-handed world (Z forward) seen through OpenGL's right-handed eye space.
 const glm::mat4 kFlipZ = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1));
-
-std::uint32_t Hash(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352d;
-  x ^= x >> 15;
-  x *= 0x846ca68b;
-  x ^= x >> 16;
-  return x;
-}
-
-float Unit(std::uint32_t& state) {
-  state = Hash(state + 0x9e3779b9u);
-  return static_cast<float>(state & 0xffffff) / static_cast<float>(0xffffff);
-}
-
-std::uint32_t NameSeed(std::string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
-}
-
-bool IsConfetti(std::string_view name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("confetti") != std::string::npos;
-}
-
-/// Bright paper colours for confetti.
-constexpr std::array<Color, 7> kConfettiColours{{{0.98f, 0.25f, 0.35f, 1}, {1.0f, 0.8f, 0.15f, 1}, {0.2f, 0.8f, 0.35f, 1},
-                                                 {0.2f, 0.55f, 1.0f, 1}, {0.7f, 0.35f, 0.95f, 1}, {1.0f, 0.5f, 0.15f, 1},
-                                                 {0.15f, 0.85f, 0.9f, 1}}};
 
 const char* ActionName(FigureAction action) {
   switch (action) {
@@ -136,8 +104,9 @@ SceneRenderer::SceneRenderer() {
   particleProgram_ = LinkProgram(shaders::kParticleVert, shaders::kParticleFrag);
 
   glGenBuffers(1, &instanceVbo_);
-  for (int s = 0; s < 6; ++s) {
-    const MeshData data = BuildMesh(static_cast<MeshShape>(s));
+  for (int s = 0; s < kMeshCount; ++s) {
+    const MeshData data = s < 6 ? BuildMesh(static_cast<MeshShape>(s))
+                                : BuildMesh(s == 6 ? MeshShape::Sphere : MeshShape::Capsule, true);
     Mesh& m = meshes_[static_cast<std::size_t>(s)];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
@@ -249,9 +218,10 @@ void SceneRenderer::AppendInstances(const std::vector<DrawItem>& items, const st
   for (int index : order) {
     const DrawItem& item = items[static_cast<std::size_t>(index)];
     const int at = static_cast<int>(instances_.size() / kInstanceFloats);
-    if (batches.empty() || batches.back().shape != item.shape || batches.back().seeThrough != seeThrough ||
+    const int mesh = MeshIndex(item);
+    if (batches.empty() || batches.back().mesh != mesh || batches.back().seeThrough != seeThrough ||
         batches.back().first + batches.back().count != at) {
-      batches.push_back(Batch{item.shape, at, 0, seeThrough});
+      batches.push_back(Batch{mesh, at, 0, seeThrough});
     }
     ++batches.back().count;
     const float* m = &item.model[0][0];
@@ -267,7 +237,7 @@ void SceneRenderer::DrawBatches(const std::vector<Batch>& batches, bool blend) {
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   for (const Batch& b : batches) {
     if (b.seeThrough != blend || b.count == 0) continue;
-    const Mesh& mesh = meshes_[static_cast<std::size_t>(b.shape)];
+    const Mesh& mesh = meshes_[static_cast<std::size_t>(b.mesh)];
     glBindVertexArray(mesh.vao);
     const std::size_t base = static_cast<std::size_t>(b.first) * kStride;
     for (GLuint a = 0; a < 7; ++a) {
@@ -279,51 +249,21 @@ void SceneRenderer::DrawBatches(const std::vector<Batch>& batches, bool blend) {
 }
 
 void SceneRenderer::DrawParticles(const glm::mat4& viewProj, int height, FrameRecord& record) {
-  std::vector<float> data;
+  std::vector<Particle> particles;
   const double now = World::Current().time();
   for (ParticleSystem* ps : FindObjectsOfType<ParticleSystem>()) {
     if (!ps->isActiveAndEnabled() || !ps->isPlaying()) continue;
     ++record.particles;
-    glm::vec3 origin = glm::vec3(list_.WorldMatrix(ps->object())[3]);
-    const float age = static_cast<float>(now - ps->lastPlayTime());
-    const std::uint32_t seed = NameSeed(ps->name()) ^ Hash(static_cast<std::uint32_t>(ps->playCount()));
-    if (IsConfetti(ps->name())) {
-      // A burst of paper in many colours that flutters down, spinning.
-      if (OnTheInterface(ps->object())) origin = cameraPosition_ + cameraForward_ * 5.0f + glm::vec3(0, 1.5f, 0);
-      const float life = std::max(ps->duration, 1.5f) + 1.0f;
-      for (int i = 0; i < kConfettiPieces; ++i) {
-        std::uint32_t state = seed ^ Hash(static_cast<std::uint32_t>(i * 7919 + 1));
-        const float t = age - Unit(state) * 0.3f;
-        if (t < 0 || t > life) continue;
-        const glm::vec3 dir = glm::normalize(glm::vec3(Unit(state) - 0.5f, Unit(state) * 0.9f + 0.6f, Unit(state) - 0.5f));
-        const float speed = 4.0f + 4.0f * Unit(state);
-        // Air stops the burst within a second; then each piece sinks slowly, swaying.
-        const float travelled = speed * (1 - std::exp(-2.5f * t)) / 2.5f;
-        const float sway = std::sin(t * (3 + 2 * Unit(state)) + Unit(state) * 6.28f) * 0.35f;
-        const glm::vec3 p = origin + dir * travelled + glm::vec3(sway, -0.9f * t, sway * 0.5f);
-        const Color& c = kConfettiColours[static_cast<std::size_t>(Hash(state) % kConfettiColours.size())];
-        const float fade = std::clamp((life - t) / 0.5f, 0.0f, 1.0f);
-        const float spin = 0.3f + t * (4 + 6 * Unit(state)) + Unit(state) * 6.28f;
-        data.insert(data.end(), {p.x, p.y, p.z, c.r, c.g, c.b, fade, 0.16f + 0.06f * Unit(state), spin});
-      }
-      continue;
-    }
-    const float life = std::max(0.3f, std::min(ps->duration, 2.0f));
-    for (int i = 0; i < kParticlesPerSystem; ++i) {
-      std::uint32_t state = NameSeed(ps->name()) ^ Hash(static_cast<std::uint32_t>(ps->playCount() * 131 + i));
-      // Each particle is born at its own moment of the play and lives `life` seconds; looping
-      // and long effects keep re-emitting.
-      const float born = Unit(state) * std::max(ps->duration - life, 0.0f) + Unit(state) * 0.25f;
-      float t = age - born;
-      if (ps->loop || ps->duration > life) t = std::fmod(std::max(t, 0.0f), life);
-      if (t < 0 || t > life) continue;
-      const glm::vec3 dir = glm::normalize(glm::vec3(Unit(state) - 0.5f, Unit(state) * 0.8f + 0.4f, Unit(state) - 0.5f));
-      const float speed = 1.5f + 2.5f * Unit(state);
-      const glm::vec3 p = origin + dir * speed * t + glm::vec3(0, -2.0f * t * t, 0);
-      const float fade = 1 - t / life;
-      const Color& c = ps->startColor;
-      data.insert(data.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a * fade, 0.12f + 0.1f * Unit(state), 0});
-    }
+    ParticleEmitter e{ps->name(), ps->playCount(), static_cast<float>(now - ps->lastPlayTime()), ps->duration, ps->loop,
+                      ps->startColor, glm::vec3(list_.WorldMatrix(ps->object())[3])};
+    // An effect of the interface (confetti over the winner's screen) bursts in front of the camera.
+    if (OnTheInterface(ps->object())) e.origin = glm::vec3(cameraPosition_) + cameraForward_ * 5.0f + glm::vec3(0, 1.5f, 0);
+    PlaceParticles(e, particles);
+  }
+  std::vector<float> data;
+  data.reserve(particles.size() * 9);
+  for (const Particle& p : particles) {
+    data.insert(data.end(), {p.position.x, p.position.y, p.position.z, p.color.r, p.color.g, p.color.b, p.color.a, p.size, p.spin});
   }
   if (data.empty()) return;
   glUseProgram(particleProgram_);
@@ -383,6 +323,7 @@ void SceneRenderer::RecordAvatarsAndGround(const std::vector<DrawItem>& items, F
   glm::mat4 groundInverse(1);
   for (const DrawItem& item : items) {
     if (item.surface == Surface::Figure || item.shape == MeshShape::Sphere || item.shape == MeshShape::Capsule) continue;
+    if (glm::distance(glm::vec3(item.model[3]), feet) > item.radius + groundDepth) continue;  // nowhere near
     const glm::mat4 inverse = glm::inverse(item.model);
     for (float depth = 0.02f; depth < groundDepth; depth += 0.04f) {
       if (!InsideUnitShape(item.shape, glm::vec3(inverse * glm::vec4(feet - glm::vec3(0, depth, 0), 1)))) continue;
@@ -499,7 +440,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
   }
   std::sort(opaque.begin(), opaque.end(), [&](int a, int b) {
     const DrawItem &ia = items[static_cast<std::size_t>(a)], &ib = items[static_cast<std::size_t>(b)];
-    if (ia.shape != ib.shape) return ia.shape < ib.shape;
+    if (MeshIndex(ia) != MeshIndex(ib)) return MeshIndex(ia) < MeshIndex(ib);
     return distance[static_cast<std::size_t>(a)] < distance[static_cast<std::size_t>(b)];
   });
   std::sort(seeThrough.begin(), seeThrough.end(), [&](int a, int b) {
@@ -535,7 +476,7 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
       casters.push_back(static_cast<int>(i));
     }
     std::stable_sort(casters.begin(), casters.end(), [&](int a, int b) {
-      return items[static_cast<std::size_t>(a)].shape < items[static_cast<std::size_t>(b)].shape;
+      return MeshIndex(items[static_cast<std::size_t>(a)]) < MeshIndex(items[static_cast<std::size_t>(b)]);
     });
   }
   instances_.clear();

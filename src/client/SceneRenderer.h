@@ -83,7 +83,7 @@ class SceneRenderer {
   };
   /// A run of instances of one mesh in the instance buffer.
   struct Batch {
-    MeshShape shape;
+    int mesh;
     int first = 0, count = 0;
     bool seeThrough = false;
   };
@@ -97,7 +97,7 @@ class SceneRenderer {
   void AppendInstances(const std::vector<DrawItem>& items, const std::vector<int>& order, bool seeThrough,
                        std::vector<Batch>& batches);
 
-  std::array<Mesh, 6> meshes_{};
+  std::array<Mesh, kMeshCount> meshes_{};
   unsigned litProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
   unsigned instanceVbo_ = 0;
   std::size_t instanceCapacity_ = 0;

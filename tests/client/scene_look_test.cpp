@@ -2,6 +2,7 @@
 // drawn as and how they move, doors that all look alike, the sky, the shadow map's size.
 #include "client/DrawList.h"
 #include "client/ModelAnimation.h"
+#include "client/ParticleLook.h"
 #include "client/SceneRenderer.h"
 #include "client/SkyLook.h"
 #include "content/GameContent.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace scramble::client {
 namespace {
@@ -234,6 +236,46 @@ TEST(SkyLook, TheMapsTintIsItsLargeSurfacesWeightedBySize) {
   EXPECT_NEAR(tint->r, 0.9f, 1e-4f);
   EXPECT_NEAR(tint->g, 0.0f, 1e-4f) << "characters and see-through things do not count";
   EXPECT_NEAR(tint->b, 0.1f, 1e-4f);
+}
+
+TEST(Particles, ConfettiIsPaperInManyColoursThatFluttersDownWhileSmokeKeepsItsColour) {
+  auto colours = [](const std::vector<Particle>& ps) {
+    std::set<std::array<int, 3>> seen;
+    for (const Particle& p : ps) seen.insert({int(p.color.r * 10), int(p.color.g * 10), int(p.color.b * 10)});
+    return seen.size();
+  };
+  const Color white{1, 1, 1, 1};
+  ParticleEmitter confetti{"WinConfetti", 1, 0.4f, 3, false, white, {0, 10, 0}};
+  std::vector<Particle> early, late, smoke;
+  PlaceParticles(confetti, early);
+  confetti.age = 2.5f;
+  PlaceParticles(confetti, late);
+  PlaceParticles(ParticleEmitter{"Smoke", 1, 0.4f, 1, false, Color{0.5f, 0.5f, 0.5f, 1}, {0, 10, 0}}, smoke);
+  ASSERT_GT(early.size(), 50u);
+  EXPECT_GE(colours(early), 5u) << "confetti in one colour";
+  for (const Particle& p : early) EXPECT_NE(p.spin, 0) << "a confetti piece drawn as a round drop";
+  auto meanHeight = [](const std::vector<Particle>& ps) {
+    float y = 0;
+    for (const Particle& p : ps) y += p.position.y;
+    return y / static_cast<float>(std::max<std::size_t>(ps.size(), 1));
+  };
+  EXPECT_LT(meanHeight(late), meanHeight(early)) << "the confetti does not come down";
+  ASSERT_FALSE(smoke.empty());
+  EXPECT_EQ(colours(smoke), 1u);
+  for (const Particle& p : smoke) EXPECT_EQ(p.spin, 0);
+
+  // The same play draws the same picture; a later play another one; a bad age draws nothing.
+  std::vector<Particle> again, replay, broken;
+  PlaceParticles(confetti, again);
+  ASSERT_EQ(again.size(), late.size());
+  for (std::size_t i = 0; i < late.size(); ++i) EXPECT_EQ(again[i].position, late[i].position);
+  ParticleEmitter next = confetti;
+  next.playCount = 2;
+  PlaceParticles(next, replay);
+  EXPECT_NE(replay.front().position, late.front().position);
+  next.age = NAN;
+  PlaceParticles(next, broken);
+  EXPECT_TRUE(broken.empty());
 }
 
 TEST(ShadowMap, ItsSizeFollowsTheQualityLevel) {
