@@ -136,8 +136,8 @@ MeshData Plane() {
 MeshData BuildMesh(MeshShape shape, bool coarse) {
   switch (shape) {
     case MeshShape::Box: return Box();
-    case MeshShape::Sphere: return coarse ? Sphere(12, 8) : Sphere(24, 16);
-    case MeshShape::Capsule: return coarse ? Capsule(12, 3) : Capsule(24, 8);
+    case MeshShape::Sphere: return coarse ? Sphere(10, 6) : Sphere(20, 12);
+    case MeshShape::Capsule: return coarse ? Capsule(8, 2) : Capsule(18, 5);
     case MeshShape::Cylinder: return Prism(24, 0.5f, -1, 1, true);
     case MeshShape::HexagonalPrism: return Prism(6, 0.5f, -0.5f, 0.5f, false);
     case MeshShape::Plane: return Plane();

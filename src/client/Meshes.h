@@ -23,7 +23,8 @@ struct MeshData {
   std::vector<unsigned> indices;
 };
 
-/// `coarse`: a sphere or capsule of about a quarter of the triangles, for small parts.
+/// `coarse`: a sphere or capsule of about a quarter of the triangles (a tenth for a capsule),
+/// for small parts.
 MeshData BuildMesh(MeshShape shape, bool coarse = false);
 
 }  // namespace scramble::client

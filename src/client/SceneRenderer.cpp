@@ -35,6 +35,8 @@ const glm::vec3 kSkyLight(0.46f, 0.47f, 0.52f);
 const glm::vec3 kGroundLight(0.34f, 0.32f, 0.3f);
 constexpr int kInstanceFloats = 28;  // model matrix, colour, kind, texture placement
 constexpr float kOpaque = 0.99f;
+constexpr float kSmallPart = 0.2f;           // metres: eyes, mouths, hands, knobs
+constexpr float kSmallPartDistance = 18.0f;  // from the camera, beyond which they are left out
 
 glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
 
@@ -436,6 +438,8 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
     const glm::vec3 centre(item.model[3]);
     if (!SphereInside(planes, centre, item.radius)) continue;
     distance[i] = glm::distance(centre, glm::vec3(cameraPosition_));
+    // Eyes, hands and knobs far away are a pixel or two: not worth their triangles.
+    if (item.coarse && item.radius < kSmallPart && distance[i] > kSmallPartDistance) continue;
     (item.color.a < kOpaque ? seeThrough : opaque).push_back(static_cast<int>(i));
   }
   std::sort(opaque.begin(), opaque.end(), [&](int a, int b) {
@@ -472,7 +476,8 @@ void SceneRenderer::Draw(int width, int height, FrameRecord& record) {
     const auto lightPlanes = FrustumPlanes(lightViewProj);
     for (std::size_t i = 0; i < items.size(); ++i) {
       const DrawItem& item = items[i];
-      if (item.color.a < kOpaque || !SphereInside(lightPlanes, glm::vec3(item.model[3]), item.radius)) continue;
+      if (item.color.a < kOpaque || (item.coarse && item.radius < kSmallPart)) continue;  // small parts cast no shadow
+      if (!SphereInside(lightPlanes, glm::vec3(item.model[3]), item.radius)) continue;
       casters.push_back(static_cast<int>(i));
     }
     std::stable_sort(casters.begin(), casters.end(), [&](int a, int b) {
