@@ -26,8 +26,9 @@ float Fraction(std::uint32_t variation, int shift) {
   return static_cast<float>((variation >> shift) & 0xff) / 255.0f;
 }
 
-/// A limb hanging from `pivot`, turned `spread` about Z (outwards) then `swing` about X
-/// (forwards), `length` long and `thickness` across; `end` places the hand or foot.
+/// What hangs `along` metres down a limb from `pivot`, the limb turned `spread` about Z
+/// (outwards) then `swing` about X (forwards), scaled by `scale`: the limb's middle for the limb,
+/// its end for a hand or foot.
 glm::mat4 Limb(const glm::mat4& space, const glm::vec3& pivot, float spread, float swing, float along, const glm::vec3& scale) {
   glm::mat4 m = glm::translate(space, pivot);
   m = glm::rotate(m, spread, glm::vec3(0, 0, 1));

@@ -4,9 +4,9 @@
 /// The game sets "ForwardSpeed", "HorizontalSpeed" and "IsGrounded" and fires "win"; the content
 /// builds the model as a bean (a body with a visor and a belt). This turns them into a figure:
 /// the bean's own renderers, posed, and the parts the renderer adds — eyes with pupils on the
-/// visor, a mouth, arms with hands, legs with shoes — that run (legs and arms swing against each other,
-/// the body bobs and leans), jump (knees up, arms thrown up), fall (arms and legs flail) and
-/// celebrate (hops, a slow turn, waving). Everything follows from the parameters, the world's
+/// visor, a mouth, arms with hands, legs with shoes — that run (legs and arms swing against each
+/// other, the body bobs and leans), jump (knees up, arms thrown up), fall (arms and legs flail)
+/// and celebrate (hops, a slow turn, waving). Everything follows from the parameters, the world's
 /// clock and what the renderer saw of the model in earlier frames (`FigureMemory`): the same game
 /// state draws the same picture, whatever the wall clock.
 
