@@ -23,7 +23,11 @@ TEST(AtTheEye, SmallThingsAtTheEyeAreLeftOutAndFloorsAndFartherThingsStay) {
       {"the floor under the eye", {0, -0.5f, 0}, 12.0f, true},
   };
   std::vector<DrawItem> items;
-  for (const Case& c : cases) items.push_back(DrawItem{glm::translate(glm::mat4(1), eye + c.offset), nullptr, MeshShape::Capsule, c.largest});
+  for (const Case& c : cases) {
+    DrawItem item{glm::translate(glm::mat4(1), eye + c.offset), Color{1, 1, 1, 1}, MeshShape::Capsule};
+    item.largest = c.largest;
+    items.push_back(item);
+  }
   LeaveOutWhatIsAtTheEye(items, eye);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const glm::vec3 at = eye + cases[i].offset;
