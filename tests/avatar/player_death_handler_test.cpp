@@ -244,8 +244,12 @@ TEST(FinishLine, AFinishAfterTheLastPlaceIsOutInTheResultsEvenBeforeTheFinishers
     rules->SettleOutcome();
     int records = 0;
     for (const Character& c : rules->characters) {
-      if (c.player == late) EXPECT_TRUE(c.elim()) << "finished with no place left";
-      if (c.player == first) EXPECT_FALSE(c.elim()) << "took the place";
+      if (c.player == late) {
+        EXPECT_TRUE(c.elim()) << "finished with no place left";
+      }
+      if (c.player == first) {
+        EXPECT_FALSE(c.elim()) << "took the place";
+      }
       records += c.player == late || c.player == first;
     }
     EXPECT_EQ(records, 2);
