@@ -19,7 +19,8 @@ struct DrawnText {
   std::string object; ///< the widget's object name ("" for immediate-mode controls)
   float x = 0, y = 0, width = 0, height = 0;
   Color ink{1, 1, 1, 1};  ///< the colour of its letters
-  /// A panel drawn later covers it whole (a prompt's backdrop): it is not read now.
+  /// A panel drawn later covers it whole (a prompt's backdrop), or a control covers a name tag
+  /// whole: it is not read now.
   bool covered = false;
 };
 

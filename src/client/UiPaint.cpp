@@ -50,13 +50,20 @@ void UiPainter::NoteWidget(const UiNode& n, const char* kind, FrameRecord& recor
 }
 
 void UiPainter::MarkCoveredWidgets(FrameRecord& record) const {
-  // A text under a panel drawn after it over the whole of it is covered.
+  // A text under a panel drawn after it over the whole of it is covered. A name tag lies under
+  // the whole interface: a control with a face of its own (a button, a picture) over all of it
+  // hides it too.
+  const auto hides = [](const DrawnText& t, const DrawnWidget& p) {
+    if (p.modal) return true;
+    return t.kind == "name" && (p.kind == "button" || p.kind == "toggle" || p.kind == "dropdown" ||
+                                p.kind == "input" || p.kind == "picture");
+  };
   for (std::size_t i = 0; i < record.texts.size() && i < textMarks_.size(); ++i) {
     DrawnText& t = record.texts[i];
     const Rect r{t.x, t.y, t.width, t.height};
     for (std::size_t j = textMarks_[i]; j < record.widgets.size(); ++j) {
       const DrawnWidget& p = record.widgets[j];
-      if (p.modal && Within(r, Rect{p.x, p.y, p.width, p.height})) {
+      if (hides(t, p) && Within(r, Rect{p.x, p.y, p.width, p.height})) {
         t.covered = true;
         break;
       }

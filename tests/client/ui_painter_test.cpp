@@ -258,6 +258,34 @@ TEST_F(Painter, WorldLabelsAreNameTagsAtTheirProjectedPlace) {
   EXPECT_NEAR(tag->y + tag->height / 2, 275, 1);
 }
 
+// Name tags lie under the whole interface: one that a button hides is not read, while the
+// button's own caption and a tag in the open are.
+TEST_F(Painter, ANameTagUnderAButtonIsCoveredAndTheButtonsCaptionIsNot) {
+  {
+    World::Scope scope(world);
+    Object& canvas = Object::Create("Canvas");
+    AddButton(canvas, "Chat", "CHAT ON").object().AddComponent<RectTransform>().At({1, 1}, {200, 50}, {-24, -24});
+    for (const char* name : {"Hidden", "Open"}) {
+      Object& avatar = Object::Create(std::string("Avatar") + name);
+      avatar.AddComponent<MeshRenderer>(MeshShape::Capsule);
+      Object& tag = Object::Create(name, &avatar);
+      tag.AddComponent<Text>("Bo");
+    }
+    Object::Find("AvatarOpen")->SetLocalPosition({-5, 0, 0});
+  }
+  view.cameraPosition = {0, 0, -10};
+  // The hidden tag at the button's centre (1156, 671 in a 1280x720 window), the other far off it.
+  view.project = [](const Vector3& p) { return std::optional<Vector2>(Vector2(1156 + p.x * 100, 671 - p.y)); };
+  const FrameRecord r = Frame();
+  ASSERT_NE(Find(r, "Hidden"), nullptr);
+  EXPECT_TRUE(Find(r, "Hidden")->covered);
+  ASSERT_NE(Find(r, "Open"), nullptr);
+  EXPECT_FALSE(Find(r, "Open")->covered);
+  ASSERT_NE(Find(r, "Chat"), nullptr);
+  EXPECT_EQ(Find(r, "Chat")->kind, "button");
+  EXPECT_FALSE(Find(r, "Chat")->covered);
+}
+
 TEST_F(Painter, ImmediateModeControlsAreDrawnAtTheirRectangles) {
   {
     World::Scope scope(world);
