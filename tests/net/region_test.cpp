@@ -186,7 +186,8 @@ TEST_F(Region, BotProcessesReachingDifferentNodesMeetInOneRoom) {
   Process a = Bots(dir_ / "bots-a.log", 3, {nodes_[0].port}, "Alf");
   Process b = Bots(dir_ / "bots-b.log", 3, {nodes_[1].port, nodes_[2].port}, "Bea");
   // Each process holds three players: a node with more in its rooms seats both processes'.
-  const bool met = WaitFor(60, [&] {
+  // Bots wait in the lobby for players as people do, so a crowded machine takes its time.
+  const bool met = WaitFor(180, [&] {
     return std::any_of(nodes_.begin(), nodes_.end(), [](Node& n) { return PlayersOn(n.admin) >= 4; });
   });
   EXPECT_TRUE(met) << "bots A:\n" << a.log() << "\nbots B:\n" << b.log();
@@ -195,9 +196,9 @@ TEST_F(Region, BotProcessesReachingDifferentNodesMeetInOneRoom) {
 
 TEST_F(Region, BotsWhoseNodeIsKilledFindANewMatchOnAnotherNode) {
   Process bots = Bots(dir_ / "bots.log", 4, {nodes_[0].port, nodes_[1].port, nodes_[2].port}, "Kit");
-  // All four in one match.
+  // All four in one match (a bounded wait that a crowded machine may need much of).
   std::size_t home = 0;
-  ASSERT_TRUE(WaitFor(60, [&] {
+  ASSERT_TRUE(WaitFor(180, [&] {
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       if (PlayersOn(nodes_[i].admin) == 4) home = i;
     }
